@@ -1,0 +1,35 @@
+// The batch runner: converts a list of tasks one after another on the batch's worker thread.
+#pragma once
+
+#include "conversion_control.h"
+#include "conversion_task.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+// What one batch owns besides the engine's shared state. Held by shared pointer by its owner (the
+// progress window or a headless driver) and by the worker thread.
+struct ConversionBatch {
+    std::vector<CConversionTask> tasks; // filled before the worker starts, unchanged while it runs
+    std::shared_ptr<ConversionControl> control = std::make_shared<ConversionControl>();
+    ThreadSlot workerThread;
+
+    // Written by the worker, read by the progress window for its clocks.
+    std::atomic<int32_t> currentTaskIndex{0};
+    std::atomic<uint32_t> batchStartTick{0};
+    std::atomic<uint32_t> taskStartTick{0};
+};
+
+// How long the runner waits for a task's stage threads before it gives up on them.
+inline constexpr std::chrono::milliseconds kStageWaitLimit{10000};
+// Lets the progress window appear before the first log line arrives.
+inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
+
+// The worker routine. Ends in one of three states: completed (postDone was called), stopped by a
+// failure, or cancelled; the last two leave `running` at 0.
+int RunBatch(const std::shared_ptr<ConversionBatch>& batch);
+
+// Sets `running`, then starts RunBatch on a new thread recorded as the batch's workerThread.
+void StartBatch(const std::shared_ptr<ConversionBatch>& batch);

@@ -1,0 +1,15 @@
+// Destination folders and names: creating missing folders and never overwriting an existing file.
+#pragma once
+
+#include <QString>
+
+// Creates the folder and every missing folder above it. False when a level cannot be created
+// (a file in the way, no permission, a read-only file system).
+bool CreateFolderPath(const QString& path);
+
+// A file, folder or link (even a dangling one) already has this name.
+bool PathIsTaken(const QString& path);
+
+// For a path that exists, the first free variant "name (2).ext", "name (3).ext", ... The number goes
+// before the extension of the file name; a name without a dot gets it at its end.
+QString UniqueDestinationPath(const QString& path);

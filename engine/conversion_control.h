@@ -1,0 +1,53 @@
+// ConversionControl: the state that the stage threads share with the batch runner and the progress window.
+#pragma once
+
+#include "conversion_observer.h"
+#include "output_settings.h"
+#include "sample_buffers.h"
+#include "stage_thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct CConversionTask;
+
+// One per batch, owned by shared pointer by the progress window (or a headless driver) and by every
+// stage thread of the batch, so a stage that outlives its wait never touches freed state.
+struct ConversionControl {
+    // running: set to 1 only by the owner before the worker starts; cleared by Cancel, by any stage on
+    // failure and by the batch runner. Every stage loop stops when it reads 0.
+    std::atomic<int32_t> running{0};
+    std::atomic<int32_t> cancelled{0}; // written by the owner after a confirmed Cancel
+    std::atomic<int32_t> paused{0};    // written by the owner; encoders idle while it is 1
+
+    // Written by the encoder thread of the running task; the runner resets the file counters between
+    // tasks, when no stage runs. Readers on other threads read each counter as one atomic value.
+    std::atomic<uint64_t> samplesDoneTotal{0};
+    std::atomic<uint64_t> samplesDoneFile{0};
+    std::atomic<uint64_t> samplesTotal{0}; // set by the task builder before the batch
+    std::atomic<float> secondsDoneTotal{0};
+    std::atomic<float> secondsDoneFile{0};
+
+    ThreadSlot encoderThread;  // written by the per-task driver or the resample thread
+    ThreadSlot resampleThread; // written by the per-task driver
+
+    // The task being converted; the resample stage reads its decoderRunning through it.
+    std::atomic<const CConversionTask*> currentTask{nullptr};
+
+    // The encoder settings of this batch, taken from the process-wide settings when the batch is built;
+    // encoders read their choices here when they start.
+    OutputSettings settings;
+
+    std::shared_ptr<SampleBuffers> buffers;
+    std::shared_ptr<ConversionObserver> observer;
+
+    bool isRunning() const { return running.load(std::memory_order_acquire) == 1; }
+    bool isPaused() const { return paused.load(std::memory_order_acquire) == 1; }
+    // A stage only ever clears `running`, never sets it.
+    void stop() { running.store(0, std::memory_order_release); }
+
+    void postLog(const QString& line, LogSeverity severity) const;
+    // Percentages from the counters at this moment, each at most 100.
+    void reportProgress(const CConversionTask& task, bool final) const;
+};

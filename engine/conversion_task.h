@@ -1,0 +1,67 @@
+// CConversionTask: one conversion job, a value type that the batch keeps by value.
+#pragma once
+
+#include "audio_format.h"
+#include "ring_buffer.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+
+// An atomic that copies by value, so that the task stays a plain value type while its running
+// flags are polled by the other stages of the pipeline.
+template <typename T>
+class CopyableAtomic {
+public:
+    CopyableAtomic(T value = T{}) : m_value(value) {}
+    CopyableAtomic(const CopyableAtomic& other) : m_value(other.load()) {}
+    CopyableAtomic& operator=(const CopyableAtomic& other) {
+        store(other.load());
+        return *this;
+    }
+    CopyableAtomic& operator=(T value) {
+        store(value);
+        return *this;
+    }
+    T load() const { return m_value.load(std::memory_order_acquire); }
+    void store(T value) { m_value.store(value, std::memory_order_release); }
+    operator T() const { return load(); }
+
+private:
+    std::atomic<T> m_value;
+};
+
+struct CConversionTask {
+    QString sourcePath;
+    int32_t sourceFormat = -1;
+    uint32_t sourceSampleRate = 0xFFFFFFFFu;
+    uint32_t sourceChannels = 0xFFFFFFFFu;
+    TagType sourceTagTypes = 0;
+    TagType tagTypesToWrite = 0; // decided by the MP3 tag writer while the task runs
+
+    QString destinationPath;
+    int32_t outputFormat = -1;
+    int32_t outputSampleRate = -1;
+    int32_t outputChannels = -1;
+    uint64_t totalOutputSamples = 0; // all channels, a whole number of frames
+    double sampleRatio = 0.0;        // output samples per source sample
+    int32_t needsResampling = 0;
+
+    // Written by the pipeline stage that owns each flag, polled by the others.
+    CopyableAtomic<int32_t> decoderRunning{0};
+    CopyableAtomic<int32_t> encoderRunning{0};
+    CopyableAtomic<int32_t> resamplerRunning{0};
+    // Not owned: the buffer the encoder drains; set by the per-task driver.
+    SampleRingBuffer* encoderInput = nullptr;
+
+    QString artist;
+    QString albumArtist;
+    QString album;
+    QString track; // may hold "number/total"
+    QString title;
+    QString genre;
+    QString year;
+    QString comment;
+};

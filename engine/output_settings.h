@@ -1,0 +1,40 @@
+// OutputSettings and the rules that derive a task's output parameters from its source and the settings.
+#pragma once
+
+#include "conversion_task.h"
+
+#include <array>
+#include <cstdint>
+
+struct OutputSettings {
+    int32_t outputFormat = AudioFormat::Mp3;
+    int32_t wavSubFormat = 1; // 1: signed 16-bit PCM, 0: unsigned 8-bit PCM
+    int32_t wavRateIndex = 0; // into SampleRateTable; 0 is automatic
+    int32_t wavChannels = 0;  // 0 automatic, 1 mono, 2 stereo
+    int32_t mp3BitrateIndex = 11;
+    int32_t mp3ChannelMode = 0; // 0 automatic, 1 mono, 2 stereo, 3 joint stereo, 4 dual channel
+    int32_t mp3RateIndex = 0;
+    int32_t mp3Quality = 9; // not persisted
+    int32_t wmaProfileIndex = 47;
+    int32_t oggChannels = 0;
+    int32_t oggRateIndex = 0;
+    int32_t oggQuality = 3; // Vorbis quality times ten, -1 to 10
+};
+
+// Index 0 stands for "automatic" and holds no rate.
+inline constexpr std::array<uint32_t, 10> SampleRateTable = {0,     8000,  11025, 12000, 16000,
+                                                             22050, 24000, 32000, 44100, 48000};
+// MP3 bit rates in kbit/s.
+inline constexpr std::array<uint32_t, 17> BitrateTable = {8,  16,  24,  32,  40,  48,  56,  64, 80,
+                                                          96, 112, 128, 160, 192, 224, 256, 320};
+
+// The first table rate at or above the source rate; 48000 above that.
+uint32_t AutomaticSampleRate(uint32_t sourceRate);
+
+// Fills outputFormat, outputSampleRate, outputChannels, sampleRatio, totalOutputSamples and
+// needsResampling of a task whose source fields are set. Table indexes must be in range: the settings
+// store validates them when it loads.
+void DeriveTaskOutput(CConversionTask& task, const OutputSettings& settings, uint64_t sourceTotalSamples);
+
+// Seconds of audio that `count` output samples of the task hold.
+double SecondsOfSamples(const CConversionTask& task, uint64_t count);

@@ -1,0 +1,68 @@
+#include "stage_thread.h"
+
+#include <condition_variable>
+
+struct StageThread::State {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+StageThread::StageThread() : m_state(std::make_shared<State>()) {}
+
+std::shared_ptr<StageThread> StageThread::start(std::function<void()> body) {
+    std::shared_ptr<StageThread> stage(new StageThread);
+    stage->m_thread = std::thread([state = stage->m_state, body = std::move(body)] {
+        body();
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->ended.notify_all();
+    });
+    return stage;
+}
+
+StageThread::~StageThread() {
+    std::lock_guard lock(m_joinMutex);
+    if (!m_thread.joinable())
+        return;
+    // The last owner can be the thread itself (its body held the owner); it cannot join itself.
+    if (hasEnded() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+    else
+        m_thread.detach(); // abandoned: it ends on its own, holding what it needs
+}
+
+void StageThread::joinIfEnded() {
+    std::lock_guard lock(m_joinMutex);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool StageThread::waitFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->ended.wait_for(lock, limit, [this] { return m_state->done; }))
+        return false;
+    lock.unlock();
+    joinIfEnded();
+    return true;
+}
+
+bool StageThread::hasEnded() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->done;
+}
+
+void ThreadSlot::set(std::shared_ptr<StageThread> thread) {
+    std::lock_guard lock(m_mutex);
+    m_thread = std::move(thread);
+}
+
+std::shared_ptr<StageThread> ThreadSlot::get() const {
+    std::lock_guard lock(m_mutex);
+    return m_thread;
+}
+
+std::shared_ptr<StageThread> ThreadSlot::take() {
+    std::lock_guard lock(m_mutex);
+    return std::move(m_thread);
+}

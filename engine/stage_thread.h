@@ -1,0 +1,46 @@
+// StageThread: a pipeline thread that can be waited for with a time limit.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// There is no safe forced termination of a thread. A thread that outlives its wait is detached
+// instead; whatever its body captured by shared pointer stays alive until it really ends.
+class StageThread {
+public:
+    static std::shared_ptr<StageThread> start(std::function<void()> body);
+    ~StageThread();
+
+    StageThread(const StageThread&) = delete;
+    StageThread& operator=(const StageThread&) = delete;
+
+    // True when the thread ended within the limit (and has been joined).
+    bool waitFor(std::chrono::milliseconds limit);
+    bool hasEnded() const;
+
+private:
+    struct State;
+    StageThread();
+
+    void joinIfEnded();
+
+    std::shared_ptr<State> m_state;
+    std::mutex m_joinMutex; // the runner and a cancelling window may wait at the same time
+    std::thread m_thread;
+};
+
+// A thread handle that one thread records and another waits for: the encoder thread of a resampled
+// task is started on the resample thread while the batch worker reads the slot.
+class ThreadSlot {
+public:
+    void set(std::shared_ptr<StageThread> thread);
+    std::shared_ptr<StageThread> get() const;
+    std::shared_ptr<StageThread> take();
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<StageThread> m_thread;
+};

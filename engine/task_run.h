@@ -1,0 +1,19 @@
+// TaskRun: one task in flight, shared by the threads of its pipeline stages.
+#pragma once
+
+#include "conversion_control.h"
+#include "conversion_task.h"
+
+#include <memory>
+
+// The batch runner's copy of the task plus the batch state. Every stage thread holds the run by shared
+// pointer, so a stage that outlives the runner's wait still finds its task, buffers and counters.
+struct TaskRun {
+    CConversionTask task;
+    std::shared_ptr<ConversionControl> control;
+
+    SampleRingBuffer& decodedBuffer() const { return control->buffers->decodedBuffer; }
+    SampleRingBuffer& resampledBuffer() const { return control->buffers->resampledBuffer; }
+    bool isRunning() const { return control->isRunning(); }
+    void postError(const QString& line) const { control->postLog(line, LOG_ERROR); }
+};

@@ -1,0 +1,81 @@
+#include "ansi_path.h"
+#include "stage_loops.h"
+#include "wav_codec.h"
+
+#include <QDir>
+
+#include <sndfile.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kChunkFrames = 4096;
+
+int OutputFormatCode(int32_t wavSubFormat) {
+    return SF_FORMAT_WAV | (wavSubFormat != 0 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_U8);
+}
+
+// Creates the output exclusively, so that a file that appeared after the runner picked the name is
+// never replaced. libsndfile takes over the descriptor.
+SNDFILE* CreateOutput(const QString& path, SF_INFO& info) {
+    const QByteArray name = ToAnsi(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (!file) {
+        ::close(fd);
+        ::unlink(name.constData()); // empty, and ours: we just created it
+    }
+    return file;
+}
+
+} // namespace
+
+int EncodeWav(TaskRun& run) {
+    CConversionTask& task = run.task;
+    const auto chunkSize = static_cast<uint32_t>(task.outputChannels) * kChunkFrames;
+    std::vector<int32_t> chunk(chunkSize);
+
+    SF_INFO info{};
+    info.samplerate = task.outputSampleRate;
+    info.channels = task.outputChannels;
+    info.format = OutputFormatCode(run.control->settings.wavSubFormat);
+    if (!sf_format_check(&info)) {
+        run.postError(QStringLiteral("Invalid format!"));
+        run.control->stop();
+        return 0;
+    }
+
+    SNDFILE* file = CreateOutput(task.destinationPath, info);
+    if (!file) {
+        run.postError(QStringLiteral("Error : could not open file : %1")
+                          .arg(QDir::toNativeSeparators(task.destinationPath)));
+        run.control->stop();
+        return 0;
+    }
+
+    bool writeFailed = false;
+    auto reportWriteError = [&] {
+        if (!writeFailed)
+            run.postError(QStringLiteral("Output file write error"));
+        writeFailed = true;
+        run.control->stop();
+    };
+
+    stage::RunEncoderLoop(run, chunkSize, chunk.data(), [&](const int32_t* samples, uint32_t n) {
+        // libsndfile converts the full-scale integers to the file's sample format.
+        if (n > 0 && sf_write_int(file, samples, n) != static_cast<sf_count_t>(n))
+            reportWriteError(); // the loop ends at its next test of `running`
+        return true;
+    });
+
+    // Closing completes the WAV header; a failure there leaves a file that lies about its length.
+    if (sf_close(file) != 0)
+        reportWriteError();
+    run.control->reportProgress(task, true);
+    return writeFailed ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets up and builds Sonavert, runs the whole test suite headless, then builds the engine tests with
+# ThreadSanitizer and with AddressSanitizer + UndefinedBehaviorSanitizer and runs them too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=offscreen
+
+scripts/setup.sh
+ctest --test-dir build --output-on-failure
+
+# GCC's ThreadSanitizer cannot map its shadow memory under high address randomisation; run it without.
+norandom=""
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi
+
+for sanitizer in thread address,undefined; do
+    dir="build-san-${sanitizer%%,*}"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSONAVERT_ENGINE_ONLY=ON \
+        -DSONAVERT_SANITIZE="$sanitizer" >/dev/null
+    cmake --build "$dir"
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+        $norandom ctest --test-dir "$dir" --output-on-failure -L engine
+done

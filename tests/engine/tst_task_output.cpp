@@ -1,0 +1,150 @@
+// The task vocabulary: output parameters derived from a source and the settings.
+#include "output_settings.h"
+
+#include <QTest>
+
+class TestTaskOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newTaskHasUnsetSourceAndOutput() {
+        const CConversionTask task;
+        QCOMPARE(task.sourceSampleRate, 4294967295u);
+        QCOMPARE(task.sourceChannels, 4294967295u);
+        QCOMPARE(task.sourceFormat, -1);
+        QCOMPARE(task.outputFormat, -1);
+        QCOMPARE(task.outputSampleRate, -1);
+        QCOMPARE(task.outputChannels, -1);
+        QCOMPARE(task.decoderRunning.load(), 0);
+        QVERIFY(task.sourcePath.isEmpty() && task.comment.isEmpty());
+    }
+
+    void copyIsIndependent() {
+        CConversionTask a;
+        a.title = QStringLiteral("One");
+        a.decoderRunning = 1;
+        CConversionTask b = a;
+        b.title = QStringLiteral("Two");
+        b.decoderRunning = 0;
+        QCOMPARE(a.title, QStringLiteral("One"));
+        QCOMPARE(a.decoderRunning.load(), 1);
+    }
+
+    void automaticSampleRate_data() {
+        QTest::addColumn<uint>("source");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("44100 stays") << 44100u << 44100u;
+        QTest::newRow("7000 up to 8000") << 7000u << 8000u;
+        QTest::newRow("11000 up to 11025") << 11000u << 11025u;
+        QTest::newRow("96000 down to 48000") << 96000u << 48000u;
+        QTest::newRow("48000 stays") << 48000u << 48000u;
+        QTest::newRow("44101 up to 48000") << 44101u << 48000u;
+    }
+    void automaticSampleRate() {
+        QFETCH(uint, source);
+        QFETCH(uint, expected);
+        QCOMPARE(AutomaticSampleRate(source), expected);
+    }
+
+    void outputExtensions() {
+        QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Wav), QStringLiteral("wav"));
+        QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Mp3), QStringLiteral("mp3"));
+        QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Wma), QStringLiteral("wma"));
+        QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Ogg), QStringLiteral("ogg"));
+        QVERIFY(AudioFormat::OutputExtension(5).isEmpty());
+    }
+
+    void deriveTaskOutput_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("channelSetting"); // wav/ogg channels or mp3 channel mode
+        QTest::addColumn<int>("rateIndex");
+        QTest::addColumn<uint>("sourceRate");
+        QTest::addColumn<uint>("sourceChannels");
+        QTest::addColumn<qulonglong>("sourceSamples");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<qulonglong>("total");
+        QTest::addColumn<int>("resample");
+
+        using AF = decltype(AudioFormat::Wav);
+        const int wav = AF(AudioFormat::Wav), mp3 = AF(AudioFormat::Mp3), wma = AF(AudioFormat::Wma),
+                  ogg = AF(AudioFormat::Ogg);
+        QTest::newRow("mp3 auto keeps 44100 stereo") << mp3 << 0 << 0 << 44100u << 2u << 88200ull << 44100 << 2
+                                                     << 1.0 << 88200ull << 0;
+        QTest::newRow("96000 automatic becomes 48000") << wav << 0 << 0 << 96000u << 2u << 192000ull << 48000 << 2
+                                                       << 0.5 << 96000ull << 1;
+        QTest::newRow("11000 automatic becomes 11025") << ogg << 0 << 0 << 11000u << 1u << 11000ull << 11025 << 1
+                                                       << 11025.0 / 11000.0 << 11025ull << 1;
+        QTest::newRow("six channels become stereo") << wav << 0 << 0 << 44100u << 6u << 600ull << 44100 << 2
+                                                    << 1.0 / 3.0 << 200ull << 1;
+        QTest::newRow("mono mp3 auto stays mono") << mp3 << 0 << 0 << 44100u << 1u << 100ull << 44100 << 1 << 1.0
+                                                  << 100ull << 0;
+        QTest::newRow("mp3 mode 1 is mono") << mp3 << 1 << 0 << 44100u << 2u << 100ull << 44100 << 1 << 0.5
+                                            << 50ull << 1;
+        QTest::newRow("mono mp3 stereo mode") << mp3 << 2 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0
+                                              << 200ull << 1;
+        QTest::newRow("mono mp3 joint mode") << mp3 << 3 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0
+                                             << 200ull << 1;
+        QTest::newRow("mono mp3 dual mode") << mp3 << 4 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0
+                                            << 200ull << 1;
+        QTest::newRow("wma keeps six channels at 96000") << wma << 0 << 3 << 96000u << 6u << 600ull << 96000 << 6
+                                                         << 1.0 << 600ull << 0;
+        QTest::newRow("ratio 0.5 truncates to whole frames") << wav << 2 << 9 << 96000u << 2u << 1003ull << 48000
+                                                             << 2 << 0.5 << 500ull << 1;
+        QTest::newRow("fixed rate index 1") << ogg << 2 << 1 << 44100u << 2u << 44100ull << 8000 << 2
+                                            << 8000.0 / 44100.0 << 8000ull << 1;
+        QTest::newRow("wav mono setting") << wav << 1 << 0 << 22050u << 2u << 4410ull << 22050 << 1 << 0.5
+                                          << 2205ull << 1;
+    }
+    void deriveTaskOutput() {
+        QFETCH(int, format);
+        QFETCH(int, channelSetting);
+        QFETCH(int, rateIndex);
+        QFETCH(uint, sourceRate);
+        QFETCH(uint, sourceChannels);
+        QFETCH(qulonglong, sourceSamples);
+
+        OutputSettings settings;
+        settings.outputFormat = format;
+        settings.wavChannels = settings.oggChannels = settings.mp3ChannelMode = channelSetting;
+        settings.wavRateIndex = settings.oggRateIndex = settings.mp3RateIndex = rateIndex;
+        CConversionTask task;
+        task.sourceSampleRate = sourceRate;
+        task.sourceChannels = sourceChannels;
+        DeriveTaskOutput(task, settings, sourceSamples);
+
+        QTEST(task.outputFormat, "format");
+        QTEST(task.outputSampleRate, "rate");
+        QTEST(task.outputChannels, "channels");
+        QTEST(task.sampleRatio, "ratio");
+        QTEST(qulonglong(task.totalOutputSamples), "total");
+        QTEST(task.needsResampling, "resample");
+    }
+
+    void unknownOutputCodeKeepsRateAndChannels() {
+        OutputSettings settings;
+        settings.outputFormat = 7;
+        CConversionTask task;
+        task.sourceSampleRate = 44100;
+        task.sourceChannels = 2;
+        task.outputSampleRate = 22050;
+        task.outputChannels = 1;
+        DeriveTaskOutput(task, settings, 1000);
+        QCOMPARE(task.outputFormat, 7);
+        QCOMPARE(task.outputSampleRate, 22050);
+        QCOMPARE(task.outputChannels, 1);
+        QCOMPARE(task.needsResampling, 1);
+    }
+
+    void secondsOfSamples() {
+        CConversionTask task;
+        task.outputChannels = 2;
+        task.outputSampleRate = 44100;
+        QCOMPARE(SecondsOfSamples(task, 88200), 1.0);
+        QCOMPARE(SecondsOfSamples(task, 0), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaskOutput)
+#include "tst_task_output.moc"

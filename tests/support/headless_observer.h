@@ -1,0 +1,50 @@
+// HeadlessObserver: records what the engine and the batch runner report, for tests.
+#pragma once
+
+#include "conversion_observer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+class HeadlessObserver : public ConversionObserver {
+public:
+    struct Line {
+        QString text;
+        LogSeverity severity;
+    };
+    struct Progress {
+        float file;
+        float batch;
+        bool final;
+    };
+
+    void postLog(const QString& line, LogSeverity severity) override;
+    void ReportProgress(float filePercent, float batchPercent, bool final) override;
+    void setTitle(const QString& title) override;
+    void setSourceText(const QString& path) override;
+    void setDestinationText(const QString& path) override;
+    void postDone() override;
+
+    std::vector<Line> lines() const;
+    QStringList texts() const;
+    QStringList errors() const;
+    std::vector<Progress> progress() const;
+    QStringList titles() const;
+    QString sourceText() const;
+    QString destinationText() const;
+    bool done() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Line> m_lines;
+    std::vector<Progress> m_progress;
+    QStringList m_titles;
+    QString m_source;
+    QString m_destination;
+    bool m_done = false;
+};

@@ -1,0 +1,150 @@
+#include "wav_fixture.h"
+
+#include "pipeline.h"
+#include "sample_convert.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace fixture {
+
+namespace {
+
+SampleBufferOwner& Buffers() {
+    static SampleBufferOwner owner; // created once, as the main window does
+    return owner;
+}
+
+} // namespace
+
+bool WriteWav(const QString& path, int sampleRate, int channels, int format, int64_t frames,
+              const std::function<double(int64_t, int)>& sample) {
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    // Floating formats keep doubles exactly; integer formats get the full-scale integer.
+    const bool floating = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
+                          (format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
+    constexpr int64_t kChunk = 4096;
+    std::vector<double> doubles(static_cast<size_t>(kChunk * channels));
+    std::vector<int32_t> ints(doubles.size());
+    bool ok = true;
+    for (int64_t start = 0; start < frames && ok; start += kChunk) {
+        const int64_t count = std::min(kChunk, frames - start);
+        for (int64_t f = 0; f < count; ++f) {
+            for (int c = 0; c < channels; ++c) {
+                const double v = sample(start + f, c);
+                doubles[size_t(f * channels + c)] = v;
+                ints[size_t(f * channels + c)] = FloatToSample(v);
+            }
+        }
+        ok = floating ? sf_writef_double(file, doubles.data(), count) == count
+                      : sf_writef_int(file, ints.data(), count) == count;
+    }
+    return sf_close(file) == 0 && ok;
+}
+
+bool WriteToneWav(const QString& path, int sampleRate, int channels, int format, int64_t frames, double hz,
+                  double level) {
+    return WriteWav(path, sampleRate, channels, format, frames, [=](int64_t frame, int channel) {
+        return level * std::sin(2.0 * std::numbers::pi * hz * double(frame) / sampleRate + channel * 0.7);
+    });
+}
+
+bool ReadWav(const QString& path, WavContent& content) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return false;
+    content.sampleRate = info.samplerate;
+    content.channels = info.channels;
+    content.format = info.format;
+    const size_t count = static_cast<size_t>(info.frames * info.channels);
+    content.samples.assign(count, 0);
+    sf_count_t read = 0;
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    if (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE) {
+        // libsndfile hands floats to int readers unscaled; take them as doubles instead.
+        std::vector<double> doubles(count);
+        read = sf_readf_double(file, doubles.data(), info.frames);
+        for (size_t i = 0; i < count; ++i)
+            content.samples[i] = FloatToSample(doubles[i]);
+    } else {
+        read = sf_readf_int(file, content.samples.data(), info.frames);
+    }
+    content.samples.resize(static_cast<size_t>(read * info.channels));
+    sf_close(file);
+    return true;
+}
+
+CConversionTask MakeWavTask(const QString& source, const QString& destination, const OutputSettings& settings) {
+    CConversionTask task;
+    task.sourcePath = source;
+    task.destinationPath = destination;
+    task.sourceFormat = AudioFormat::Wav;
+    uint64_t totalSamples = 0;
+    SF_INFO info{};
+    if (SNDFILE* file = sf_open(QFile::encodeName(source).constData(), SFM_READ, &info)) {
+        task.sourceSampleRate = static_cast<uint32_t>(info.samplerate);
+        task.sourceChannels = static_cast<uint32_t>(info.channels);
+        totalSamples = static_cast<uint64_t>(info.frames * info.channels);
+        sf_close(file);
+    } else {
+        task.sourceSampleRate = 44100;
+        task.sourceChannels = 2;
+    }
+    DeriveTaskOutput(task, settings, totalSamples);
+    return task;
+}
+
+TaskResult RunTask(const CConversionTask& task, const OutputSettings& settings) {
+    TaskResult outcome;
+    outcome.observer = std::make_shared<HeadlessObserver>();
+    auto run = std::make_shared<TaskRun>();
+    run->task = task;
+    run->control = std::make_shared<ConversionControl>();
+    run->control->observer = outcome.observer;
+    run->control->buffers = Buffers().buffers();
+    run->control->settings = settings;
+    run->control->samplesTotal = task.totalOutputSamples;
+    run->control->running = 1;
+    run->control->buffers->reset();
+
+    outcome.result = ConvertTask(run);
+    if (outcome.result == 0)
+        run->control->stop();
+    for (ThreadSlot* slot : {&run->control->resampleThread, &run->control->encoderThread}) {
+        if (auto thread = slot->take())
+            thread->waitFor(kStageWaitLimit);
+    }
+    outcome.running = run->control->isRunning();
+    return outcome;
+}
+
+std::shared_ptr<ConversionBatch> MakeBatch(std::vector<CConversionTask> tasks, const OutputSettings& settings,
+                                           std::shared_ptr<HeadlessObserver> observer) {
+    auto batch = std::make_shared<ConversionBatch>();
+    for (const CConversionTask& task : tasks)
+        batch->control->samplesTotal += task.totalOutputSamples;
+    batch->tasks = std::move(tasks);
+    batch->control->observer = std::move(observer);
+    batch->control->buffers = Buffers().buffers();
+    batch->control->settings = settings;
+    return batch;
+}
+
+void RunBatchToEnd(const std::shared_ptr<ConversionBatch>& batch) {
+    StartBatch(batch);
+    if (auto worker = batch->workerThread.take())
+        worker->waitFor(std::chrono::minutes(5));
+}
+
+} // namespace fixture

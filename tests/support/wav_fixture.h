@@ -1,0 +1,48 @@
+// WAV fixtures written and read back with libsndfile, and a headless way to run one task.
+#pragma once
+
+#include "batch_runner.h"
+#include "headless_observer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fixture {
+
+struct WavContent {
+    int sampleRate = 0;
+    int channels = 0;
+    int format = 0; // libsndfile format value
+    std::vector<int32_t> samples; // interleaved, full-scale 32-bit
+};
+
+// Writes `frames` frames; sample(frame, channel) returns a value in [-1, 1).
+bool WriteWav(const QString& path, int sampleRate, int channels, int format, int64_t frames,
+              const std::function<double(int64_t frame, int channel)>& sample);
+// A sine of `hz` at `level` on every channel, phase-shifted per channel so channels differ.
+bool WriteToneWav(const QString& path, int sampleRate, int channels, int format, int64_t frames,
+                  double hz = 440.0, double level = 0.5);
+// Reads a whole file as full-scale 32-bit integers. False when libsndfile cannot open it.
+bool ReadWav(const QString& path, WavContent& content);
+
+// A task for a source WAV file and the settings, as the task builder would make it.
+CConversionTask MakeWavTask(const QString& source, const QString& destination, const OutputSettings& settings);
+
+// Runs one task through ConvertTask on the calling thread and waits for its stage threads.
+struct TaskResult {
+    int result = 0;
+    bool running = false; // `running` after the stages ended: the task's outcome
+    std::shared_ptr<HeadlessObserver> observer;
+};
+TaskResult RunTask(const CConversionTask& task, const OutputSettings& settings);
+
+// A batch of tasks through StartBatch; waits until the worker has ended.
+std::shared_ptr<ConversionBatch> MakeBatch(std::vector<CConversionTask> tasks, const OutputSettings& settings,
+                                           std::shared_ptr<HeadlessObserver> observer);
+void RunBatchToEnd(const std::shared_ptr<ConversionBatch>& batch);
+
+} // namespace fixture
