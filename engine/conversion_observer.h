@@ -20,4 +20,7 @@ public:
     virtual void setDestinationText(const QString& path) = 0;
     // The batch completed: every task ran and `running` stayed 1.
     virtual void postDone() = 0;
+    // A modal error box that a stage must show (the GUI shows it on its own thread and returns when the
+    // user closed it); headless receivers record or print the text and return at once.
+    virtual void showErrorBox(const QString& text) = 0;
 };

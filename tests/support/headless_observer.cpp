@@ -75,3 +75,13 @@ bool HeadlessObserver::done() const {
     std::lock_guard lock(m_mutex);
     return m_done;
 }
+
+void HeadlessObserver::showErrorBox(const QString& text) {
+    std::lock_guard lock(m_mutex);
+    m_errorBoxes.append(text);
+}
+
+QStringList HeadlessObserver::errorBoxes() const {
+    std::lock_guard lock(m_mutex);
+    return m_errorBoxes;
+}

@@ -29,6 +29,7 @@ public:
     void setSourceText(const QString& path) override;
     void setDestinationText(const QString& path) override;
     void postDone() override;
+    void showErrorBox(const QString& text) override;
 
     std::vector<Line> lines() const;
     QStringList texts() const;
@@ -38,6 +39,7 @@ public:
     QString sourceText() const;
     QString destinationText() const;
     bool done() const;
+    QStringList errorBoxes() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -47,4 +49,5 @@ private:
     QString m_source;
     QString m_destination;
     bool m_done = false;
+    QStringList m_errorBoxes;
 };
