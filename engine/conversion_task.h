@@ -5,15 +5,12 @@
 #include "ring_buffer.h"
 
 #include <QString>
-
 #include <atomic>
 #include <cstdint>
 
-
 // An atomic that copies by value, so that the task stays a plain value type while its running
 // flags are polled by the other stages of the pipeline.
-template <typename T>
-class CopyableAtomic {
+template <typename T> class CopyableAtomic {
 public:
     CopyableAtomic(T value = T{}) : m_value(value) {}
     CopyableAtomic(const CopyableAtomic& other) : m_value(other.load()) {}

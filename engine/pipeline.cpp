@@ -4,7 +4,6 @@
 #include "resample_stage.h"
 
 #include <QDir>
-
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -33,7 +32,8 @@ int RunDecoder(TaskRun& run) {
     } catch (...) {
     }
     run.control->stop();
-    run.postError(QStringLiteral("An error occurred while decoding %1").arg(QDir::toNativeSeparators(run.task.sourcePath)));
+    run.postError(QStringLiteral("An error occurred while decoding %1")
+                      .arg(QDir::toNativeSeparators(run.task.sourcePath)));
     return 0;
 }
 

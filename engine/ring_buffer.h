@@ -13,8 +13,7 @@
 // the writer publishes writeIndex (release) after copying samples in, a reader publishes its
 // readIndex (release) after copying samples out, and each side loads the other's index with acquire.
 // One slot always stays empty so that a full ring and an empty one differ.
-template <typename T, unsigned Readers = 1>
-class RingBuffer {
+template <typename T, unsigned Readers = 1> class RingBuffer {
     static_assert(Readers >= 1);
     static_assert(std::is_trivially_copyable_v<T>);
 

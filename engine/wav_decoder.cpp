@@ -4,9 +4,7 @@
 #include "wav_codec.h"
 
 #include <QDir>
-
 #include <sndfile.h>
-
 #include <vector>
 
 namespace {

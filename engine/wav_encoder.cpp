@@ -3,10 +3,8 @@
 #include "wav_codec.h"
 
 #include <QDir>
-
-#include <sndfile.h>
-
 #include <fcntl.h>
+#include <sndfile.h>
 #include <unistd.h>
 #include <vector>
 

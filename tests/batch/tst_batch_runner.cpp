@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sndfile.h>
 
 using namespace fixture;
@@ -33,7 +32,8 @@ QStringList TaskLines(const QString& source, const QString& destination) {
 }
 
 QStringList WithTimesMasked(QStringList lines) {
-    static const QRegularExpression time(QStringLiteral("^Time elapsed \\d+\\.\\d\\d secs, speed \\d+\\.\\d\\dx\\.$"));
+    static const QRegularExpression time(
+        QStringLiteral("^Time elapsed \\d+\\.\\d\\d secs, speed \\d+\\.\\d\\dx\\.$"));
     static const QRegularExpression total(
         QStringLiteral("^Total time elapsed \\d+\\.\\d\\d secs, overall speed \\d+\\.\\d\\dx\\.$"));
     for (QString& line : lines) {
@@ -95,12 +95,14 @@ private slots:
 
         QCOMPARE(WithTimesMasked(observer->texts()), expected);
         QVERIFY(observer->done());
-        QCOMPARE(observer->titles(), (QStringList{QStringLiteral("Converting 1/3"), QStringLiteral("Converting 2/3"),
-                                                  QStringLiteral("Converting 3/3")}));
+        QCOMPARE(observer->titles(),
+                 (QStringList{QStringLiteral("Converting 1/3"), QStringLiteral("Converting 2/3"),
+                              QStringLiteral("Converting 3/3")}));
         QCOMPARE(batch->control->samplesDoneTotal.load(), 3ull * 44100);
         const auto progress = observer->progress();
         QCOMPARE(progress.back().batch, 100.0f);
-        QVERIFY(std::all_of(progress.begin(), progress.end(), [](auto p) { return p.file <= 100 && p.batch <= 100; }));
+        QVERIFY(std::all_of(progress.begin(), progress.end(),
+                            [](auto p) { return p.file <= 100 && p.batch <= 100; }));
     }
 
     void existingOutputsGetTheNextFreeName() {
@@ -137,7 +139,8 @@ private slots:
                                WavSettings(), observer);
         RunBatchToEnd(batch);
 
-        QCOMPARE(observer->texts(), (QStringList{kSeparator, QStringLiteral("Fail to create folder %1 !").arg(folder)}));
+        QCOMPARE(observer->texts(),
+                 (QStringList{kSeparator, QStringLiteral("Fail to create folder %1 !").arg(folder)}));
         QCOMPARE(observer->errors().size(), 1);
         QVERIFY(!observer->done());
         QVERIFY(!batch->control->isRunning());
@@ -149,7 +152,8 @@ private slots:
         for (int i = 1; i <= 4; ++i) {
             const QString source = i == 2 ? path(QStringLiteral("vanished.wav"))
                                           : makeSource(QStringLiteral("four%1.wav").arg(i));
-            CConversionTask task = MakeWavTask(source, path(QStringLiteral("out4/four%1.wav").arg(i)), WavSettings());
+            CConversionTask task =
+                MakeWavTask(source, path(QStringLiteral("out4/four%1.wav").arg(i)), WavSettings());
             if (i == 2) { // listed once, gone since
                 task.sourceSampleRate = 44100;
                 task.sourceChannels = 2;
@@ -181,7 +185,8 @@ private slots:
                                WavSettings(), observer);
         batch->control->paused = 1; // hold the first task so that Cancel lands inside it
         StartBatch(batch);
-        QTRY_VERIFY_WITH_TIMEOUT(observer->texts().contains(QStringLiteral("Start a new converting task.")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(observer->texts().contains(QStringLiteral("Start a new converting task.")),
+                                 5000);
         batch->control->cancelled = 1;
         batch->control->stop();
         auto worker = batch->workerThread.take();

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <unistd.h>
 
 class TestFolderPaths : public QObject {
@@ -23,7 +22,7 @@ private slots:
         const QString target = m_dir.filePath(QStringLiteral("Out/A/B"));
         QVERIFY(CreateFolderPath(target));
         QVERIFY(QFileInfo(target).isDir());
-        QVERIFY(CreateFolderPath(target)); // already there
+        QVERIFY(CreateFolderPath(target));        // already there
         QVERIFY(CreateFolderPath(target + u'/')); // a trailing separator names the same folder
     }
 
@@ -56,13 +55,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first free is (2)") << QStringLiteral("song.mp3") << QStringList{QStringLiteral("song.mp3")}
-                                           << QStringLiteral("song (2).mp3");
+        QTest::newRow("first free is (2)")
+            << QStringLiteral("song.mp3") << QStringList{QStringLiteral("song.mp3")}
+            << QStringLiteral("song (2).mp3");
         QTest::newRow("(2) taken gives (3)")
-            << QStringLiteral("song.wav") << QStringList{QStringLiteral("song.wav"), QStringLiteral("song (2).wav")}
+            << QStringLiteral("song.wav")
+            << QStringList{QStringLiteral("song.wav"), QStringLiteral("song (2).wav")}
             << QStringLiteral("song (3).wav");
-        QTest::newRow("no dot appends the number") << QStringLiteral("song") << QStringList{QStringLiteral("song")}
-                                                   << QStringLiteral("song (2)");
+        QTest::newRow("no dot appends the number")
+            << QStringLiteral("song") << QStringList{QStringLiteral("song")} << QStringLiteral("song (2)");
         QTest::newRow("dot in the folder only")
             << QStringLiteral("my.folder/song") << QStringList{QStringLiteral("my.folder/song")}
             << QStringLiteral("my.folder/song (2)");

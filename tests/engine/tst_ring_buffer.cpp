@@ -2,7 +2,6 @@
 #include "ring_buffer.h"
 
 #include <QTest>
-
 #include <numeric>
 #include <thread>
 #include <vector>

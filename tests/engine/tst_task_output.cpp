@@ -70,32 +70,32 @@ private slots:
         using AF = decltype(AudioFormat::Wav);
         const int wav = AF(AudioFormat::Wav), mp3 = AF(AudioFormat::Mp3), wma = AF(AudioFormat::Wma),
                   ogg = AF(AudioFormat::Ogg);
-        QTest::newRow("mp3 auto keeps 44100 stereo") << mp3 << 0 << 0 << 44100u << 2u << 88200ull << 44100 << 2
-                                                     << 1.0 << 88200ull << 0;
-        QTest::newRow("96000 automatic becomes 48000") << wav << 0 << 0 << 96000u << 2u << 192000ull << 48000 << 2
-                                                       << 0.5 << 96000ull << 1;
-        QTest::newRow("11000 automatic becomes 11025") << ogg << 0 << 0 << 11000u << 1u << 11000ull << 11025 << 1
-                                                       << 11025.0 / 11000.0 << 11025ull << 1;
-        QTest::newRow("six channels become stereo") << wav << 0 << 0 << 44100u << 6u << 600ull << 44100 << 2
-                                                    << 1.0 / 3.0 << 200ull << 1;
-        QTest::newRow("mono mp3 auto stays mono") << mp3 << 0 << 0 << 44100u << 1u << 100ull << 44100 << 1 << 1.0
-                                                  << 100ull << 0;
-        QTest::newRow("mp3 mode 1 is mono") << mp3 << 1 << 0 << 44100u << 2u << 100ull << 44100 << 1 << 0.5
-                                            << 50ull << 1;
-        QTest::newRow("mono mp3 stereo mode") << mp3 << 2 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0
-                                              << 200ull << 1;
-        QTest::newRow("mono mp3 joint mode") << mp3 << 3 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0
-                                             << 200ull << 1;
-        QTest::newRow("mono mp3 dual mode") << mp3 << 4 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0
-                                            << 200ull << 1;
-        QTest::newRow("wma keeps six channels at 96000") << wma << 0 << 3 << 96000u << 6u << 600ull << 96000 << 6
-                                                         << 1.0 << 600ull << 0;
-        QTest::newRow("ratio 0.5 truncates to whole frames") << wav << 2 << 9 << 96000u << 2u << 1003ull << 48000
-                                                             << 2 << 0.5 << 500ull << 1;
-        QTest::newRow("fixed rate index 1") << ogg << 2 << 1 << 44100u << 2u << 44100ull << 8000 << 2
-                                            << 8000.0 / 44100.0 << 8000ull << 1;
-        QTest::newRow("wav mono setting") << wav << 1 << 0 << 22050u << 2u << 4410ull << 22050 << 1 << 0.5
-                                          << 2205ull << 1;
+        QTest::newRow("mp3 auto keeps 44100 stereo")
+            << mp3 << 0 << 0 << 44100u << 2u << 88200ull << 44100 << 2 << 1.0 << 88200ull << 0;
+        QTest::newRow("96000 automatic becomes 48000")
+            << wav << 0 << 0 << 96000u << 2u << 192000ull << 48000 << 2 << 0.5 << 96000ull << 1;
+        QTest::newRow("11000 automatic becomes 11025")
+            << ogg << 0 << 0 << 11000u << 1u << 11000ull << 11025 << 1 << 11025.0 / 11000.0 << 11025ull << 1;
+        QTest::newRow("six channels become stereo")
+            << wav << 0 << 0 << 44100u << 6u << 600ull << 44100 << 2 << 1.0 / 3.0 << 200ull << 1;
+        QTest::newRow("mono mp3 auto stays mono")
+            << mp3 << 0 << 0 << 44100u << 1u << 100ull << 44100 << 1 << 1.0 << 100ull << 0;
+        QTest::newRow("mp3 mode 1 is mono")
+            << mp3 << 1 << 0 << 44100u << 2u << 100ull << 44100 << 1 << 0.5 << 50ull << 1;
+        QTest::newRow("mono mp3 stereo mode")
+            << mp3 << 2 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0 << 200ull << 1;
+        QTest::newRow("mono mp3 joint mode")
+            << mp3 << 3 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0 << 200ull << 1;
+        QTest::newRow("mono mp3 dual mode")
+            << mp3 << 4 << 0 << 44100u << 1u << 100ull << 44100 << 2 << 2.0 << 200ull << 1;
+        QTest::newRow("wma keeps six channels at 96000")
+            << wma << 0 << 3 << 96000u << 6u << 600ull << 96000 << 6 << 1.0 << 600ull << 0;
+        QTest::newRow("ratio 0.5 truncates to whole frames")
+            << wav << 2 << 9 << 96000u << 2u << 1003ull << 48000 << 2 << 0.5 << 500ull << 1;
+        QTest::newRow("fixed rate index 1")
+            << ogg << 2 << 1 << 44100u << 2u << 44100ull << 8000 << 2 << 8000.0 / 44100.0 << 8000ull << 1;
+        QTest::newRow("wav mono setting")
+            << wav << 1 << 0 << 22050u << 2u << 4410ull << 22050 << 1 << 0.5 << 2205ull << 1;
     }
     void deriveTaskOutput() {
         QFETCH(int, format);

@@ -7,10 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sndfile.h>
-
 #include <csignal>
+#include <sndfile.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -74,7 +72,8 @@ private slots:
         QFETCH(int, outputBits);
         QFETCH(int, tolerance);
 
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u'>', u'_');
+        const QString tag =
+            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u'>', u'_');
         const QString source = path(tag + QStringLiteral(".src.wav"));
         const QString output = path(tag + QStringLiteral(".out.wav"));
         // An odd length: 2.3 blocks of the decoder plus a partial chunk for the encoder.
@@ -118,8 +117,9 @@ private slots:
         const QString output = path(QStringLiteral("peak%1.out.wav").arg(peak));
         // A ramp from -peak to +peak, so the negative end is exercised as much as the positive one.
         const int64_t frames = 20000;
-        QVERIFY(WriteWav(source, 44100, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, frames,
-                         [&](int64_t f, int) { return peak * (2.0 * double(f) / double(frames - 1) - 1.0); }));
+        QVERIFY(WriteWav(source, 44100, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, frames, [&](int64_t f, int) {
+            return peak * (2.0 * double(f) / double(frames - 1) - 1.0);
+        }));
         const OutputSettings settings = WavSettings(1);
         const TaskResult result = RunTask(MakeWavTask(source, output, settings), settings);
         QVERIFY(result.running);
@@ -242,16 +242,17 @@ private slots:
         QTest::addColumn<QString>("case_");
         QTest::addColumn<QString>("expectedError");
         QTest::addColumn<bool>("outputExists");
-        QTest::newRow("missing source") << QStringLiteral("missing")
-                                        << QStringLiteral("File Error: No such file or directory") << false;
+        QTest::newRow("missing source")
+            << QStringLiteral("missing") << QStringLiteral("File Error: No such file or directory") << false;
         QTest::newRow("not a wav") << QStringLiteral("garbage")
                                    << QStringLiteral("Error : could not open file : %SRC%") << true;
-        QTest::newRow("output folder missing") << QStringLiteral("nofolder")
-                                               << QStringLiteral("Error : could not open file : %DST%") << false;
-        QTest::newRow("unknown output code") << QStringLiteral("badcode")
-                                             << QStringLiteral("An error occurred while encoding %DST%") << false;
-        QTest::newRow("unknown source code") << QStringLiteral("badsource")
-                                             << QStringLiteral("An error occurred while decoding %SRC%") << true;
+        QTest::newRow("output folder missing")
+            << QStringLiteral("nofolder") << QStringLiteral("Error : could not open file : %DST%") << false;
+        QTest::newRow("unknown output code")
+            << QStringLiteral("badcode") << QStringLiteral("An error occurred while encoding %DST%") << false;
+        QTest::newRow("unknown source code")
+            << QStringLiteral("badsource") << QStringLiteral("An error occurred while decoding %SRC%")
+            << true;
         QTest::newRow("invalid output description")
             << QStringLiteral("zerochannels") << QStringLiteral("Invalid format!") << false;
     }
@@ -329,7 +330,8 @@ private slots:
         const OutputSettings settings = WavSettings();
         const TaskResult result = RunTask(MakeWavTask(source, output, settings), settings);
         QVERIFY(!result.running);
-        QCOMPARE(result.observer->errors(), QStringList{QStringLiteral("Error : could not open file : %1").arg(output)});
+        QCOMPARE(result.observer->errors(),
+                 QStringList{QStringLiteral("Error : could not open file : %1").arg(output)});
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), QByteArray("precious"));
     }

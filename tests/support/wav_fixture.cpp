@@ -4,11 +4,9 @@
 #include "sample_convert.h"
 
 #include <QFile>
-
-#include <sndfile.h>
-
 #include <cmath>
 #include <numbers>
+#include <sndfile.h>
 
 namespace fixture {
 
@@ -31,8 +29,8 @@ bool WriteWav(const QString& path, int sampleRate, int channels, int format, int
     if (!file)
         return false;
     // Floating formats keep doubles exactly; integer formats get the full-scale integer.
-    const bool floating = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
-                          (format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
+    const bool floating =
+        (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT || (format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
     constexpr int64_t kChunk = 4096;
     std::vector<double> doubles(static_cast<size_t>(kChunk * channels));
     std::vector<int32_t> ints(doubles.size());
@@ -85,7 +83,8 @@ bool ReadWav(const QString& path, WavContent& content) {
     return true;
 }
 
-CConversionTask MakeWavTask(const QString& source, const QString& destination, const OutputSettings& settings) {
+CConversionTask MakeWavTask(const QString& source, const QString& destination,
+                            const OutputSettings& settings) {
     CConversionTask task;
     task.sourcePath = source;
     task.destinationPath = destination;

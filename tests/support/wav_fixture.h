@@ -5,7 +5,6 @@
 #include "headless_observer.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +15,7 @@ namespace fixture {
 struct WavContent {
     int sampleRate = 0;
     int channels = 0;
-    int format = 0; // libsndfile format value
+    int format = 0;               // libsndfile format value
     std::vector<int32_t> samples; // interleaved, full-scale 32-bit
 };
 
@@ -30,7 +29,8 @@ bool WriteToneWav(const QString& path, int sampleRate, int channels, int format,
 bool ReadWav(const QString& path, WavContent& content);
 
 // A task for a source WAV file and the settings, as the task builder would make it.
-CConversionTask MakeWavTask(const QString& source, const QString& destination, const OutputSettings& settings);
+CConversionTask MakeWavTask(const QString& source, const QString& destination,
+                            const OutputSettings& settings);
 
 // Runs one task through ConvertTask on the calling thread and waits for its stage threads.
 struct TaskResult {
