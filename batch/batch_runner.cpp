@@ -27,14 +27,13 @@ float Speed(float seconds, float elapsed) {
 }
 
 // Waits for a stage thread of the finished task. One that does not end in time is left to end on its
-// own: `running` drops so it stops at its next check, and the sample buffers it may still touch are
-// never handed to another task.
+// own: `running` drops so it stops at its next check and the batch ends, and the sample buffers it
+// still holds are never handed to another batch (SampleBufferOwner).
 void WaitForStage(ConversionControl& control, ThreadSlot& slot) {
     std::shared_ptr<StageThread> thread = slot.take();
     if (!thread || thread->waitFor(kStageWaitLimit))
         return;
     control.stop();
-    control.buffers->heldByAbandonedStage.store(true);
     control.postLog(QStringLiteral("A conversion thread did not stop in time and was abandoned."), LOG_ERROR);
 }
 

@@ -3,7 +3,6 @@
 
 #include "ring_buffer.h"
 
-#include <atomic>
 #include <memory>
 
 struct SampleBuffers {
@@ -12,8 +11,6 @@ struct SampleBuffers {
 
     SampleRingBuffer decodedBuffer{kCapacity};   // decoder -> encoder or resample stage
     SampleRingBuffer resampledBuffer{kCapacity}; // resample stage -> encoder
-    // Set by the batch runner when it gave up waiting for a hung stage that still uses these buffers.
-    std::atomic<bool> heldByAbandonedStage{false};
 
     void reset() {
         decodedBuffer.Reset();
@@ -26,10 +23,11 @@ class SampleBufferOwner {
 public:
     SampleBufferOwner() : m_buffers(std::make_shared<SampleBuffers>()) {}
 
-    // The buffers for the next batch. A pair that a hung stage still holds is never handed out
-    // again: it is released when that stage ends, and a fresh pair takes its place.
+    // The buffers for the next batch. A pair that is still held elsewhere (by a stage thread that was
+    // abandoned after its wait ran out, or a batch not yet released) is never shared with a new batch:
+    // it is freed when its last holder ends, and a fresh pair takes its place.
     std::shared_ptr<SampleBuffers> buffers() {
-        if (m_buffers->heldByAbandonedStage.load())
+        if (m_buffers.use_count() > 1)
             m_buffers = std::make_shared<SampleBuffers>();
         return m_buffers;
     }
