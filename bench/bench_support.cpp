@@ -38,10 +38,10 @@ ChildRun RunChild(const QString& program, const QStringList& arguments) {
     return result;
 }
 
-ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments) {
+ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments, const QString& output) {
     ChildRun best;
     for (int i = 0; i < repeats; ++i) {
-        QFile::remove(arguments.last());
+        QFile::remove(output);
         const ChildRun run = RunChild(program, arguments);
         if (!run.ok)
             return run;

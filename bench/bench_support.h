@@ -13,6 +13,6 @@ struct ChildRun {
 // Runs a program with arguments, waits for it, and measures it. Output goes to /dev/null.
 ChildRun RunChild(const QString& program, const QStringList& arguments);
 
-// Best of `repeats` runs (the smallest wall time), so a stray load on the machine counts less. The last
-// argument is the output file: it is removed before each run, since Sonavert never overwrites one.
-ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments);
+// Best of `repeats` runs (the smallest wall time), so a stray load on the machine counts less. `output`
+// is removed before each run, since Sonavert never overwrites a file.
+ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments, const QString& output);

@@ -1,7 +1,8 @@
-// WAV to 16-bit WAV through the threaded pipeline, against sox doing the same, in one run.
+// WAV to 16-bit WAV through the threaded pipeline, against sox doing the same, in one run: a plain
+// copy, a rate change (48000 -> 44100) and a channel change (stereo -> mono).
 //
-//   bench_wav_convert [minutes]            generates the sources, runs both tools, prints the figures
-//   bench_wav_convert --convert IN OUT     (internal) one conversion through ConvertTask
+//   bench_wav_convert [minutes]                          generates the sources, runs both tools, prints
+//   bench_wav_convert --convert IN OUT RATEINDEX CHANNELS (internal) one conversion through ConvertTask
 //
 // Each conversion runs in a child process, so each peak memory figure is that conversion's own.
 #include "bench_support.h"
@@ -33,7 +34,7 @@ public:
     void showErrorBox(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 };
 
-int ConvertOnce(const QString& source, const QString& destination) {
+int ConvertOnce(const QString& source, const QString& destination, int rateIndex, int channels) {
     SF_INFO info{};
     SNDFILE* file = sf_open(QFile::encodeName(source).constData(), SFM_READ, &info);
     if (!file)
@@ -43,6 +44,8 @@ int ConvertOnce(const QString& source, const QString& destination) {
     OutputSettings settings;
     settings.outputFormat = AudioFormat::Wav;
     settings.wavSubFormat = 1;
+    settings.wavRateIndex = rateIndex;
+    settings.wavChannels = channels;
     auto run = std::make_shared<TaskRun>();
     run->task.sourcePath = source;
     run->task.destinationPath = destination;
@@ -60,64 +63,84 @@ int ConvertOnce(const QString& source, const QString& destination) {
     run->control->running = 1;
 
     const int result = ConvertTask(run);
+    if (auto resampler = run->control->resampleThread.take())
+        resampler->waitFor(std::chrono::seconds(60));
     if (auto encoder = run->control->encoderThread.take())
         encoder->waitFor(std::chrono::seconds(60));
     return result == 1 && run->control->isRunning() ? 0 : 1;
 }
 
-bool WriteSource(const QString& path, int minutes) {
+bool WriteSource(const QString& path, int minutes, int rate) {
     SF_INFO info{};
-    info.samplerate = 44100;
+    info.samplerate = rate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         return false;
-    std::vector<short> block(2 * 44100);
+    std::vector<short> block(2 * size_t(rate));
     for (int second = 0; second < minutes * 60; ++second) {
-        for (int i = 0; i < 44100; ++i) {
-            const double t = double(second * 44100 + i) / 44100.0;
+        for (int i = 0; i < rate; ++i) {
+            const double t = double(second) + double(i) / rate;
             block[size_t(2 * i)] = short(12000 * std::sin(2 * std::numbers::pi * 440 * t));
             block[size_t(2 * i + 1)] = short(9000 * std::sin(2 * std::numbers::pi * 554.37 * t));
         }
-        sf_writef_short(file, block.data(), 44100);
+        sf_writef_short(file, block.data(), rate);
     }
     return sf_close(file) == 0;
 }
+
+struct Scenario {
+    const char* name;
+    int sourceRate;
+    int rateIndex; // into SampleRateTable, 0 automatic
+    int channels;  // 0 automatic
+    QStringList soxOptions;
+};
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QStringLiteral("--convert"))
-        return ConvertOnce(args[2], args[3]);
+    if (args.size() == 6 && args[1] == QStringLiteral("--convert"))
+        return ConvertOnce(args[2], args[3], args[4].toInt(), args[5].toInt());
 
     const int minutes = args.size() > 1 ? args[1].toInt() : 10;
+    const Scenario scenarios[] = {
+        {"44.1k stereo -> 16-bit", 44100, 0, 0, {QStringLiteral("-b"), QStringLiteral("16")}},
+        {"48k stereo -> 44.1k", 48000, 8, 0, {QStringLiteral("-r"), QStringLiteral("44100")}},
+        {"44.1k stereo -> mono", 44100, 0, 1, {QStringLiteral("-c"), QStringLiteral("1")}},
+    };
     QTemporaryDir dir;
     const QString self = app.applicationFilePath();
-    std::printf("WAV 44.1 kHz stereo 16-bit -> WAV 16-bit (best of 3 runs each)\n");
-    std::printf("%8s %12s %12s %8s %14s %14s\n", "minutes", "sonavert s", "sox s", "ratio", "sonavert MiB",
-                "sox MiB");
-    for (int length : {1, minutes}) {
-        const QString source = dir.filePath(QStringLiteral("in%1.wav").arg(length));
-        if (!WriteSource(source, length)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
-            return 1;
+    const QString output = dir.filePath(QStringLiteral("out.wav"));
+    std::printf("16-bit WAV through the pipeline against sox (best of 3 runs each)\n");
+    std::printf("%-24s %7s %11s %8s %7s %13s %8s\n", "conversion", "minutes", "sonavert s", "sox s", "ratio",
+                "sonavert MiB", "sox MiB");
+    for (const Scenario& scenario : scenarios) {
+        for (int length : {1, minutes}) {
+            const QString source =
+                dir.filePath(QStringLiteral("in%1-%2.wav").arg(scenario.sourceRate).arg(length));
+            if (!QFile::exists(source) && !WriteSource(source, length, scenario.sourceRate)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
+                return 1;
+            }
+            const ChildRun ours =
+                BestOf(3, self,
+                       {QStringLiteral("--convert"), source, output, QString::number(scenario.rateIndex),
+                        QString::number(scenario.channels)},
+                       output);
+            const ChildRun sox =
+                BestOf(3, QStringLiteral("sox"),
+                       QStringList{source} + scenario.soxOptions + QStringList{output}, output);
+            if (!ours.ok || !sox.ok) {
+                std::fprintf(stderr, "a conversion failed (sonavert %d, sox %d)\n", ours.ok, sox.ok);
+                return 1;
+            }
+            std::printf("%-24s %7d %11.3f %8.3f %7.2f %13.1f %8.1f\n", scenario.name, length, ours.seconds,
+                        sox.seconds, ours.seconds / sox.seconds, ours.peakMiB, sox.peakMiB);
         }
-        int counter = 0;
-        auto output = [&] { return dir.filePath(QStringLiteral("out%1.wav").arg(++counter)); };
-        const ChildRun ours = BestOf(3, self, {QStringLiteral("--convert"), source, output()});
-        const ChildRun sox =
-            BestOf(3, QStringLiteral("sox"), {source, QStringLiteral("-b"), QStringLiteral("16"), output()});
-        if (!ours.ok || !sox.ok) {
-            std::fprintf(stderr, "a conversion failed (sonavert %d, sox %d)\n", ours.ok, sox.ok);
-            return 1;
-        }
-        std::printf("%8d %12.3f %12.3f %8.2f %14.1f %14.1f\n", length, ours.seconds, sox.seconds,
-                    ours.seconds / sox.seconds, ours.peakMiB, sox.peakMiB);
-        for (int i = 1; i <= counter; ++i)
-            QFile::remove(dir.filePath(QStringLiteral("out%1.wav").arg(i)));
     }
     return 0;
 }
