@@ -1,11 +1,17 @@
 #include "codec_table.h"
 
+#include "mp3_codec.h"
+#include "ogg_codec.h"
 #include "wav_codec.h"
 
 DecoderFunction DecoderFor(int32_t format) {
     switch (format) {
     case AudioFormat::Wav:
         return DecodeWav;
+    case AudioFormat::Mp3:
+        return DecodeMp3;
+    case AudioFormat::Ogg:
+        return DecodeOgg;
     default:
         return nullptr;
     }
@@ -15,6 +21,10 @@ EncoderFunction EncoderFor(int32_t format) {
     switch (format) {
     case AudioFormat::Wav:
         return EncodeWav;
+    case AudioFormat::Mp3:
+        return EncodeMp3;
+    case AudioFormat::Ogg:
+        return EncodeOgg;
     default:
         return nullptr;
     }

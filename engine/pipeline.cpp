@@ -2,6 +2,7 @@
 
 #include "codec_table.h"
 #include "resample_stage.h"
+#include "tag_writers.h"
 
 #include <QDir>
 #include <cerrno>
@@ -74,10 +75,15 @@ void RunEncoder(const std::shared_ptr<TaskRun>& run) {
     task.encoderRunning = 1;
     bool failed = false;
     try {
-        if (EncoderFunction encode = EncoderFor(task.outputFormat))
+        if (EncoderFunction encode = EncoderFor(task.outputFormat)) {
             encode(*run);
-        else
+            // Whatever the encoder's result, what it wrote gets its tags; an encoder that could not
+            // create its output has already said so, and there is nothing to tag.
+            if (run->outputCreated)
+                WriteOutputTags(*run);
+        } else {
             failed = true; // no encoder for this code: the decoder would otherwise wait forever
+        }
     } catch (...) {
         failed = true;
     }

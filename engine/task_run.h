@@ -11,6 +11,9 @@
 struct TaskRun {
     CConversionTask task;
     std::shared_ptr<ConversionControl> control;
+    // Set by the encoder (on the encoder thread) once it created the destination; the tags are written
+    // only into a file the encoder created, never into one that was in the way.
+    bool outputCreated = false;
 
     SampleRingBuffer& decodedBuffer() const { return control->buffers->decodedBuffer; }
     SampleRingBuffer& resampledBuffer() const { return control->buffers->resampledBuffer; }

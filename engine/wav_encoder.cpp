@@ -1,9 +1,9 @@
 #include "ansi_path.h"
+#include "output_file.h"
 #include "stage_loops.h"
 #include "wav_codec.h"
 
 #include <QDir>
-#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 #include <vector>
@@ -16,17 +16,16 @@ int OutputFormatCode(int32_t wavSubFormat) {
     return SF_FORMAT_WAV | (wavSubFormat != 0 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_U8);
 }
 
-// Creates the output exclusively, so that a file that appeared after the runner picked the name is
-// never replaced. libsndfile takes over the descriptor.
-SNDFILE* CreateOutput(const QString& path, SF_INFO& info) {
-    const QByteArray name = ToAnsi(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// libsndfile takes over the descriptor of the exclusively created output.
+SNDFILE* CreateOutput(TaskRun& run, SF_INFO& info) {
+    const int fd = CreateOutputFile(run);
     if (fd < 0)
         return nullptr;
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file) {
         ::close(fd);
-        ::unlink(name.constData()); // empty, and ours: we just created it
+        ::unlink(ToAnsi(run.task.destinationPath).constData()); // empty, and ours: we just created it
+        run.outputCreated = false;
     }
     return file;
 }
@@ -48,7 +47,7 @@ int EncodeWav(TaskRun& run) {
         return 0;
     }
 
-    SNDFILE* file = CreateOutput(task.destinationPath, info);
+    SNDFILE* file = CreateOutput(run, info);
     if (!file) {
         run.postError(QStringLiteral("Error : could not open file : %1")
                           .arg(QDir::toNativeSeparators(task.destinationPath)));

@@ -65,8 +65,8 @@ private slots:
         QVERIFY2(std::llabs(int64_t(out.samples.size()) - expected) <= 4 * outChannels,
                  qPrintable(QStringLiteral("%1 vs %2").arg(out.samples.size()).arg(expected)));
         for (int c = 0; c < outChannels; ++c) {
-            QVERIFY(std::abs(signal::ToneFrequency(out.samples, outChannels, c, outRate) - hz) < 2.0);
-            QVERIFY(std::abs(signal::RmsLevel(out.samples, outChannels, c) - 0.5 / std::sqrt(2.0)) < 0.02);
+            QVERIFY(std::abs(analysis::ToneFrequency(out.samples, outChannels, c, outRate) - hz) < 2.0);
+            QVERIFY(std::abs(analysis::RmsLevel(out.samples, outChannels, c) - 0.5 / std::sqrt(2.0)) < 0.02);
         }
         const auto progress = result.observer->progress();
         QVERIFY(std::all_of(progress.begin(), progress.end(),
@@ -131,7 +131,7 @@ private slots:
         WavContent out;
         QVERIFY(ReadWav(output, out));
         QVERIFY(std::llabs(int64_t(out.samples.size()) - int64_t(44100 * 30 * 2)) <= 8);
-        QVERIFY(std::abs(signal::ToneFrequency(out.samples, 2, 0, 44100) - 440) < 1.0);
+        QVERIFY(std::abs(analysis::ToneFrequency(out.samples, 2, 0, 44100) - 440) < 1.0);
     }
 
     void cancelEndsTheChain() {

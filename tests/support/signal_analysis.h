@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace signal {
+namespace analysis {
 
 // Frequency of a steady tone on one channel from its rising zero crossings, skipping the edges where
 // codecs and filters ramp in and out.
@@ -40,4 +40,4 @@ inline double RmsLevel(const std::vector<int32_t>& samples, int channels, int ch
     return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
 }
 
-} // namespace signal
+} // namespace analysis

@@ -1,0 +1,133 @@
+#include "mpg123_library.h"
+
+#include <atomic>
+#include <chrono>
+#include <mpg123.h>
+#include <mutex>
+#include <thread>
+
+// The library and its two handles. Shared between the owner and a decode's lease, so that whichever
+// lets go last deletes the handles and shuts the library down.
+struct Mpg123Handles {
+    int startError = MPG123_OK;
+    bool initialised = false;
+    mpg123_handle* info = nullptr;
+    mpg123_handle* decoding = nullptr;
+    // Taken by a lease (acquire) and given back (release), so one decode's use of the handle happens
+    // before the next one's.
+    std::atomic<bool> decodingHeld{false};
+
+    ~Mpg123Handles() {
+        mpg123_delete(decoding);
+        mpg123_delete(info);
+        if (initialised)
+            mpg123_exit();
+    }
+};
+
+namespace {
+
+// The registered owner's handles. Written by the owner's constructor and destructor, read by the
+// batch worker once per MP3 task; the mutex keeps the two from meeting halfway.
+std::mutex g_registryMutex;
+std::weak_ptr<Mpg123Handles> g_registered;
+
+QString ErrorText(const char* text) {
+    return QString::fromLocal8Bit(text);
+}
+
+mpg123_handle* NewHandle(int& error) {
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    // libmpg123 writes notes about damaged streams to stderr; this program tells the user through its
+    // own log and message boxes, so the library keeps quiet.
+    if (handle)
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    else if (error == MPG123_OK)
+        error = MPG123_ERR;
+    return handle;
+}
+
+} // namespace
+
+Mpg123Library::Mpg123Library() : m_handles(std::make_shared<Mpg123Handles>()) {
+    Mpg123Handles& h = *m_handles;
+    // Stop at the first failure: a later step has nothing to build on.
+    h.startError = mpg123_init();
+    h.initialised = h.startError == MPG123_OK;
+    if (h.initialised) {
+        h.info = NewHandle(h.startError);
+        if (h.info)
+            h.decoding = NewHandle(h.startError);
+    }
+    std::lock_guard lock(g_registryMutex);
+    g_registered = m_handles;
+}
+
+Mpg123Library::~Mpg123Library() {
+    std::lock_guard lock(g_registryMutex);
+    if (g_registered.lock() == m_handles)
+        g_registered.reset();
+}
+
+bool Mpg123Library::isReady() const {
+    return m_handles->decoding != nullptr;
+}
+
+QString Mpg123Library::startError() const {
+    return isReady() ? QString() : ErrorText(mpg123_plain_strerror(m_handles->startError));
+}
+
+mpg123_handle* Mpg123Library::infoHandle() const {
+    return m_handles->info;
+}
+
+Mpg123DecodingLease::Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles)
+    : m_handles(std::move(handles)) {}
+
+Mpg123DecodingLease::~Mpg123DecodingLease() {
+    release();
+}
+
+Mpg123DecodingLease& Mpg123DecodingLease::operator=(Mpg123DecodingLease&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_handles = std::move(other.m_handles);
+    }
+    return *this;
+}
+
+mpg123_handle* Mpg123DecodingLease::handle() const {
+    return m_handles ? m_handles->decoding : nullptr;
+}
+
+void Mpg123DecodingLease::release() {
+    if (!m_handles)
+        return;
+    mpg123_close(m_handles->decoding);
+    m_handles->decodingHeld.store(false, std::memory_order_release);
+    m_handles.reset();
+}
+
+Mpg123DecodingLease AcquireMpg123Decoder(const std::function<bool()>& keepWaiting, QString& error) {
+    std::shared_ptr<Mpg123Handles> handles;
+    {
+        std::lock_guard lock(g_registryMutex);
+        handles = g_registered.lock();
+    }
+    if (!handles) {
+        error = ErrorText(mpg123_plain_strerror(MPG123_BAD_HANDLE));
+        return {};
+    }
+    if (!handles->decoding) {
+        error = ErrorText(mpg123_plain_strerror(handles->startError));
+        return {};
+    }
+    // Polled like every other wait of the pipeline; the holder is a decode that already saw its batch
+    // stop and lets go after its current read.
+    while (handles->decodingHeld.exchange(true, std::memory_order_acquire)) {
+        if (!keepWaiting())
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Mpg123DecodingLease(std::move(handles));
+}

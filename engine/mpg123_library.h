@@ -1,0 +1,74 @@
+// Mpg123Library: the process-wide owner of libmpg123 and of its two decoder handles, and the lease
+// through which the MP3 decoder borrows the decoding handle for one task.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The library's own opaque handle type, declared here so that users of this header need not see
+// mpg123.h.
+struct mpg123_handle_struct;
+using mpg123_handle = mpg123_handle_struct;
+
+struct Mpg123Handles;
+
+// Created once by whoever starts the engine (the main window, the command line, a test), on that
+// thread, before any file is loaded or converted; destroyed when the program ends. Which thread uses
+// which handle:
+//  - the information handle: the file-loading thread only, one file at a time, and only while the
+//    owner exists (the loader is stopped before the owner goes);
+//  - the decoding handle: the batch worker, through Mpg123DecodingLease, one task at a time.
+// The constructor registers the owner process-wide, where the decoder finds it; there is one owner per
+// process at a time.
+class Mpg123Library {
+public:
+    // Initialises the library and creates both handles with the default decoder. A failed step is
+    // recorded (startError) instead of thrown: the program goes on without MP3 support.
+    Mpg123Library();
+    // Unregisters the owner. The handles and the library live on while a decode still holds the
+    // decoding handle, and go with its lease.
+    ~Mpg123Library();
+
+    Mpg123Library(const Mpg123Library&) = delete;
+    Mpg123Library& operator=(const Mpg123Library&) = delete;
+
+    bool isReady() const;
+    // mpg123's description of the step that failed; empty when ready.
+    QString startError() const;
+    // For the media information reader on the file-loading thread; null when the start failed.
+    mpg123_handle* infoHandle() const;
+
+private:
+    std::shared_ptr<Mpg123Handles> m_handles;
+};
+
+// One decode's exclusive hold on the decoding handle. It keeps the handle, and the library, alive
+// until it is released, even when the owner goes away in the meantime. Releasing closes whatever
+// stream the decode left open, so the next task starts from a clean handle.
+class Mpg123DecodingLease {
+public:
+    Mpg123DecodingLease() = default;
+    ~Mpg123DecodingLease();
+
+    Mpg123DecodingLease(Mpg123DecodingLease&& other) noexcept = default;
+    Mpg123DecodingLease& operator=(Mpg123DecodingLease&& other) noexcept;
+    Mpg123DecodingLease(const Mpg123DecodingLease&) = delete;
+    Mpg123DecodingLease& operator=(const Mpg123DecodingLease&) = delete;
+
+    explicit operator bool() const { return m_handles != nullptr; }
+    mpg123_handle* handle() const;
+    void release();
+
+private:
+    friend Mpg123DecodingLease AcquireMpg123Decoder(const std::function<bool()>&, QString&);
+    explicit Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles);
+
+    std::shared_ptr<Mpg123Handles> m_handles;
+};
+
+// Takes the decoding handle of the registered owner. A decode of an earlier batch that was abandoned
+// while it read may still hold it; then this waits, 1 ms at a time, as long as keepWaiting() is true.
+// The lease is empty when there is no usable owner (`error` then holds mpg123's description of why)
+// or when keepWaiting() gave up (`error` stays empty).
+Mpg123DecodingLease AcquireMpg123Decoder(const std::function<bool()>& keepWaiting, QString& error);

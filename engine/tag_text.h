@@ -1,0 +1,22 @@
+// What the three tag writers share: the encoder text, the hand-over of texts to TagLib and the failure
+// line. Internal to the engine; it exposes TagLib types.
+#pragma once
+
+#include "task_run.h"
+
+#include <QByteArray>
+#include <QString>
+#include <taglib/tstring.h>
+
+// "Sonavert", CR LF and the product's web address: the encoded-by text of every tag kind but ID3v1.
+QString EncoderText();
+
+// The exact text, whatever characters it holds.
+TagLib::String ToTagString(const QString& text);
+
+// The output path as TagLib takes it: in the locale's encoding, like every path handed to a C library.
+QByteArray TagFilePath(const TaskRun& run);
+
+// "Fail to write tag!" immediately followed by the destination as users see it. The status of the task
+// is left alone: the audio was written, only the tags are missing.
+void PostTagWriteFailure(const TaskRun& run);
