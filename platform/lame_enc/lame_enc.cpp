@@ -304,8 +304,8 @@ LAME_ENC_EXPORT uint32_t beInitStream(const LameConfig* config, uint32_t* sample
     if (const uint32_t result = OpenEncoder(*config, *created); result != kOk)
         return result;
     const auto framesPerChunk = static_cast<uint32_t>(lame_get_framesize(created->lame));
-    created->bufferSize =
-        OutputBufferSize(*config, static_cast<uint32_t>(lame_get_out_samplerate(created->lame)), framesPerChunk);
+    created->bufferSize = OutputBufferSize(
+        *config, static_cast<uint32_t>(lame_get_out_samplerate(created->lame)), framesPerChunk);
     const uint32_t chunkSamples = framesPerChunk * static_cast<uint32_t>(created->channels);
     const uint32_t bufferSize = created->bufferSize;
 

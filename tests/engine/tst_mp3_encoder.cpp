@@ -306,8 +306,8 @@ private slots:
         QFETCH(int, bitrateIndex);
         QFETCH(int, bitrate);
         const QString output = rowPath(QStringLiteral(".mp3"));
-        const TaskResult result = convert(rowPath(QStringLiteral(".wav")), output, rate, 2, rate * 2,
-                                          Mp3Settings(bitrateIndex));
+        const TaskResult result =
+            convert(rowPath(QStringLiteral(".wav")), output, rate, 2, rate * 2, Mp3Settings(bitrateIndex));
         QVERIFY2(result.running, qPrintable(result.observer->errors().join(u'\n')));
         const auto layout = ReadLayout(output);
         QVERIFY(layout.audioFrames.size() > 10);
