@@ -99,19 +99,6 @@ LameConfig MakeConfig(const TaskRun& run) {
     return config;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // The log line first, then the box, which blocks this thread until the user has closed it.
 void ReportWithBox(const TaskRun& run, const QString& line, const QString& box) {
     run.postError(line);
@@ -170,17 +157,11 @@ int EncodeMp3(TaskRun& run) {
     std::vector<float> left(stereo ? chunkSize / 2 : chunkSize);
     std::vector<float> right(stereo ? chunkSize / 2 : 0);
 
-    bool writeFailed = false;
     // The stream goes on to a normal finish after a failed write; the loop ends at its next test.
-    auto reportWriteError = [&] {
-        if (!writeFailed)
-            run.postError(QStringLiteral("Output file write error"));
-        writeFailed = true;
-        run.control->stop();
-    };
+    OutputWriteCheck writes(run);
     auto writeOutput = [&](uint32_t bytes) {
-        if (!writeFailed && !WriteAll(fd, output.data(), std::min<size_t>(bytes, output.size())))
-            reportWriteError();
+        if (!writes.failed())
+            writes.check(WriteAll(fd, output.data(), std::min<size_t>(bytes, output.size())));
     };
 
     const bool completed =
@@ -228,8 +209,7 @@ int EncodeMp3(TaskRun& run) {
 
     lame.closeStream(stream);
     // A deferred write error (a network file system) can surface only here.
-    if (::close(fd) != 0)
-        reportWriteError();
+    writes.check(::close(fd) == 0);
 
     // The library rewrites the header frame of the closed file with the final counts.
     const QByteArray name = ToAnsi(task.destinationPath);
@@ -239,5 +219,5 @@ int EncodeMp3(TaskRun& run) {
         lame.writeVbrHeader(name.constData());
 
     run.control->reportProgress(task, true);
-    return writeFailed ? 0 : 1;
+    return writes.failed() ? 0 : 1;
 }

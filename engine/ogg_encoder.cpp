@@ -18,19 +18,6 @@ constexpr uint32_t kChunkFrames = 4096;
 constexpr int kMaxChannels = 255;
 constexpr float kSampleScale = 1.0f / 2147483648.0f;
 
-bool WriteAll(int fd, const unsigned char* data, long size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 // One Vorbis stream in one Ogg logical bitstream, written page by page to a file descriptor.
 // Lives on the encoder thread for one task. Every write reports failure; after the first failure
 // nothing more is written.
@@ -115,7 +102,8 @@ private:
     }
 
     bool writePage(const ogg_page& page) {
-        return WriteAll(m_fd, page.header, page.header_len) && WriteAll(m_fd, page.body, page.body_len);
+        return WriteAll(m_fd, page.header, static_cast<size_t>(page.header_len)) &&
+               WriteAll(m_fd, page.body, static_cast<size_t>(page.body_len));
     }
 
     const int m_fd;
@@ -168,14 +156,11 @@ int EncodeOgg(TaskRun& run) {
         return 0;
     }
 
-    bool written = EncodeStream(run, info, fd);
+    OutputWriteCheck writes(run);
+    writes.check(EncodeStream(run, info, fd));
     vorbis_info_clear(&info);
     // A failing close can be the first report of a write that did not reach the disk.
-    written = ::close(fd) == 0 && written;
-    if (!written) {
-        run.postError(QStringLiteral("Output file write error"));
-        run.control->stop();
-    }
+    writes.check(::close(fd) == 0);
     run.control->reportProgress(task, true);
-    return written ? 1 : 0;
+    return writes.failed() ? 0 : 1;
 }

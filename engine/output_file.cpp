@@ -2,7 +2,9 @@
 
 #include "ansi_path.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 
 int CreateOutputFile(TaskRun& run) {
     const int fd =
@@ -10,4 +12,25 @@ int CreateOutputFile(TaskRun& run) {
     if (fd >= 0)
         run.outputCreated = true;
     return fd;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void OutputWriteCheck::fail() {
+    if (!m_failed)
+        m_run.postError(QStringLiteral("Output file write error"));
+    m_failed = true;
+    m_run.control->stop();
 }

@@ -1,9 +1,36 @@
-// Creating an encoder's output file without ever replacing an existing one.
+// Creating and writing an encoder's output file: never replacing an existing file, and never reporting
+// a file that did not reach the disk as converted.
 #pragma once
 
 #include "task_run.h"
+
+#include <cstddef>
 
 // Creates the task's destination exclusively for reading and writing, so that a file that appeared
 // after the batch runner picked the name is never replaced. Returns the descriptor, or -1 with errno
 // set. On success the run records that this encoder created the file: only such a file gets tags.
 int CreateOutputFile(TaskRun& run);
+
+// Writes every byte, going on after interrupted and partial writes. False on any failure (a full disk,
+// a file-size limit, an I/O error).
+bool WriteAll(int fd, const void* data, size_t size);
+
+// The first failed write of an output posts "Output file write error" and stops the batch; later
+// failures of the same output add nothing. The encoder then finishes its stream with what it has.
+class OutputWriteCheck {
+public:
+    explicit OutputWriteCheck(TaskRun& run) : m_run(run) {}
+
+    void fail();
+    // Takes the result of a write (or of the closing of the file) and fails on false.
+    bool check(bool succeeded) {
+        if (!succeeded)
+            fail();
+        return succeeded;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    TaskRun& m_run;
+    bool m_failed = false;
+};

@@ -55,24 +55,17 @@ int EncodeWav(TaskRun& run) {
         return 0;
     }
 
-    bool writeFailed = false;
-    auto reportWriteError = [&] {
-        if (!writeFailed)
-            run.postError(QStringLiteral("Output file write error"));
-        writeFailed = true;
-        run.control->stop();
-    };
+    OutputWriteCheck writes(run);
 
     stage::RunEncoderLoop(run, chunkSize, chunk.data(), [&](const int32_t* samples, uint32_t n) {
         // libsndfile converts the full-scale integers to the file's sample format.
-        if (n > 0 && sf_write_int(file, samples, n) != static_cast<sf_count_t>(n))
-            reportWriteError(); // the loop ends at its next test of `running`
+        if (n > 0) // a failure stops the batch, and the loop ends at its next test of `running`
+            writes.check(sf_write_int(file, samples, n) == static_cast<sf_count_t>(n));
         return true;
     });
 
     // Closing completes the WAV header; a failure there leaves a file that lies about its length.
-    if (sf_close(file) != 0)
-        reportWriteError();
+    writes.check(sf_close(file) == 0);
     run.control->reportProgress(task, true);
-    return writeFailed ? 0 : 1;
+    return writes.failed() ? 0 : 1;
 }

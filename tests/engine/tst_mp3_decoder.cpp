@@ -3,6 +3,7 @@
 #include "mp3_codec.h"
 #include "mpg123_library.h"
 #include "pipeline.h"
+#include "tool_runner.h"
 #include "wav_fixture.h"
 
 #include <QFile>
@@ -17,8 +18,6 @@
 #include <mpg123.h>
 #include <optional>
 #include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,26 +55,11 @@ class Ffmpeg {
 public:
     bool found() const { return !m_program.isEmpty(); }
 
-    // Runs ffmpeg to completion. posix_spawn rather than QProcess: QProcess's vfork-style start makes
-    // ThreadSanitizer believe this process forked while threaded, and it then refuses the pipeline's
-    // threads.
+    // Runs ffmpeg quietly to completion, overwriting its outputs.
     bool run(const QStringList& arguments) const {
-        std::vector<QByteArray> storage{QFile::encodeName(m_program), "-v", "error", "-nostdin", "-y"};
-        for (const QString& argument : arguments)
-            storage.push_back(QFile::encodeName(argument));
-        std::vector<char*> argv;
-        for (QByteArray& argument : storage)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            return false;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR)
-                return false;
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return RunTool(m_program, QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                                              QStringLiteral("-nostdin"), QStringLiteral("-y")} +
+                                      arguments);
     }
 
     bool encodeMp3(const QString& wav, const QString& mp3, int kbps) const {

@@ -13,9 +13,7 @@
 #include <QTest>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace fixture;
@@ -267,15 +265,8 @@ private slots:
         if (case_ == QStringLiteral("full")) {
             QVERIFY(WriteToneWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100 * 10));
             const CConversionTask task = MakeWavTask(source, output, settings);
-            // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
-            rlimit old{};
-            QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limited = old;
-            limited.rlim_cur = 50000;
-            QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
-            result = RunTask(task, settings);
-            setrlimit(RLIMIT_FSIZE, &old);
+            // A file-size limit stands in for a full disk.
+            result = RunTaskWithFileSizeLimit(task, settings, 50000);
         } else {
             result = convert(source, output, 44100, 2, 20000, settings);
         }

@@ -3,6 +3,7 @@
 #include "ogg_codec.h"
 #include "pipeline.h"
 #include "sample_convert.h"
+#include "tool_runner.h"
 #include "wav_fixture.h"
 
 #include <QDir>
@@ -14,16 +15,11 @@
 #include <cerrno>
 #include <cmath>
 #include <complex>
-#include <csignal>
 #include <numbers>
 #include <sndfile.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
-extern char** environ;
 
 using namespace fixture;
 
@@ -184,27 +180,6 @@ long NominalBitrate(int channels, int rate, float quality) {
         vorbis_encode_init_vbr(&info, channels, rate, quality) == 0 ? info.bitrate_nominal : -1;
     vorbis_info_clear(&info);
     return nominal;
-}
-
-// Runs a tool to completion. posix_spawn rather than QProcess: QProcess's vfork-style start leaves
-// ThreadSanitizer believing this process forked while threaded, and it then refuses the pipeline's threads.
-bool RunTool(const QString& program, const QStringList& arguments) {
-    std::vector<QByteArray> storage{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A task run with the decoder alone on this thread, so the decoded buffer keeps what it produced.
@@ -677,15 +652,8 @@ private slots:
         const OutputSettings settings = OggSettings(10);
         const CConversionTask task = MakeWavTask(source, output, settings);
 
-        // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
-        rlimit old{};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old;
-        limited.rlim_cur = 20000;
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
-        const TaskResult result = RunTask(task, settings);
-        setrlimit(RLIMIT_FSIZE, &old);
+        // A file-size limit stands in for a full disk.
+        const TaskResult result = RunTaskWithFileSizeLimit(task, settings, 20000);
 
         QVERIFY(!result.running);
         QCOMPARE(result.observer->errors(), QStringList{QStringLiteral("Output file write error")});

@@ -7,9 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace fixture;
@@ -303,15 +301,8 @@ private slots:
         const OutputSettings settings = WavSettings();
         const CConversionTask task = MakeWavTask(source, output, settings);
 
-        // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
-        rlimit old{};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old;
-        limited.rlim_cur = 100000;
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
-        const TaskResult result = RunTask(task, settings);
-        setrlimit(RLIMIT_FSIZE, &old);
+        // A file-size limit stands in for a full disk.
+        const TaskResult result = RunTaskWithFileSizeLimit(task, settings, 100000);
 
         QVERIFY(!result.running);
         QCOMPARE(result.observer->errors().value(0), QStringLiteral("Output file write error"));

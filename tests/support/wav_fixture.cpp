@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <cmath>
+#include <csignal>
 #include <numbers>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 namespace fixture {
 
@@ -126,6 +128,19 @@ TaskResult RunTask(const CConversionTask& task, const OutputSettings& settings) 
     }
     outcome.running = run->control->isRunning();
     return outcome;
+}
+
+TaskResult RunTaskWithFileSizeLimit(const CConversionTask& task, const OutputSettings& settings,
+                                    uint64_t bytes) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    TaskResult result = RunTask(task, settings);
+    setrlimit(RLIMIT_FSIZE, &old);
+    return result;
 }
 
 std::shared_ptr<ConversionBatch> MakeBatch(std::vector<CConversionTask> tasks, const OutputSettings& settings,

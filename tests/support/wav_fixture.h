@@ -39,6 +39,10 @@ struct TaskResult {
     std::shared_ptr<HeadlessObserver> observer;
 };
 TaskResult RunTask(const CConversionTask& task, const OutputSettings& settings);
+// The same with the process's file-size limit lowered to `bytes`: writes past it fail (EFBIG) as they
+// would on a full disk.
+TaskResult RunTaskWithFileSizeLimit(const CConversionTask& task, const OutputSettings& settings,
+                                    uint64_t bytes);
 
 // A batch of tasks through StartBatch; waits until the worker has ended.
 std::shared_ptr<ConversionBatch> MakeBatch(std::vector<CConversionTask> tasks, const OutputSettings& settings,
