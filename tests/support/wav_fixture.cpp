@@ -4,6 +4,7 @@
 #include "sample_convert.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <csignal>
 #include <numbers>
@@ -103,6 +104,15 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
         task.sourceChannels = 2;
     }
     DeriveTaskOutput(task, settings, totalSamples);
+    return task;
+}
+
+CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings) {
+    CConversionTask task = MakeWavTask(source, destination, settings);
+    const QString extension = QFileInfo(source).suffix().toLower();
+    task.sourceFormat = extension == QStringLiteral("mp3")   ? AudioFormat::Mp3
+                        : extension == QStringLiteral("ogg") ? AudioFormat::Ogg
+                                                             : AudioFormat::Wav;
     return task;
 }
 

@@ -31,6 +31,8 @@ bool ReadWav(const QString& path, WavContent& content);
 // A task for a source WAV file and the settings, as the task builder would make it.
 CConversionTask MakeWavTask(const QString& source, const QString& destination,
                             const OutputSettings& settings);
+// The same for a WAV, MP3 or Ogg Vorbis source, by its extension; libsndfile reads the properties.
+CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings);
 
 // Runs one task through ConvertTask on the calling thread and waits for its stage threads.
 struct TaskResult {
