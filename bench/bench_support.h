@@ -1,13 +1,19 @@
-// Helpers shared by the benchmarks: timing a child process and reading its peak memory.
+// Helpers shared by the benchmarks: timing a child process and reading its peak memory, the generated
+// source, and one conversion run through the pipeline in the child.
 #pragma once
+
+#include "conversion_observer.h"
+#include "conversion_task.h"
+#include "output_settings.h"
 
 #include <QString>
 #include <QStringList>
 
 struct ChildRun {
     bool ok = false;
-    double seconds = 0; // wall time
-    double peakMiB = 0; // the child's peak resident set
+    double seconds = 0;    // wall time
+    double cpuSeconds = 0; // user and system time of all the child's threads
+    double peakMiB = 0;    // the child's peak resident set
 };
 
 // Runs a program with arguments, waits for it, and measures it. Output goes to /dev/null.
@@ -16,3 +22,23 @@ ChildRun RunChild(const QString& program, const QStringList& arguments);
 // Best of `repeats` runs (the smallest wall time), so a stray load on the machine counts less. `output`
 // is removed before each run, since Sonavert never overwrites a file.
 ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments, const QString& output);
+
+// Writes `minutes` of a stereo 16-bit WAV at `rate`: a steady tone on each channel (440 Hz left,
+// 554.37 Hz right), the same material for every tool that is measured.
+bool WriteToneWav(const QString& path, int minutes, int rate);
+
+// A benchmark has nobody to show progress to; only errors reach stderr, so a failed child says why.
+class SilentObserver : public ConversionObserver {
+public:
+    void postLog(const QString& line, LogSeverity severity) override;
+    void ReportProgress(float, float, bool) override {}
+    void setTitle(const QString&) override {}
+    void setSourceText(const QString&) override {}
+    void setDestinationText(const QString&) override {}
+    void postDone() override {}
+    void showErrorBox(const QString& text) override;
+};
+
+// Converts one task whose source and output fields are set, as the batch runner would, and waits for
+// every stage thread. Returns the child's exit status: 0 when the conversion completed.
+int RunConversion(const CConversionTask& task, const OutputSettings& settings);

@@ -6,33 +6,15 @@
 //
 // Each conversion runs in a child process, so each peak memory figure is that conversion's own.
 #include "bench_support.h"
-#include "conversion_observer.h"
 #include "output_settings.h"
-#include "pipeline.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <sndfile.h>
 
 namespace {
-
-class SilentObserver : public ConversionObserver {
-public:
-    void postLog(const QString& line, LogSeverity severity) override {
-        if (severity == LOG_ERROR)
-            std::fprintf(stderr, "%s\n", qPrintable(line));
-    }
-    void ReportProgress(float, float, bool) override {}
-    void setTitle(const QString&) override {}
-    void setSourceText(const QString&) override {}
-    void setDestinationText(const QString&) override {}
-    void postDone() override {}
-    void showErrorBox(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-};
 
 int ConvertOnce(const QString& source, const QString& destination, int rateIndex, int channels) {
     SF_INFO info{};
@@ -46,48 +28,14 @@ int ConvertOnce(const QString& source, const QString& destination, int rateIndex
     settings.wavSubFormat = 1;
     settings.wavRateIndex = rateIndex;
     settings.wavChannels = channels;
-    auto run = std::make_shared<TaskRun>();
-    run->task.sourcePath = source;
-    run->task.destinationPath = destination;
-    run->task.sourceFormat = AudioFormat::Wav;
-    run->task.sourceSampleRate = static_cast<uint32_t>(info.samplerate);
-    run->task.sourceChannels = static_cast<uint32_t>(info.channels);
-    DeriveTaskOutput(run->task, settings, static_cast<uint64_t>(info.frames * info.channels));
-
-    SampleBufferOwner buffers;
-    run->control = std::make_shared<ConversionControl>();
-    run->control->buffers = buffers.buffers();
-    run->control->observer = std::make_shared<SilentObserver>();
-    run->control->settings = settings;
-    run->control->samplesTotal = run->task.totalOutputSamples;
-    run->control->running = 1;
-
-    const int result = ConvertTask(run);
-    if (auto resampler = run->control->resampleThread.take())
-        resampler->waitFor(std::chrono::seconds(60));
-    if (auto encoder = run->control->encoderThread.take())
-        encoder->waitFor(std::chrono::seconds(60));
-    return result == 1 && run->control->isRunning() ? 0 : 1;
-}
-
-bool WriteSource(const QString& path, int minutes, int rate) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> block(2 * size_t(rate));
-    for (int second = 0; second < minutes * 60; ++second) {
-        for (int i = 0; i < rate; ++i) {
-            const double t = double(second) + double(i) / rate;
-            block[size_t(2 * i)] = short(12000 * std::sin(2 * std::numbers::pi * 440 * t));
-            block[size_t(2 * i + 1)] = short(9000 * std::sin(2 * std::numbers::pi * 554.37 * t));
-        }
-        sf_writef_short(file, block.data(), rate);
-    }
-    return sf_close(file) == 0;
+    CConversionTask task;
+    task.sourcePath = source;
+    task.destinationPath = destination;
+    task.sourceFormat = AudioFormat::Wav;
+    task.sourceSampleRate = static_cast<uint32_t>(info.samplerate);
+    task.sourceChannels = static_cast<uint32_t>(info.channels);
+    DeriveTaskOutput(task, settings, static_cast<uint64_t>(info.frames * info.channels));
+    return RunConversion(task, settings);
 }
 
 struct Scenario {
@@ -122,7 +70,7 @@ int main(int argc, char* argv[]) {
         for (int length : {1, minutes}) {
             const QString source =
                 dir.filePath(QStringLiteral("in%1-%2.wav").arg(scenario.sourceRate).arg(length));
-            if (!QFile::exists(source) && !WriteSource(source, length, scenario.sourceRate)) {
+            if (!QFile::exists(source) && !WriteToneWav(source, length, scenario.sourceRate)) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
                 return 1;
             }
