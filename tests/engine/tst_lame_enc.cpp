@@ -3,6 +3,7 @@
 // written only into the file of its own stream.
 #include "lame_enc_interface.h"
 #include "mp3_inspection.h"
+#include "wav_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -117,15 +118,7 @@ class TestLameEnc : public QObject {
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // A file name of the current test row.
-    QString rowPath(const QString& suffix) const {
-        QString name = QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
-                       QString::fromLatin1(QTest::currentDataTag());
-        for (QChar& c : name) {
-            if (!c.isLetterOrNumber())
-                c = u'_';
-        }
-        return path(name + suffix);
-    }
+    QString rowPath(const QString& suffix) const { return fixture::RowPath(m_dir.path(), suffix); }
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }

@@ -41,15 +41,7 @@ class TestMp3Encoder : public QObject {
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // A file name of the current test row.
-    QString rowPath(const QString& suffix) const {
-        QString name = QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
-                       QString::fromLatin1(QTest::currentDataTag());
-        for (QChar& c : name) {
-            if (!c.isLetterOrNumber())
-                c = u'_';
-        }
-        return path(name + suffix);
-    }
+    QString rowPath(const QString& suffix) const { return RowPath(m_dir.path(), suffix); }
 
     // A WAV tone converted to MP3 through the pipeline; the task keeps the source's rate and channels.
     TaskResult convert(const QString& source, const QString& output, int rate, int channels, int64_t frames,

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <cmath>
 #include <csignal>
 #include <numbers>
@@ -21,6 +22,16 @@ SampleBufferOwner& Buffers() {
 }
 
 } // namespace
+
+QString RowPath(const QString& folder, const QString& suffix) {
+    QString name = QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
+                   QString::fromLatin1(QTest::currentDataTag());
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber())
+            c = u'_';
+    }
+    return folder + u'/' + name + suffix;
+}
 
 bool WriteWav(const QString& path, int sampleRate, int channels, int format, int64_t frames,
               const std::function<double(int64_t, int)>& sample) {

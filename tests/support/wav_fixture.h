@@ -12,6 +12,9 @@
 
 namespace fixture {
 
+// A file name in `folder` made of the current test function and data row, so rows never share files.
+QString RowPath(const QString& folder, const QString& suffix);
+
 struct WavContent {
     int sampleRate = 0;
     int channels = 0;
