@@ -1,5 +1,7 @@
-// Sonavert's program entry. The main window is not part of this build yet: the program shows what the
-// engine in this build can do and exits when the window closes.
+// Sonavert's program entry. It creates the engine's process-wide objects as the main window will; the
+// main window itself is not part of this build yet, so a small window says so.
+#include "engine_owner.h"
+
 #include <QApplication>
 #include <QLabel>
 
@@ -7,6 +9,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brisklyn Corporation"));
     QApplication::setApplicationName(QStringLiteral("Sonavert"));
+
+    EngineOwner engine;
+    if (!CheckEngineStartup(engine))
+        return 1;
 
     QLabel window(QStringLiteral("Sonavert %1\n\nThe conversion engine and batch runner are built; "
                                  "the main window comes next.")

@@ -3,6 +3,7 @@
 #include "mp3_codec.h"
 #include "ogg_codec.h"
 #include "wav_codec.h"
+#include "wma_codec.h"
 
 DecoderFunction DecoderFor(int32_t format) {
     switch (format) {
@@ -10,6 +11,8 @@ DecoderFunction DecoderFor(int32_t format) {
         return DecodeWav;
     case AudioFormat::Mp3:
         return DecodeMp3;
+    case AudioFormat::Wma:
+        return DecodeWma;
     case AudioFormat::Ogg:
         return DecodeOgg;
     default:
@@ -23,6 +26,8 @@ EncoderFunction EncoderFor(int32_t format) {
         return EncodeWav;
     case AudioFormat::Mp3:
         return EncodeMp3;
+    case AudioFormat::Wma:
+        return EncodeWma;
     case AudioFormat::Ogg:
         return EncodeOgg;
     default:

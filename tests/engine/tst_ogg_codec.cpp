@@ -20,7 +20,6 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
-
 using namespace fixture;
 
 namespace {

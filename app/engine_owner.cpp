@@ -1,0 +1,31 @@
+#include "engine_owner.h"
+
+#include "program_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+bool CheckEngineStartup(EngineOwner& engine, QWidget* parent) {
+    // One box per instance that could not be created, then one that ends the program.
+    for (qsizetype i = 0; i < engine.wma.creationErrors().size(); ++i) {
+        QMessageBox::critical(
+            parent, QStringLiteral("Error !"),
+            QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"Mendkit.exe\" to fix it."));
+    }
+    if (!engine.wma.isReady()) {
+        QMessageBox::critical(
+            parent, QStringLiteral("Sonavert"),
+            QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"Mendkit.exe\" to fix it."));
+        return false;
+    }
+
+    const QString profiles = ProgramFolder() + QStringLiteral("/Sonavert.prx");
+    if (QFileInfo(profiles).isFile())
+        engine.wma.setProfileFile(profiles);
+    else
+        QMessageBox::critical(parent, QStringLiteral("Sonavert"),
+                              QStringLiteral("Warning: WMA profile file %1 not found!")
+                                  .arg(QDir::toNativeSeparators(profiles)));
+    return true;
+}

@@ -1,0 +1,21 @@
+// EngineOwner: the process-wide objects the converter creates once at start-up for the engine, and the
+// start-up messages when they cannot be created.
+#pragma once
+
+#include "mpg123_library.h"
+#include "sample_buffers.h"
+#include "wma_components.h"
+
+class QWidget;
+
+// Lives from start-up to the end of the program, on the user-interface thread.
+struct EngineOwner {
+    Mpg123Library mpg123;
+    WmaComponents wma;
+    SampleBufferOwner buffers;
+};
+
+// Shows the messages for WMA instances that could not be created and for a missing profile file, and
+// hands the profile file to the writing instance. False when the program cannot go on: it then ends
+// with exit code 1.
+bool CheckEngineStartup(EngineOwner& engine, QWidget* parent = nullptr);

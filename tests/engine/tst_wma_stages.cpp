@@ -1,0 +1,199 @@
+// WMA through the whole pipeline, with the real component created through the component registry.
+#include "component_registry.h"
+#include "program_folder.h"
+#include "signal_analysis.h"
+#include "wav_fixture.h"
+#include "wma_components.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sndfile.h>
+
+using namespace fixture;
+
+namespace {
+
+OutputSettings SettingsFor(int format, int profile = 47) {
+    OutputSettings settings;
+    settings.outputFormat = format;
+    settings.wmaProfileIndex = profile;
+    return settings;
+}
+
+} // namespace
+
+class TestWmaStages : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_config; // the component registry of this test, never the user's
+    std::unique_ptr<WmaComponents> m_components;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // A task for a WMA source: the component itself tells its properties, as the media reader will.
+    CConversionTask wmaTask(const QString& source, const QString& destination,
+                            const OutputSettings& settings) {
+        CConversionTask task;
+        task.sourcePath = source;
+        task.destinationPath = destination;
+        task.sourceFormat = AudioFormat::Wma;
+        int32_t rate = 0, channels = 0, frames = 0;
+        const WmaInstance reader = m_components->reader();
+        if (reader->OpenRead(ToComponentText(source).c_str()) == wmafile::kOk) {
+            reader->GetSampleRate(&rate);
+            reader->GetChannels(&channels);
+            reader->GetLengthFrames(&frames);
+            reader->Close();
+        }
+        task.sourceSampleRate = uint32_t(rate);
+        task.sourceChannels = uint32_t(channels);
+        DeriveTaskOutput(task, settings, uint64_t(frames) * uint64_t(channels));
+        return task;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        const QString component = ProgramFolder() + QStringLiteral("/NCTWMAFile2.dll");
+        QString error;
+        QVERIFY2(ComponentRegistry::Register(component, &error), qPrintable(error));
+        m_components = std::make_unique<WmaComponents>();
+        QVERIFY2(m_components->isReady(), qPrintable(m_components->creationErrors().join(u'\n')));
+        QVERIFY(m_components->setProfileFile(ProgramFolder() + QStringLiteral("/Sonavert.prx")));
+    }
+
+    void roundTrips_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("profile");
+        QTest::newRow("44100 stereo, profile 47") << 44100 << 2 << 47;
+        QTest::newRow("22050 mono, profile 22") << 22050 << 1 << 22;
+        QTest::newRow("48000 stereo, profile 48") << 48000 << 2 << 48;
+    }
+    // WAV -> WMA -> WAV and WMA -> WMA: the component encodes to the profile's format; the pipeline
+    // never resamples for a WMA output.
+    void roundTrips() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, profile);
+        const QString name = QStringLiteral("rt%1x%2").arg(rate).arg(channels);
+        const QString wav = path(name + QStringLiteral(".wav"));
+        QVERIFY(WriteToneWav(wav, rate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate * 3, 1000, 0.5));
+
+        const OutputSettings toWma = SettingsFor(AudioFormat::Wma, profile);
+        const CConversionTask encode = MakeWavTask(wav, path(name + QStringLiteral(".wma")), toWma);
+        QCOMPARE(encode.needsResampling, 0);
+        TaskResult result = RunTask(encode, toWma);
+        QVERIFY2(result.running, qPrintable(result.observer->errors().join(u'\n')));
+
+        // WMA -> WMA uses the reading and the writing instance at the same time.
+        const CConversionTask again =
+            wmaTask(encode.destinationPath, path(name + QStringLiteral(".2.wma")), toWma);
+        QVERIFY(again.sourceSampleRate > 0);
+        result = RunTask(again, toWma);
+        QVERIFY2(result.running, qPrintable(result.observer->errors().join(u'\n')));
+
+        OutputSettings toWav = SettingsFor(AudioFormat::Wav);
+        const CConversionTask decode =
+            wmaTask(again.destinationPath, path(name + QStringLiteral(".out.wav")), toWav);
+        result = RunTask(decode, toWav);
+        QVERIFY2(result.running, qPrintable(result.observer->errors().join(u'\n')));
+
+        WavContent out;
+        QVERIFY(ReadWav(decode.destinationPath, out));
+        const int outChannels = out.channels;
+        QVERIFY(out.sampleRate > 0);
+        const double seconds = double(out.samples.size() / size_t(outChannels)) / out.sampleRate;
+        QVERIFY2(std::abs(seconds - 3.0) < 0.25, qPrintable(QString::number(seconds)));
+        QVERIFY(std::abs(analysis::ToneFrequency(out.samples, outChannels, 0, out.sampleRate) - 1000) < 3);
+    }
+
+    // A full negative square wave: -32768 goes in as -2147483648 and comes back strongly negative.
+    void fullScaleNegativeSurvives() {
+        const QString wav = path(QStringLiteral("square.wav"));
+        QVERIFY(WriteWav(wav, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100 * 2,
+                         [](int64_t f, int) { return (f / 50) % 2 ? -1.0 : 0.5; }));
+        const OutputSettings toWma = SettingsFor(AudioFormat::Wma, 55);
+        const CConversionTask encode = MakeWavTask(wav, path(QStringLiteral("square.wma")), toWma);
+        QVERIFY(RunTask(encode, toWma).running);
+        const OutputSettings toWav = SettingsFor(AudioFormat::Wav);
+        const CConversionTask decode =
+            wmaTask(encode.destinationPath, path(QStringLiteral("square.out.wav")), toWav);
+        QVERIFY(RunTask(decode, toWav).running);
+        WavContent out;
+        QVERIFY(ReadWav(decode.destinationPath, out));
+        const int32_t lowest = *std::min_element(out.samples.begin(), out.samples.end());
+        QVERIFY2(lowest < -1900000000, qPrintable(QString::number(lowest)));
+    }
+
+    void badSourcesFailCleanly_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a WMA file") << QByteArray(5000, 'x');
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void badSourcesFailCleanly() {
+        QFETCH(QByteArray, content);
+        const QString source = path(QStringLiteral("bad%1.wma").arg(QTest::currentDataTag()[0]));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        CConversionTask task;
+        task.sourcePath = source;
+        task.destinationPath = path(QStringLiteral("bad%1.wav").arg(QTest::currentDataTag()[0]));
+        task.sourceFormat = AudioFormat::Wma;
+        task.sourceSampleRate = 44100;
+        task.sourceChannels = 2;
+        const OutputSettings toWav = SettingsFor(AudioFormat::Wav);
+        DeriveTaskOutput(task, toWav, 44100);
+        const TaskResult result = RunTask(task, toWav);
+        QVERIFY(!result.running);
+        QCOMPARE(
+            result.observer->errors(),
+            QStringList{
+                QStringLiteral("An error occurred while decoding %1").arg(QDir::toNativeSeparators(source))});
+        // The reading instance is free again for the next task.
+        int16_t open = wmafile::kTrue;
+        QCOMPARE(m_components->reader()->IsOpen(&open), wmafile::kOk);
+        QCOMPARE(open, wmafile::kFalse);
+    }
+
+    void existingOutputIsNeverReplaced() {
+        const QString wav = path(QStringLiteral("keep.wav"));
+        QVERIFY(WriteToneWav(wav, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100));
+        const QString output = path(QStringLiteral("keep.wma"));
+        QFile existing(output);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("precious");
+        existing.close();
+        const OutputSettings toWma = SettingsFor(AudioFormat::Wma);
+        const TaskResult result = RunTask(MakeWavTask(wav, output, toWma), toWma);
+        QVERIFY(!result.running);
+        QCOMPARE(
+            result.observer->errors(),
+            QStringList{
+                QStringLiteral("An error occurred while encoding %1").arg(QDir::toNativeSeparators(output))});
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("precious"));
+    }
+
+    void withoutComponentsTheStagesFail() {
+        const QString wav = path(QStringLiteral("nocomp.wav"));
+        QVERIFY(WriteToneWav(wav, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4410));
+        m_components.reset();
+        const OutputSettings toWma = SettingsFor(AudioFormat::Wma);
+        const TaskResult result = RunTask(MakeWavTask(wav, path(QStringLiteral("nocomp.wma")), toWma), toWma);
+        QVERIFY(!result.running);
+        QCOMPARE(result.observer->errors().size(), 1);
+        QVERIFY(
+            result.observer->errors().first().startsWith(QStringLiteral("An error occurred while encoding")));
+        m_components = std::make_unique<WmaComponents>();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWmaStages)
+#include "tst_wma_stages.moc"
