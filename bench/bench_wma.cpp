@@ -6,11 +6,15 @@
 //   bench_wma --encode IN.wav OUT.wma (internal) WAV through the component, as the encoder stage feeds it
 //   bench_wma --decode IN.wma OUT.wav RATE CHANNELS
 //                                     (internal) the component's ReadSamples loop into libsndfile
+//   bench_wma --pipeline FORMAT IN OUT RATE CHANNELS
+//                                     (internal) the whole conversion through ConvertTask, with the
+//                                     component created through the component registry
 //
-// The component is driven directly, the way the pipeline's WMA stages call it (one-second chunks in,
-// 128-frame reads out), so the figures are the component's own. Each side runs in a child process, so
-// each peak memory figure is that conversion's own.
+// The component is measured twice: driven directly, the way the pipeline's WMA stages call it
+// (one-second chunks in, 128-frame reads out), and through the whole pipeline. Each side runs in a
+// child process, so each peak memory figure is that conversion's own.
 #include "bench_support.h"
+#include "wma_components.h"
 #include "wma_file_interface.h"
 
 #include <QCoreApplication>
@@ -103,6 +107,25 @@ int Decode(const QString& in, const QString& out, int rate, int channels) {
     return ok ? 0 : 1;
 }
 
+// A WAV to WMA (format 3) or WMA to WAV (format 1) task through the pipeline, as the batch runner runs it.
+int PipelineConvert(int format, const QString& in, const QString& out, int rate, int channels) {
+    WmaComponents components;
+    if (!components.isReady() ||
+        !components.setProfileFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Sonavert.prx")))
+        return 2;
+    OutputSettings settings;
+    settings.outputFormat = format;
+    settings.wmaProfileIndex = kDefaultProfile;
+    CConversionTask task;
+    task.sourcePath = in;
+    task.destinationPath = out;
+    task.sourceFormat = format == AudioFormat::Wma ? AudioFormat::Wav : AudioFormat::Wma;
+    task.sourceSampleRate = uint32_t(rate);
+    task.sourceChannels = uint32_t(channels);
+    DeriveTaskOutput(task, settings, 0);
+    return RunConversion(task, settings);
+}
+
 struct Comparison {
     const char* name;
     QStringList oursArgs;
@@ -145,6 +168,8 @@ int main(int argc, char* argv[]) {
         return Encode(args[2], args[3]);
     if (args.size() == 6 && args[1] == QStringLiteral("--decode"))
         return Decode(args[2], args[3], args[4].toInt(), args[5].toInt());
+    if (args.size() == 7 && args[1] == QStringLiteral("--pipeline"))
+        return PipelineConvert(args[2].toInt(), args[3], args[4], args[5].toInt(), args[6].toInt());
 
     const int minutes = args.size() > 1 ? args[1].toInt() : 10;
     if (minutes < 1) {
@@ -174,6 +199,19 @@ int main(int argc, char* argv[]) {
          ffmpegWma},
         {"WMA -> WAV 16 / ffmpeg",
          {QStringLiteral("--decode"), oursWma, oursWav, QStringLiteral("44100"), QStringLiteral("2")},
+         oursWav,
+         quiet + QStringList{QStringLiteral("-i"), oursWma, ffmpegWav},
+         ffmpegWav},
+        {"pipeline WAV -> WMA 128k",
+         {QStringLiteral("--pipeline"), QStringLiteral("3"), wav, oursWma, QStringLiteral("44100"),
+          QStringLiteral("2")},
+         oursWma,
+         quiet + QStringList{QStringLiteral("-i"), wav, QStringLiteral("-c:a"), QStringLiteral("wmav2"),
+                             QStringLiteral("-b:a"), QStringLiteral("128k"), ffmpegWma},
+         ffmpegWma},
+        {"pipeline WMA -> WAV 16",
+         {QStringLiteral("--pipeline"), QStringLiteral("1"), oursWma, oursWav, QStringLiteral("44100"),
+          QStringLiteral("2")},
          oursWav,
          quiet + QStringList{QStringLiteral("-i"), oursWma, ffmpegWav},
          ffmpegWav},

@@ -2,7 +2,6 @@
 #include "wma_codec.h"
 #include "wma_components.h"
 
-#include <thread>
 #include <vector>
 
 namespace {
@@ -39,8 +38,9 @@ int DecodeWma(TaskRun& run) {
         const auto n = std::min(static_cast<uint32_t>(count), blockSize);
         for (uint32_t i = 0; i < n; ++i)
             block[i] = int32_t(pcm[i]) * 65536; // the 16-bit sample in the upper half
+        // No yield after each block: at 128 frames a block, a yield per block doubled the decoding time,
+        // and the wait for space above already lets the consumer run when the buffer is full.
         output.Write(block.data(), n);
-        std::this_thread::yield();
     }
     return 1;
 }

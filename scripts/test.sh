@@ -18,6 +18,7 @@ for sanitizer in thread address,undefined; do
         -DSONAVERT_SANITIZE="$sanitizer" >/dev/null
     cmake --build "$dir"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
         $norandom ctest --test-dir "$dir" --output-on-failure -L engine
 done

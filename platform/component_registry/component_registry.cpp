@@ -175,6 +175,7 @@ void* CreateInstance(const QString& classId, const char* interfaceId, QString* e
     // Never unloaded: the instances live in the library's code, and the converter keeps them until it
     // ends.
     QLibrary library(path);
+    library.setLoadHints(QLibrary::PreventUnloadHint);
     if (!library.load()) {
         SetError(error, QStringLiteral("Cannot load \"%1\": %2").arg(path, library.errorString()));
         return nullptr;
@@ -189,9 +190,8 @@ void* CreateInstance(const QString& classId, const char* interfaceId, QString* e
     const QByteArray classText = classId.toLatin1();
     const wmafile::Status status = create(classText.constData(), interfaceId, &instance);
     if (status != wmafile::kOk || !instance) {
-        SetError(
-            error,
-            QStringLiteral("\"%1\" could not create class %2 (status %3).").arg(path, classId).arg(status));
+        SetError(error, QStringLiteral("\"%1\" could not create class %2 (status %3).")
+                            .arg(path, classId, QString::number(status)));
         return nullptr;
     }
     return instance;
