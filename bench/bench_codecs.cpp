@@ -124,23 +124,10 @@ bool Measure(const QString& self, const Comparison& comparison) {
                                   QString::number(info.rate),
                                   QString::number(info.channels),
                                   QString::number(info.totalSamples)};
-    // Turn about rather than all of one tool's runs first: a load that comes and goes on the machine
-    // then weighs on both sides alike.
-    ChildRun ours;
-    ChildRun peer;
-    for (int i = 0; i < kRepeats; ++i) {
-        const ChildRun oursNow = BestOf(1, self, oursArgs, comparison.ours);
-        const ChildRun peerNow = BestOf(1, comparison.peer, comparison.peerArgs, comparison.peerOutput);
-        if (!oursNow.ok || !peerNow.ok) {
-            ours = oursNow;
-            peer = peerNow;
-            break;
-        }
-        if (!ours.ok || oursNow.seconds < ours.seconds)
-            ours = oursNow;
-        if (!peer.ok || peerNow.seconds < peer.seconds)
-            peer = peerNow;
-    }
+    const SideBySide runs = BestOfInTurns(kRepeats, {self, oursArgs, comparison.ours},
+                                          {comparison.peer, comparison.peerArgs, comparison.peerOutput});
+    const ChildRun& ours = runs.ours;
+    const ChildRun& peer = runs.peer;
     if (!ours.ok || !peer.ok) {
         std::fprintf(stderr, "%s failed (sonavert %d, %s %d)\n", comparison.name, ours.ok,
                      qPrintable(comparison.peer), peer.ok);

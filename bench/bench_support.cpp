@@ -66,6 +66,21 @@ ChildRun BestOf(int repeats, const QString& program, const QStringList& argument
     return best;
 }
 
+SideBySide BestOfInTurns(int repeats, const Command& ours, const Command& peer) {
+    SideBySide best;
+    for (int i = 0; i < repeats; ++i) {
+        const ChildRun oursNow = BestOf(1, ours.program, ours.arguments, ours.output);
+        const ChildRun peerNow = BestOf(1, peer.program, peer.arguments, peer.output);
+        if (!oursNow.ok || !peerNow.ok)
+            return {oursNow, peerNow};
+        if (!best.ours.ok || oursNow.seconds < best.ours.seconds)
+            best.ours = oursNow;
+        if (!best.peer.ok || peerNow.seconds < best.peer.seconds)
+            best.peer = peerNow;
+    }
+    return best;
+}
+
 bool WriteToneWav(const QString& path, int minutes, int rate) {
     SF_INFO info{};
     info.samplerate = rate;

@@ -23,6 +23,21 @@ ChildRun RunChild(const QString& program, const QStringList& arguments);
 // is removed before each run, since Sonavert never overwrites a file.
 ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments, const QString& output);
 
+// One program and its peer, each run `repeats` times taking turns rather than all of one side's runs
+// first, so that a load that comes and goes on the machine weighs on both sides alike; the best run of
+// each. Stops at the first failed run.
+struct SideBySide {
+    ChildRun ours;
+    ChildRun peer;
+    bool ok() const { return ours.ok && peer.ok; }
+};
+struct Command {
+    QString program;
+    QStringList arguments;
+    QString output; // removed before each run
+};
+SideBySide BestOfInTurns(int repeats, const Command& ours, const Command& peer);
+
 // Writes `minutes` of a stereo 16-bit WAV at `rate`: a steady tone on each channel (440 Hz left,
 // 554.37 Hz right), the same material for every tool that is measured.
 bool WriteToneWav(const QString& path, int minutes, int rate);

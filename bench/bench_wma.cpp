@@ -135,23 +135,15 @@ struct Comparison {
 };
 
 bool Measure(const QString& self, const QString& ffmpeg, const Comparison& comparison) {
-    // Turn about rather than all of one side's runs first: a load that comes and goes on the machine
-    // then weighs on both sides alike.
-    ChildRun ours;
-    ChildRun peer;
-    for (int i = 0; i < kRepeats; ++i) {
-        const ChildRun oursNow = BestOf(1, self, comparison.oursArgs, comparison.ours);
-        const ChildRun peerNow = BestOf(1, ffmpeg, comparison.peerArgs, comparison.peerOutput);
-        if (!oursNow.ok || !peerNow.ok) {
-            std::fprintf(stderr, "%s failed (sonavert %d, ffmpeg %d)\n", comparison.name, oursNow.ok,
-                         peerNow.ok);
-            return false;
-        }
-        if (!ours.ok || oursNow.seconds < ours.seconds)
-            ours = oursNow;
-        if (!peer.ok || peerNow.seconds < peer.seconds)
-            peer = peerNow;
+    const SideBySide runs = BestOfInTurns(kRepeats, {self, comparison.oursArgs, comparison.ours},
+                                          {ffmpeg, comparison.peerArgs, comparison.peerOutput});
+    if (!runs.ok()) {
+        std::fprintf(stderr, "%s failed (sonavert %d, ffmpeg %d)\n", comparison.name, runs.ours.ok,
+                     runs.peer.ok);
+        return false;
     }
+    const ChildRun& ours = runs.ours;
+    const ChildRun& peer = runs.peer;
     const double ratio = ours.seconds / peer.seconds;
     std::printf("%-26s %11.3f %9.3f %7.2f %7.2f %9.2f %13.1f %11.1f  %s\n", comparison.name, ours.seconds,
                 peer.seconds, ratio, kTimeTarget, ours.cpuSeconds / peer.cpuSeconds, ours.peakMiB,
