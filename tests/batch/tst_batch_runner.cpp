@@ -15,12 +15,6 @@ namespace {
 
 const QString kSeparator(99, u'-');
 
-OutputSettings WavSettings() {
-    OutputSettings settings;
-    settings.outputFormat = AudioFormat::Wav;
-    return settings;
-}
-
 // The lines of one successful task, with the time line matched as a pattern.
 QStringList TaskLines(const QString& source, const QString& destination) {
     return {kSeparator,

@@ -30,13 +30,6 @@ constexpr double kToneLevel = 0.5;
 // One MPEG-1 layer III frame: the granularity at which decoders may disagree about where a stream ends.
 constexpr int64_t kFrameSamples = 1152;
 
-OutputSettings WavSettings() {
-    OutputSettings settings;
-    settings.outputFormat = AudioFormat::Wav;
-    settings.wavSubFormat = 1;
-    return settings;
-}
-
 // A task as the task builder makes it from a file-list entry: the listed rate, channels and length.
 CConversionTask MakeMp3Task(const QString& source, const QString& destination, uint32_t rate,
                             uint32_t channels, uint64_t totalSamples) {

@@ -142,13 +142,6 @@ OutputSettings OggSettings(int quality = 3) {
     return settings;
 }
 
-OutputSettings WavSettings() {
-    OutputSettings settings;
-    settings.outputFormat = AudioFormat::Wav;
-    settings.wavSubFormat = 1;
-    return settings;
-}
-
 // A task for an Ogg source, as the task builder would make it from the file's properties.
 CConversionTask MakeOggTask(const QString& source, const QString& destination,
                             const OutputSettings& settings) {

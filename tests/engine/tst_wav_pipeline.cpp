@@ -25,13 +25,6 @@ int64_t MaxLsbError(const std::vector<int32_t>& a, const std::vector<int32_t>& b
     return worst;
 }
 
-OutputSettings WavSettings(int subFormat = 1) {
-    OutputSettings settings;
-    settings.outputFormat = AudioFormat::Wav;
-    settings.wavSubFormat = subFormat;
-    return settings;
-}
-
 } // namespace
 
 class TestWavPipeline : public QObject {

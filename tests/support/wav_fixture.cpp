@@ -97,6 +97,13 @@ bool ReadWav(const QString& path, WavContent& content) {
     return true;
 }
 
+OutputSettings WavSettings(int subFormat) {
+    OutputSettings settings;
+    settings.outputFormat = AudioFormat::Wav;
+    settings.wavSubFormat = subFormat;
+    return settings;
+}
+
 CConversionTask MakeWavTask(const QString& source, const QString& destination,
                             const OutputSettings& settings) {
     CConversionTask task;

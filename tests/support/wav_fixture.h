@@ -31,6 +31,9 @@ bool WriteToneWav(const QString& path, int sampleRate, int channels, int format,
 // Reads a whole file as full-scale 32-bit integers. False when libsndfile cannot open it.
 bool ReadWav(const QString& path, WavContent& content);
 
+// Settings for a WAV output: 16-bit signed PCM, or 8-bit unsigned with subFormat 0.
+OutputSettings WavSettings(int subFormat = 1);
+
 // A task for a source WAV file and the settings, as the task builder would make it.
 CConversionTask MakeWavTask(const QString& source, const QString& destination,
                             const OutputSettings& settings);
