@@ -56,7 +56,8 @@ ChildRun RunChild(const QString& program, const QStringList& arguments) {
 ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments, const QString& output) {
     ChildRun best;
     for (int i = 0; i < repeats; ++i) {
-        QFile::remove(output);
+        if (!output.isEmpty())
+            QFile::remove(output);
         const ChildRun run = RunChild(program, arguments);
         if (!run.ok)
             return run;

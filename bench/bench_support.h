@@ -34,7 +34,7 @@ struct SideBySide {
 struct Command {
     QString program;
     QStringList arguments;
-    QString output; // removed before each run
+    QString output; // removed before each run; empty for a command that writes no file
 };
 SideBySide BestOfInTurns(int repeats, const Command& ours, const Command& peer);
 

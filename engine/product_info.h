@@ -1,4 +1,4 @@
-// The product's name and web address: written into every output's tags as the encoder and shown by the
+// The product's name, version and web address: written into every output's tags as the encoder and shown by the
 // about box and the help menu.
 #pragma once
 
@@ -6,5 +6,6 @@
 
 namespace ProductInfo {
 inline constexpr QStringView Name = u"Sonavert";
+inline constexpr QStringView Version = u"7.2.8";
 inline constexpr QStringView WebAddress = u"https://sonavert.brisklyn.com";
 } // namespace ProductInfo

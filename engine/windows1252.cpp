@@ -39,3 +39,15 @@ QByteArray ToWindows1252(QStringView text) {
     }
     return bytes;
 }
+
+QString FromWindows1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        const bool high = value >= 0x80 && value < 0xA0;
+        const char16_t mapped = high ? kHighControlRange[value - 0x80] : 0;
+        *out++ = QChar(mapped != 0 ? mapped : char16_t(value));
+    }
+    return text;
+}

@@ -1,0 +1,73 @@
+#include "cli_conversion.h"
+
+#include "batch_runner.h"
+#include "conversion_request.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+// How long a confirmed Cancel waits for each thread of the batch, as the progress window does.
+constexpr std::chrono::milliseconds kCancelWaitLimit{1000};
+
+void WaitAtMost(const std::shared_ptr<StageThread>& thread) {
+    if (thread)
+        thread->waitFor(kCancelWaitLimit);
+}
+
+// Stops the batch the way the progress window's confirmed Cancel does. False when the worker did not
+// end within its wait.
+bool CancelBatch(ConversionBatch& batch, TerminalObserver& observer) {
+    ConversionControl& control = *batch.control;
+    control.cancelled.store(1);
+    control.stop();
+    observer.printError(QStringLiteral("Aborting, Please Wait..."));
+    WaitAtMost(control.resampleThread.get());
+    WaitAtMost(control.encoderThread.get());
+    const std::shared_ptr<StageThread> worker = batch.workerThread.get();
+    return !worker || worker->waitFor(kCancelWaitLimit);
+}
+
+} // namespace
+
+int ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& settings,
+                const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
+                const std::atomic<bool>& interrupted) {
+    std::vector<ConversionRow> conversionRows;
+    for (const MediaRow& row : rows) {
+        if (row.entry.unreadable != 0)
+            observer->printError(
+                QStringLiteral("Skipped, not a readable audio file: %1")
+                    .arg(QDir::toNativeSeparators(row.cells[ColumnPath] + row.cells[ColumnName])));
+        conversionRows.push_back({row.cells[ColumnName], row.cells[ColumnPath], &row.entry});
+    }
+    ConversionRequest request = BuildConversionRequest(conversionRows, settings);
+    if (request.tasks.empty()) {
+        observer->printError(QStringLiteral("Nothing to convert."));
+        return ExitFailed;
+    }
+
+    auto batch = std::make_shared<ConversionBatch>();
+    batch->tasks = std::move(request.tasks);
+    batch->control->samplesTotal = request.samplesTotal;
+    batch->control->settings = settings.output;
+    batch->control->buffers = buffers.buffers();
+    batch->control->observer = observer;
+    observer->watch(batch);
+
+    StartBatch(batch);
+    const std::shared_ptr<StageThread> worker = batch->workerThread.get();
+    bool cancelled = false;
+    while (!worker->waitFor(kPollInterval)) {
+        if (interrupted.load() && !cancelled) {
+            cancelled = true;
+            if (!CancelBatch(*batch, *observer))
+                break; // a stage that does not stop is left behind; the process ends anyway
+        }
+    }
+    observer->finishProgress();
+    if (cancelled)
+        return ExitCancelled;
+    return observer->done() ? ExitCompleted : ExitFailed;
+}

@@ -1,0 +1,352 @@
+#include "command_line.h"
+
+#include "audio_format.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Options that take a value, and the flags.
+const QStringList kValueOptions = {QStringLiteral("format"),     QStringLiteral("out"),
+                                   QStringLiteral("bitrate"),    QStringLiteral("rate"),
+                                   QStringLiteral("channels"),   QStringLiteral("quality"),
+                                   QStringLiteral("wav-format"), QStringLiteral("profile")};
+const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
+                            QStringLiteral("info"),           QStringLiteral("quiet"),
+                            QStringLiteral("help"),           QStringLiteral("version")};
+
+QString FormatName(int32_t format) {
+    return AudioFormat::OutputExtension(format).toUpper();
+}
+
+std::optional<int> ParseInteger(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// Index of `value` in a table, skipping the first `from` entries.
+template <typename Table> std::optional<int> TableIndex(const Table& table, uint32_t value, size_t from) {
+    const auto found = std::find(table.begin() + from, table.end(), value);
+    if (found == table.end())
+        return std::nullopt;
+    return static_cast<int>(found - table.begin());
+}
+
+class Parser {
+public:
+    explicit Parser(const ConverterSettings& settings) { m_result.commandLine.settings = settings; }
+
+    CommandLineResult parse(const QStringList& arguments) {
+        QStringList values;
+        for (qsizetype i = 0; i < arguments.size() && m_result.error.isEmpty(); ++i) {
+            const QString& argument = arguments[i];
+            if (!argument.startsWith(u'-') || argument == u'-' || m_onlyPaths) {
+                m_result.commandLine.paths.append(argument);
+                continue;
+            }
+            if (argument == QStringLiteral("--")) {
+                m_onlyPaths = true;
+                continue;
+            }
+            QString name = argument.mid(2);
+            QString value;
+            const qsizetype equals = name.indexOf(u'=');
+            const bool inlineValue = argument.startsWith(QStringLiteral("--")) && equals >= 0;
+            if (inlineValue) {
+                value = name.mid(equals + 1);
+                name = name.left(equals);
+            }
+            if (!argument.startsWith(QStringLiteral("--")) ||
+                !(kValueOptions.contains(name) || kFlags.contains(name))) {
+                fail(QStringLiteral("unknown option %1").arg(argument));
+                break;
+            }
+            if (kFlags.contains(name)) {
+                if (inlineValue)
+                    fail(QStringLiteral("--%1 takes no value").arg(name));
+                else
+                    setFlag(name);
+                continue;
+            }
+            if (!inlineValue) {
+                if (i + 1 >= arguments.size()) {
+                    fail(QStringLiteral("--%1 needs a value").arg(name));
+                    break;
+                }
+                value = arguments[++i];
+            }
+            m_values.append({name, value});
+        }
+        if (m_result.error.isEmpty())
+            applyValues();
+        if (m_result.error.isEmpty())
+            checkPaths();
+        m_result.ok = m_result.error.isEmpty();
+        return m_result;
+    }
+
+private:
+    struct OptionValue {
+        QString name;
+        QString value;
+    };
+
+    CommandLine& line() { return m_result.commandLine; }
+    OutputSettings& output() { return m_result.commandLine.settings.output; }
+
+    void fail(const QString& error) {
+        if (m_result.error.isEmpty())
+            m_result.error = error;
+    }
+
+    void setFlag(const QString& name) {
+        if (name == QStringLiteral("same-as-source"))
+            m_sameAsSource = true;
+        else if (name == QStringLiteral("recursive"))
+            line().recursive = true;
+        else if (name == QStringLiteral("quiet"))
+            line().quiet = true;
+        else if (name == QStringLiteral("info"))
+            setMode(CommandLine::Mode::Info);
+        else if (name == QStringLiteral("help"))
+            m_help = true;
+        else if (name == QStringLiteral("version"))
+            m_version = true;
+    }
+
+    void setMode(CommandLine::Mode mode) { line().mode = mode; }
+
+    // The format comes first: the other values apply to the format in force after it.
+    void applyValues() {
+        if (m_help || m_version) {
+            setMode(m_help ? CommandLine::Mode::Help : CommandLine::Mode::Version);
+            return;
+        }
+        for (const OptionValue& option : m_values) {
+            if (option.name == QStringLiteral("format"))
+                applyFormat(option.value);
+        }
+        for (const OptionValue& option : m_values) {
+            if (!m_result.error.isEmpty())
+                return;
+            if (option.name == QStringLiteral("out"))
+                applyOutputFolder(option.value);
+            else if (option.name == QStringLiteral("bitrate"))
+                applyBitrate(option.value);
+            else if (option.name == QStringLiteral("rate"))
+                applyRate(option.value);
+            else if (option.name == QStringLiteral("channels"))
+                applyChannels(option.value);
+            else if (option.name == QStringLiteral("quality"))
+                applyQuality(option.value);
+            else if (option.name == QStringLiteral("wav-format"))
+                applyWavFormat(option.value);
+            else if (option.name == QStringLiteral("profile"))
+                applyProfile(option.value);
+        }
+        if (m_sameAsSource && m_outputFolderGiven)
+            fail(QStringLiteral("--out and --same-as-source exclude each other"));
+        if (m_sameAsSource)
+            line().settings.sameAsSource = 1;
+        if (line().mode == CommandLine::Mode::Info &&
+            (m_outputFolderGiven || m_sameAsSource || !m_values.isEmpty()))
+            fail(QStringLiteral("--info takes no conversion options"));
+    }
+
+    void applyFormat(const QString& value) {
+        static const QStringList names = {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("wma"),
+                                          QStringLiteral("ogg")};
+        const qsizetype index = names.indexOf(value.toLower());
+        if (index < 0)
+            fail(QStringLiteral("--format must be wav, mp3, ogg or wma, not \"%1\"").arg(value));
+        else
+            output().outputFormat = static_cast<int32_t>(index + 1);
+    }
+
+    void applyOutputFolder(const QString& value) {
+        if (value.isEmpty()) {
+            fail(QStringLiteral("--out needs a folder"));
+            return;
+        }
+        QString folder = QDir::cleanPath(QFileInfo(value).absoluteFilePath());
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        line().settings.OutputFolder = folder;
+        line().settings.sameAsSource = 0;
+        m_outputFolderGiven = true;
+    }
+
+    bool requireFormat(const QString& option, std::initializer_list<int32_t> formats) {
+        if (std::find(formats.begin(), formats.end(), output().outputFormat) != formats.end())
+            return true;
+        fail(QStringLiteral("--%1 does not apply to %2 output")
+                 .arg(option, FormatName(output().outputFormat)));
+        return false;
+    }
+
+    void applyBitrate(const QString& value) {
+        if (!requireFormat(QStringLiteral("bitrate"), {AudioFormat::Mp3}))
+            return;
+        const std::optional<int> kbps = ParseInteger(value);
+        const std::optional<int> index =
+            kbps && *kbps > 0 ? TableIndex(BitrateTable, uint32_t(*kbps), 0) : std::nullopt;
+        if (!index)
+            fail(QStringLiteral(
+                     "--bitrate must be one of 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, "
+                     "224, 256, 320, not \"%1\"")
+                     .arg(value));
+        else
+            output().mp3BitrateIndex = *index;
+    }
+
+    void applyRate(const QString& value) {
+        if (!requireFormat(QStringLiteral("rate"), {AudioFormat::Wav, AudioFormat::Mp3, AudioFormat::Ogg}))
+            return;
+        std::optional<int> index;
+        if (value.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
+            index = 0;
+        } else if (const std::optional<int> hz = ParseInteger(value); hz && *hz > 0) {
+            index = TableIndex(SampleRateTable, uint32_t(*hz), 1);
+        }
+        if (!index) {
+            fail(QStringLiteral(
+                     "--rate must be auto or one of 8000, 11025, 12000, 16000, 22050, 24000, 32000, "
+                     "44100, 48000, not \"%1\"")
+                     .arg(value));
+            return;
+        }
+        switch (output().outputFormat) {
+        case AudioFormat::Wav:
+            output().wavRateIndex = *index;
+            break;
+        case AudioFormat::Mp3:
+            output().mp3RateIndex = *index;
+            break;
+        default:
+            output().oggRateIndex = *index;
+            break;
+        }
+    }
+
+    void applyChannels(const QString& value) {
+        if (!requireFormat(QStringLiteral("channels"),
+                           {AudioFormat::Wav, AudioFormat::Mp3, AudioFormat::Ogg}))
+            return;
+        static const QStringList modes = {QStringLiteral("auto"), QStringLiteral("mono"),
+                                          QStringLiteral("stereo"), QStringLiteral("joint"),
+                                          QStringLiteral("dual")};
+        const auto mode = static_cast<int32_t>(modes.indexOf(value.toLower()));
+        const bool mp3 = output().outputFormat == AudioFormat::Mp3;
+        if (mode < 0 || (!mp3 && mode > 2)) {
+            fail(mp3 ? QStringLiteral("--channels must be auto, mono, stereo, joint or dual, not \"%1\"")
+                           .arg(value)
+                     : QStringLiteral("--channels must be auto, mono or stereo for %1 output, not \"%2\"")
+                           .arg(FormatName(output().outputFormat), value));
+            return;
+        }
+        switch (output().outputFormat) {
+        case AudioFormat::Wav:
+            output().wavChannels = mode;
+            break;
+        case AudioFormat::Mp3:
+            output().mp3ChannelMode = mode;
+            break;
+        default:
+            output().oggChannels = mode;
+            break;
+        }
+    }
+
+    void applyQuality(const QString& value) {
+        if (!requireFormat(QStringLiteral("quality"), {AudioFormat::Ogg}))
+            return;
+        const std::optional<int> quality = ParseInteger(value);
+        if (!quality || *quality < -1 || *quality > 10)
+            fail(QStringLiteral("--quality must be a whole number from -1 to 10, not \"%1\"").arg(value));
+        else
+            output().oggQuality = *quality;
+    }
+
+    void applyWavFormat(const QString& value) {
+        if (!requireFormat(QStringLiteral("wav-format"), {AudioFormat::Wav}))
+            return;
+        if (value.compare(QStringLiteral("u8"), Qt::CaseInsensitive) == 0)
+            output().wavSubFormat = 0;
+        else if (value.compare(QStringLiteral("s16"), Qt::CaseInsensitive) == 0)
+            output().wavSubFormat = 1;
+        else
+            fail(QStringLiteral("--wav-format must be u8 or s16, not \"%1\"").arg(value));
+    }
+
+    void applyProfile(const QString& value) {
+        if (!requireFormat(QStringLiteral("profile"), {AudioFormat::Wma}))
+            return;
+        const std::optional<int> profile = ParseInteger(value);
+        if (!profile || *profile < 12 || *profile > 55)
+            fail(QStringLiteral("--profile must be a profile number from 12 to 55, not \"%1\"").arg(value));
+        else
+            output().wmaProfileIndex = *profile;
+    }
+
+    void checkPaths() {
+        if (line().mode == CommandLine::Mode::Help || line().mode == CommandLine::Mode::Version)
+            return;
+        if (line().paths.isEmpty()) {
+            fail(QStringLiteral("no files or folders given"));
+            return;
+        }
+        for (const QString& path : line().paths) {
+            if (!QFileInfo::exists(path)) {
+                fail(QStringLiteral("no such file or folder: %1").arg(path));
+                return;
+            }
+        }
+    }
+
+    CommandLineResult m_result;
+    QList<OptionValue> m_values;
+    bool m_onlyPaths = false;
+    bool m_sameAsSource = false;
+    bool m_outputFolderGiven = false;
+    bool m_help = false;
+    bool m_version = false;
+};
+
+} // namespace
+
+CommandLineResult ParseCommandLine(const QStringList& arguments, const ConverterSettings& userSettings) {
+    return Parser(userSettings).parse(arguments);
+}
+
+QString UsageText() {
+    return QStringLiteral(
+        "Usage: sonavert-cli [options] FILE|FOLDER...\n"
+        "       sonavert-cli --info FILE|FOLDER...\n"
+        "\n"
+        "Converts audio files (WAV, MP3, WMA, Ogg Vorbis) with the settings of Sonavert's Config.ini;\n"
+        "the options below override them for this run. Folders add the files the file-type filter\n"
+        "allows. An existing file is never overwritten: the output gets a free name instead.\n"
+        "\n"
+        "  --format wav|mp3|ogg|wma     output format\n"
+        "  --out DIR                    write the outputs into DIR (created when missing)\n"
+        "  --same-as-source             write each output next to its source\n"
+        "  --recursive                  include the subfolders of the folders given\n"
+        "  --bitrate KBPS               MP3 bit rate: 8 to 320\n"
+        "  --rate HZ|auto               output sampling frequency (WAV, MP3, Ogg)\n"
+        "  --channels auto|mono|stereo|joint|dual\n"
+        "                               output channels (joint and dual: MP3 only)\n"
+        "  --quality Q                  Ogg Vorbis quality times ten, -1 to 10\n"
+        "  --wav-format u8|s16          WAV sample format\n"
+        "  --profile N                  WMA profile number, 12 to 55\n"
+        "  --info                       print the file list's columns for each file, tab-separated\n"
+        "  --quiet                      print errors only\n"
+        "  --help                       show this text\n"
+        "  --version                    show the version\n"
+        "\n"
+        "Ctrl-C cancels the conversion. Exit status: 0 when every file was converted, 1 when the\n"
+        "conversion failed or nothing could be converted, 2 for a usage error, 130 when cancelled.\n");
+}

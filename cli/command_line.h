@@ -1,0 +1,29 @@
+// The command line of sonavert-cli: options, their values, and the settings they override.
+#pragma once
+
+#include "settings_store.h"
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLine {
+    enum class Mode { Convert, Info, Help, Version };
+
+    Mode mode = Mode::Convert;
+    QStringList paths; // files and folders, in the order given
+    bool recursive = false;
+    bool quiet = false;
+    ConverterSettings settings; // the user's settings with this run's overrides
+};
+
+struct CommandLineResult {
+    bool ok = false;
+    QString error; // a usage error: nothing is converted
+    CommandLine commandLine;
+};
+
+// Parses the arguments (without the program name) over the user's settings. A value that does not fit
+// the output format it applies to is a usage error, never silently ignored.
+CommandLineResult ParseCommandLine(const QStringList& arguments, const ConverterSettings& userSettings);
+
+QString UsageText();

@@ -1,0 +1,116 @@
+// sonavert-cli: converts files and folders, or lists what the file list would show about them, with
+// the converter's own reader, task building and batch runner.
+#include "audio_format.h"
+#include "cli_conversion.h"
+#include "command_line.h"
+#include "media_listing.h"
+#include "mpg123_library.h"
+#include "product_info.h"
+#include "program_folder.h"
+#include "wma_components.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The first Ctrl-C cancels the batch; a second one ends the program at once.
+extern "C" void OnInterrupt(int) {
+    g_interrupted.store(true);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void Print(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// The user's settings as the converter would start with them; Config.ini is only read, never written.
+ConverterSettings UserSettings(TerminalObserver& observer) {
+    ConverterSettings settings = DefaultSettings();
+    if (QFileInfo::exists(ConfigFilePath()))
+        LoadSettings(settings, ConfigFilePath(), [&](const QString& text) { observer.printError(text); });
+    return settings;
+}
+
+bool NeedsWma(const CommandLine& line, const std::vector<MediaRow>& rows) {
+    if (line.mode == CommandLine::Mode::Convert && line.settings.output.outputFormat == AudioFormat::Wma)
+        return true;
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const MediaRow& row) { return row.entry.format == AudioFormat::Wma; });
+}
+
+// The messages the converter shows at start-up when its WMA component cannot be created.
+void ReportWmaStartup(const WmaComponents& wma, TerminalObserver& observer) {
+    for (qsizetype i = 0; i < wma.creationErrors().size(); ++i)
+        observer.printError(
+            QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"Mendkit.exe\" to fix it."));
+    if (!wma.isReady())
+        observer.printError(
+            QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"Mendkit.exe\" to fix it."));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brisklyn Corporation"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sonavert"));
+
+    const bool terminal = isatty(fileno(stderr)) == 1;
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const bool quiet = arguments.contains(QStringLiteral("--quiet"));
+    auto observer = std::make_shared<TerminalObserver>(
+        TerminalObserver::Streams{stdout, stderr, terminal, terminal}, quiet);
+
+    const CommandLineResult parsed = ParseCommandLine(arguments, UserSettings(*observer));
+    if (!parsed.ok) {
+        Print(stderr, QStringLiteral("sonavert-cli: %1\nTry 'sonavert-cli --help'.\n").arg(parsed.error));
+        return ExitUsage;
+    }
+    const CommandLine& line = parsed.commandLine;
+    if (line.mode == CommandLine::Mode::Help) {
+        Print(stdout, UsageText());
+        return ExitCompleted;
+    }
+    if (line.mode == CommandLine::Mode::Version) {
+        Print(stdout, QStringLiteral("sonavert-cli (%1 %2)\n").arg(ProductInfo::Name, ProductInfo::Version));
+        return ExitCompleted;
+    }
+
+    Mpg123Library mpg123;
+    WmaComponents wma;
+    const QString profiles = ProgramFolder() + QStringLiteral("/Sonavert.prx");
+    const bool profilesFound = QFileInfo(profiles).isFile() && wma.isReady() && wma.setProfileFile(profiles);
+    SampleBufferOwner buffers;
+
+    const std::vector<MediaRow> rows = ListFiles(line.paths, line.recursive, line.settings.ExtensionFilter,
+                                                 {mpg123.infoHandle(), wma.reader()},
+                                                 [&](const QString& text) { observer->printError(text); });
+    if (NeedsWma(line, rows) && !wma.isReady())
+        ReportWmaStartup(wma, *observer);
+
+    if (line.mode == CommandLine::Mode::Info) {
+        Print(stdout, InfoHeaderLine() + u'\n');
+        for (const MediaRow& row : rows)
+            Print(stdout, InfoLine(row) + u'\n');
+        return ExitCompleted;
+    }
+
+    if (line.settings.output.outputFormat == AudioFormat::Wma) {
+        if (!wma.isReady())
+            return ExitFailed;
+        if (!profilesFound)
+            observer->printError(QStringLiteral("Warning: WMA profile file %1 not found!").arg(profiles));
+    }
+    std::signal(SIGINT, OnInterrupt);
+    return ConvertRows(rows, line.settings, observer, buffers, g_interrupted);
+}

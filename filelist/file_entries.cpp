@@ -1,0 +1,98 @@
+#include "file_entries.h"
+
+#include "audio_format.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <array>
+
+namespace {
+
+struct ExtensionFormat {
+    const char16_t* extension;
+    int format;
+    int filterBit;
+};
+// The order in which a folder's files arrive: WAV, MP3, WMA, OGG.
+constexpr std::array<ExtensionFormat, 4> ExtensionFormatMap = {{
+    {u"WAV", AudioFormat::Wav, 1},
+    {u"MP3", AudioFormat::Mp3, 2},
+    {u"WMA", AudioFormat::Wma, 4},
+    {u"OGG", AudioFormat::Ogg, 8},
+}};
+
+void ScanFolderFiles(const QDir& dir, const QStringList& extensions,
+                     const std::function<void(const QFileInfo&)>& addFile,
+                     const std::function<bool()>& keepGoing) {
+    // Hidden files count; pipes, sockets and devices do not (opening a pipe would block the walk).
+    // The names are sorted so a folder always arrives in the same order.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    for (const QString& extension : extensions) {
+        if (!keepGoing())
+            return;
+        for (const QFileInfo& entry : entries) {
+            if (!keepGoing())
+                return;
+            if (ExtensionText(entry.fileName()) == extension)
+                addFile(entry);
+        }
+    }
+}
+
+} // namespace
+
+QString ExtensionText(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot < 0 ? name : name.mid(dot + 1)).toUpper();
+}
+
+int FormatOfExtension(const QString& name) {
+    const QString extension = ExtensionText(name);
+    for (const ExtensionFormat& entry : ExtensionFormatMap) {
+        if (extension == QStringView(entry.extension))
+            return entry.format;
+    }
+    return 0;
+}
+
+QStringList FilterExtensions(int extensionFilter) {
+    QStringList extensions;
+    for (const ExtensionFormat& entry : ExtensionFormatMap) {
+        if (extensionFilter & entry.filterBit)
+            extensions.append(QString::fromUtf16(entry.extension));
+    }
+    return extensions;
+}
+
+void FillFileCells(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file) {
+    const QString name = file.fileName();
+    row.setCellText(ColumnName, name);
+    row.setCellText(ColumnPath, file.absolutePath() + u'/');
+    entry.sizeMB = static_cast<double>(file.size()) / 1048576.0;
+    row.setCellText(ColumnSize, QString::asprintf("%.2f", entry.sizeMB));
+    entry.format = static_cast<uint8_t>(FormatOfExtension(name));
+    row.setCellText(ColumnType, ExtensionText(name));
+    row.setCellText(ColumnLastModified,
+                    file.lastModified().toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+}
+
+void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList& extensions,
+                const std::function<void(const QFileInfo&)>& addFile,
+                const std::function<bool()>& keepGoing) {
+    if (extensions.isEmpty())
+        return;
+    const QDir dir(folder);
+    ScanFolderFiles(dir, extensions, addFile, keepGoing);
+    if (!includeSubfolders || !keepGoing())
+        return;
+    // Links to folders are not entered: a link back up the tree would never end.
+    const QFileInfoList subfolders =
+        dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& subfolder : subfolders) {
+        if (!keepGoing())
+            return;
+        if (!subfolder.isSymLink())
+            ScanFolder(subfolder.filePath(), true, extensions, addFile, keepGoing);
+    }
+}

@@ -1,0 +1,31 @@
+// Adding files to a list without the list: the extension map, the file-system cells of a new row and
+// the folder walk of the file-type filter.
+#pragma once
+
+#include "media_row.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The AudioFormat code of a file name's extension (the text after its last dot, or the whole name),
+// compared in upper case; 0 when it is none of "WAV", "MP3", "WMA", "OGG".
+int FormatOfExtension(const QString& name);
+// The upper-case extension text that the Type cell shows.
+QString ExtensionText(const QString& name);
+
+// The enabled source extensions of a file-type filter (bits 1 WAV, 2 MP3, 4 WMA, 8 OGG), in the order
+// "WAV", "MP3", "WMA", "OGG".
+QStringList FilterExtensions(int extensionFilter);
+
+// The Name, Path (folder with a trailing separator), Type, Size(MB) and Last Modified cells, and the
+// entry's `format` and `sizeMB`.
+void FillFileCells(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file);
+
+// Calls addFile for every file of `folder` whose extension (any case) is in `extensions`, grouped by
+// extension in the order given, then, with subfolders, walks the subfolders depth-first. Symbolic
+// links to folders are not followed. Stops as soon as keepGoing() returns false. A folder that cannot
+// be listed is skipped without a word.
+void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList& extensions,
+                const std::function<void(const QFileInfo&)>& addFile, const std::function<bool()>& keepGoing);

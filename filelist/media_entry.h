@@ -1,0 +1,29 @@
+// MediaEntry: what the file list knows about one file beyond its name and folder.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// One per row; the row's Path cell followed by its Name cell is the file's full path.
+struct MediaEntry {
+    int32_t unreadable = 0; // 1: reading the file failed; the conversion skips it
+    uint8_t format = 0;     // AudioFormat code from the extension; 0 for none of the four
+    uint8_t tagTypes = 0;   // TagType bits of the tag kinds found
+    uint8_t trackNumber = 0;
+    uint8_t trackTotal = 0;
+    uint32_t sampleRate = 0;
+    uint32_t channels = 0;
+    int64_t totalSamples = 0; // all channels together
+    int32_t bitrate = 0;      // kbit/s
+    double sizeMB = 0;
+    double duration = 0; // seconds
+
+    QString artist;
+    QString albumArtist;
+    QString album;
+    QString track; // may hold a number and a total separated by a slash
+    QString title;
+    QString genre;
+    QString year; // a year or a date
+    QString comment;
+};

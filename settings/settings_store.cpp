@@ -1,0 +1,173 @@
+#include "settings_store.h"
+
+#include "private_profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+// One number of Config.ini: where it lives, how wide it is in memory and which values make sense.
+struct NumberKey {
+    QLatin1String section;
+    QLatin1String key;
+    bool sixteenBit;
+    int32_t lowest;
+    int32_t highest;
+    int32_t& (*field)(ConverterSettings&);
+};
+
+// In the order the file is read and written. The folders follow the OUTPUT numbers.
+const NumberKey kNumberKeys[] = {
+    {QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, 1, 4,
+     [](ConverterSettings& s) -> int32_t& { return s.output.outputFormat; }},
+    {QLatin1String("OUTPUT"), QLatin1String("SameAsSrc"), false, 0, 1,
+     [](ConverterSettings& s) -> int32_t& { return s.sameAsSource; }},
+    {QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0, 15,
+     [](ConverterSettings& s) -> int32_t& { return s.ExtensionFilter; }},
+    {QLatin1String("WAV"), QLatin1String("SubFormat"), true, 0, 1,
+     [](ConverterSettings& s) -> int32_t& { return s.output.wavSubFormat; }},
+    {QLatin1String("WAV"), QLatin1String("Freq"), true, 0, 9,
+     [](ConverterSettings& s) -> int32_t& { return s.output.wavRateIndex; }},
+    {QLatin1String("WAV"), QLatin1String("Channel"), false, 0, 2,
+     [](ConverterSettings& s) -> int32_t& { return s.output.wavChannels; }},
+    {QLatin1String("MP3"), QLatin1String("LameBits"), true, 0, 16,
+     [](ConverterSettings& s) -> int32_t& { return s.output.mp3BitrateIndex; }},
+    {QLatin1String("MP3"), QLatin1String("LameChannel"), true, 0, 4,
+     [](ConverterSettings& s) -> int32_t& { return s.output.mp3ChannelMode; }},
+    {QLatin1String("MP3"), QLatin1String("Freq"), true, 0, 9,
+     [](ConverterSettings& s) -> int32_t& { return s.output.mp3RateIndex; }},
+    {QLatin1String("WMA"), QLatin1String("Profile"), true, 12, 55,
+     [](ConverterSettings& s) -> int32_t& { return s.output.wmaProfileIndex; }},
+    {QLatin1String("OGG"), QLatin1String("Channel"), false, 0, 2,
+     [](ConverterSettings& s) -> int32_t& { return s.output.oggChannels; }},
+    {QLatin1String("OGG"), QLatin1String("Freq"), true, 0, 9,
+     [](ConverterSettings& s) -> int32_t& { return s.output.oggRateIndex; }},
+    {QLatin1String("OGG"), QLatin1String("QualityCompression"), true, -1, 10,
+     [](ConverterSettings& s) -> int32_t& { return s.output.oggQuality; }},
+};
+constexpr size_t kOutputNumbers = 3;
+
+const QLatin1String kOutputSection("OUTPUT");
+const QLatin1String kOutputFolderKey("DesDir");
+const QLatin1String kLastFolderKey("LastDir");
+
+QString WithSeparator(QString folder) {
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+void Show(const SettingsMessage& message, const QString& text) {
+    if (message)
+        message(text);
+}
+
+} // namespace
+
+ConverterSettings DefaultSettings() {
+    ConverterSettings settings;
+    settings.OutputFolder = DefaultOutputFolder();
+    return settings;
+}
+
+QString DefaultOutputFolder() {
+    for (const auto location : {QStandardPaths::MusicLocation, QStandardPaths::DesktopLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty())
+            return WithSeparator(folder);
+    }
+    // An absolute folder: a relative one would put the outputs wherever the program was started.
+    return WithSeparator(QDir::homePath()) + QStringLiteral("Music/");
+}
+
+void ValidateSettings(ConverterSettings& settings) {
+    ConverterSettings builtIn;
+    for (const NumberKey& key : kNumberKeys) {
+        int32_t& value = key.field(settings);
+        if (value < key.lowest || value > key.highest)
+            value = key.field(builtIn);
+    }
+}
+
+QString SettingsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Sonavert");
+}
+
+QString ConfigFilePath() {
+    return SettingsFolder() + QStringLiteral("/Config.ini");
+}
+
+bool LoadSettings(ConverterSettings& settings, const QString& path, const SettingsMessage& message) {
+    PrivateProfile profile;
+    // An unreadable file reads as an empty one, so every key still gets its default.
+    const bool readable = profile.load(path);
+
+    ConverterSettings builtIn;
+    for (const NumberKey& key : kNumberKeys) {
+        int32_t value = profile.readInt(key.section, key.key, key.field(builtIn));
+        if (key.sixteenBit)
+            value = int16_t(value);
+        key.field(settings) = value;
+    }
+    ValidateSettings(settings);
+
+    // Outputs are named folder + file name, so the folder needs its separator and may not be empty.
+    const QString defaultFolder = DefaultOutputFolder();
+    const QString folder = profile.readString(kOutputSection, kOutputFolderKey, defaultFolder);
+    settings.OutputFolder = folder.isEmpty() ? defaultFolder : WithSeparator(folder);
+    settings.LastFolder = profile.readString(kOutputSection, kLastFolderKey, QString());
+
+    if (!readable) {
+        Show(message, QStringLiteral("An Error Occurred while loading settings!"));
+        return false;
+    }
+    return true;
+}
+
+bool SaveSettings(const ConverterSettings& settings, const QString& path, const SettingsMessage& message) {
+    // The file is read first so that the keys and sections it holds besides ours survive. One that
+    // exists but cannot be read is left alone: replacing it would lose them.
+    PrivateProfile profile;
+    bool saved = profile.load(path);
+    if (saved) {
+        ConverterSettings values = settings;
+        bool allWritten = true;
+        const auto writeNumber = [&](const NumberKey& key) {
+            allWritten &=
+                profile.writeString(key.section, key.key, QString::asprintf("%d", key.field(values)));
+        };
+        for (size_t i = 0; i < kOutputNumbers; ++i)
+            writeNumber(kNumberKeys[i]);
+        allWritten &= profile.writeString(kOutputSection, kOutputFolderKey, settings.OutputFolder);
+        allWritten &= profile.writeString(kOutputSection, kLastFolderKey, settings.LastFolder);
+        for (size_t i = kOutputNumbers; i < std::size(kNumberKeys); ++i)
+            writeNumber(kNumberKeys[i]);
+        saved = profile.save(path) && allWritten;
+    }
+    if (!saved)
+        Show(message, QStringLiteral("An error occurred while saving settings!"));
+    return saved;
+}
+
+ConverterSettings InitialiseSettings(const SettingsMessage& message) {
+    ConverterSettings settings = DefaultSettings();
+    const QString folder = SettingsFolder();
+    // QDir::mkpath rather than CreateFolderPath: the batch library that holds it links this one.
+    if (!QDir().mkpath(folder))
+        Show(message, QStringLiteral("Fail to create folder %1 !!").arg(QDir::toNativeSeparators(folder)));
+
+    const QString path = ConfigFilePath();
+    if (!QFileInfo::exists(path)) {
+        // NewOnly never empties a file that appeared meanwhile. A failure needs no word here: the
+        // defaults are in force, and the save at close reports that the file cannot be written.
+        QFile file(path);
+        static_cast<void>(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        return settings;
+    }
+    LoadSettings(settings, path, message);
+    return settings;
+}

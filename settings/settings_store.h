@@ -1,0 +1,59 @@
+// The settings store: the output settings and folders kept in Config.ini.
+#pragma once
+
+#include "output_settings.h"
+
+#include <QString>
+#include <functional>
+
+// The values Config.ini holds. Numbers are kept with their stored width: a 16-bit value keeps the low
+// 16 bits of what the file says (65540 is 4), because that is how the file has always been read.
+// Then each number is checked against its range; a value outside it, which only an edited file can
+// hold, falls back to the key's default, so no encoder is ever handed a format code it does not know
+// and no table is ever indexed past its end:
+//   OUTPUT OutputFormat 1..4 (2), SameAsSrc 0..1 (0), Filter 0..15 (15);
+//   WAV SubFormat 0..1 (1), Freq 0..9 (0), Channel 0..2 (0);
+//   MP3 LameBits 0..16 (11), LameChannel 0..4 (0), Freq 0..9 (0);
+//   WMA Profile 12..55 (47);
+//   OGG Channel 0..2 (0), Freq 0..9 (0), QualityCompression -1..10 (3).
+struct ConverterSettings {
+    OutputSettings output;
+    int32_t sameAsSource = 0;     // "SameAsSrc": 1 writes each output next to its source
+    int32_t ExtensionFilter = 15; // "Filter": bits 1 WAV, 2 MP3, 4 WMA, 8 OGG
+    QString OutputFolder;         // "DesDir", with a trailing separator
+    QString LastFolder;           // "LastDir"
+};
+
+// The built-in values; OutputFolder is DefaultOutputFolder().
+ConverterSettings DefaultSettings();
+// The user's music folder with a trailing separator; else the desktop folder; else the home folder's
+// "Music" folder (never a relative path).
+QString DefaultOutputFolder();
+
+// Puts every number outside its range (listed above) back to the key's default; the folders are left
+// alone.
+void ValidateSettings(ConverterSettings& settings);
+
+// The XDG configuration folder followed by "/Sonavert".
+QString SettingsFolder();
+// SettingsFolder() + "/Config.ini".
+QString ConfigFilePath();
+
+// Reports a failure the way the caller shows messages (a box in the GUI, a line on a terminal).
+using SettingsMessage = std::function<void(const QString& text)>;
+
+// Reads `path` into `settings`; a missing file, missing keys, non-numbers and out-of-range values give
+// each key's default. An empty "DesDir" gives the default folder, and a folder without a trailing
+// separator gets one. An existing file that cannot be read also gives every default, but is an error:
+// shows "An Error Occurred while loading settings!" and returns false.
+bool LoadSettings(ConverterSettings& settings, const QString& path, const SettingsMessage& message);
+// Writes every value to `path`, keeping what else the file holds; the file is replaced in one step.
+// When the file cannot be read (its other content would be lost), cannot be written, or a folder holds
+// a line break (it would break the file's lines; the other values are still written), shows "An error
+// occurred while saving settings!" and returns false.
+bool SaveSettings(const ConverterSettings& settings, const QString& path, const SettingsMessage& message);
+
+// The start-up half of the store: creates SettingsFolder (showing "Fail to create folder %s !!" when
+// that fails), creates an empty Config.ini when there is none and keeps the defaults, and otherwise
+// loads it.
+ConverterSettings InitialiseSettings(const SettingsMessage& message);

@@ -1,0 +1,198 @@
+// Building a batch from list rows: destinations, output parameters, skipped rows and the output folder.
+#include "audio_format.h"
+#include "conversion_request.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+MediaEntry Entry(int format, uint32_t rate, uint32_t channels, int64_t samples) {
+    MediaEntry entry;
+    entry.format = static_cast<uint8_t>(format);
+    entry.sampleRate = rate;
+    entry.channels = channels;
+    entry.totalSamples = samples;
+    return entry;
+}
+
+} // namespace
+
+class TestConversionRequest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    ConverterSettings settingsFor(int outputFormat) const {
+        ConverterSettings settings;
+        settings.output.outputFormat = outputFormat;
+        settings.OutputFolder = m_dir.filePath(QStringLiteral("out")) + u'/';
+        return settings;
+    }
+
+private slots:
+    void outputParameters_data() {
+        QTest::addColumn<int>("sourceFormat");
+        QTest::addColumn<uint>("sourceRate");
+        QTest::addColumn<uint>("sourceChannels");
+        QTest::addColumn<int>("outputFormat");
+        QTest::addColumn<int>("rateIndex");
+        QTest::addColumn<int>("channelSetting");
+        QTest::addColumn<int>("expectedRate");
+        QTest::addColumn<int>("expectedChannels");
+        QTest::addColumn<double>("expectedRatio");
+        QTest::addColumn<int>("expectedResampling");
+
+        QTest::newRow("44.1 kHz stereo MP3 to WAV, automatic")
+            << int(AudioFormat::Mp3) << 44100u << 2u << int(AudioFormat::Wav) << 0 << 0 << 44100 << 2 << 1.0
+            << 0;
+        QTest::newRow("22.05 kHz mono WAV to MP3 at 44.1 kHz stereo")
+            << int(AudioFormat::Wav) << 22050u << 1u << int(AudioFormat::Mp3) << 8 << 2 << 44100 << 2 << 4.0
+            << 1;
+        QTest::newRow("96 kHz six channels to Ogg, automatic")
+            << int(AudioFormat::Wav) << 96000u << 6u << int(AudioFormat::Ogg) << 0 << 0 << 48000 << 2
+            << 1.0 / 6.0 << 1;
+        QTest::newRow("anything to WMA keeps the source")
+            << int(AudioFormat::Ogg) << 11025u << 1u << int(AudioFormat::Wma) << 9 << 2 << 11025 << 1 << 1.0
+            << 0;
+    }
+
+    void outputParameters() {
+        QFETCH(int, sourceFormat);
+        QFETCH(uint, sourceRate);
+        QFETCH(uint, sourceChannels);
+        QFETCH(int, outputFormat);
+        QFETCH(int, rateIndex);
+        QFETCH(int, channelSetting);
+        QFETCH(int, expectedRate);
+        QFETCH(int, expectedChannels);
+        QFETCH(double, expectedRatio);
+        QFETCH(int, expectedResampling);
+
+        ConverterSettings settings = settingsFor(outputFormat);
+        settings.output.wavRateIndex = settings.output.mp3RateIndex = settings.output.oggRateIndex =
+            rateIndex;
+        settings.output.wavChannels = settings.output.oggChannels = settings.output.mp3ChannelMode =
+            channelSetting;
+        const MediaEntry entry = Entry(sourceFormat, sourceRate, sourceChannels, 600000);
+
+        const ConversionRequest request =
+            BuildConversionRequest({{QStringLiteral("a.src"), QStringLiteral("/music/"), &entry}}, settings);
+        QCOMPARE(request.tasks.size(), size_t(1));
+        const CConversionTask& task = request.tasks[0];
+        QCOMPARE(task.sourceFormat, sourceFormat);
+        QCOMPARE(task.outputFormat, outputFormat);
+        QCOMPARE(task.outputSampleRate, expectedRate);
+        QCOMPARE(task.outputChannels, expectedChannels);
+        QCOMPARE(task.sampleRatio, expectedRatio);
+        QCOMPARE(task.needsResampling, expectedResampling);
+        QCOMPARE(task.totalOutputSamples % uint64_t(expectedChannels), uint64_t(0));
+        QCOMPARE(task.totalOutputSamples,
+                 uint64_t(600000 * expectedRatio) / expectedChannels * expectedChannels);
+        QCOMPARE(request.samplesTotal, task.totalOutputSamples);
+    }
+
+    void destinations_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("outputFormat");
+        QTest::addColumn<bool>("sameAsSource");
+        QTest::addColumn<QString>("expected"); // relative to the source folder or the output folder
+
+        QTest::newRow("next to the source")
+            << QStringLiteral("a.mp3") << int(AudioFormat::Wav) << true << QStringLiteral("a.wav");
+        QTest::newRow("same format beside itself")
+            << QStringLiteral("a.mp3") << int(AudioFormat::Mp3) << true << QStringLiteral("a.mp3");
+        QTest::newRow("into the output folder")
+            << QStringLiteral("Ärger im Büro.Ogg") << int(AudioFormat::Mp3) << false
+            << QStringLiteral("Ärger im Büro.mp3");
+        QTest::newRow("only the last dot") << QStringLiteral("archive.tar.ogg") << int(AudioFormat::Wma)
+                                           << false << QStringLiteral("archive.tar.wma");
+        QTest::newRow("no dot keeps the name")
+            << QStringLiteral("song") << int(AudioFormat::Mp3) << false << QStringLiteral("song.mp3");
+        QTest::newRow("leading dot") << QStringLiteral(".hidden.wav") << int(AudioFormat::Ogg) << true
+                                     << QStringLiteral(".hidden.ogg");
+    }
+
+    void destinations() {
+        QFETCH(QString, name);
+        QFETCH(int, outputFormat);
+        QFETCH(bool, sameAsSource);
+        QFETCH(QString, expected);
+
+        ConverterSettings settings = settingsFor(outputFormat);
+        settings.sameAsSource = sameAsSource ? 1 : 0;
+        const QString folder = QStringLiteral("/music/with space/");
+        const MediaEntry entry = Entry(AudioFormat::Mp3, 44100, 2, 1000);
+        const ConversionRequest request = BuildConversionRequest({{name, folder, &entry}}, settings);
+        QCOMPARE(request.tasks.size(), size_t(1));
+        QCOMPARE(request.tasks[0].sourcePath, folder + name);
+        QCOMPARE(request.tasks[0].destinationPath,
+                 (sameAsSource ? folder : settings.OutputFolder) + expected);
+    }
+
+    // Unreadable rows are left out; the others keep their order, tags and sample totals.
+    void skipsUnreadableRowsAndSumsTheRest() {
+        MediaEntry first = Entry(AudioFormat::Wav, 44100, 2, 1000);
+        first.artist = QStringLiteral("Ünsal");
+        first.albumArtist = QStringLiteral("Various");
+        first.album = QStringLiteral("Album");
+        first.track = QStringLiteral("03/12");
+        first.title = QStringLiteral("Title");
+        first.genre = QStringLiteral("Genre");
+        first.year = QStringLiteral("1999");
+        first.comment = QStringLiteral("Comment");
+        first.tagTypes = 0x03;
+        MediaEntry unreadable = Entry(AudioFormat::Mp3, 44100, 2, 5000);
+        unreadable.unreadable = 1;
+        const MediaEntry third = Entry(AudioFormat::Wav, 22050, 1, 777);
+
+        const ConversionRequest request =
+            BuildConversionRequest({{QStringLiteral("1.wav"), QStringLiteral("/a/"), &first},
+                                    {QStringLiteral("2.mp3"), QStringLiteral("/a/"), &unreadable},
+                                    {QStringLiteral("3.wav"), QStringLiteral("/a/"), &third}},
+                                   settingsFor(AudioFormat::Wav));
+        QCOMPARE(request.tasks.size(), size_t(2));
+        const CConversionTask& task = request.tasks[0];
+        QCOMPARE(task.sourcePath, QStringLiteral("/a/1.wav"));
+        QCOMPARE(request.tasks[1].sourcePath, QStringLiteral("/a/3.wav"));
+        QCOMPARE(task.sourceTagTypes, TagType(0x03));
+        const QStringList texts = {task.artist, task.albumArtist, task.album, task.track,
+                                   task.title,  task.genre,       task.year,  task.comment};
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("Ünsal"), QStringLiteral("Various"), QStringLiteral("Album"),
+                              QStringLiteral("03/12"), QStringLiteral("Title"), QStringLiteral("Genre"),
+                              QStringLiteral("1999"), QStringLiteral("Comment")}));
+        // The mono 22.05 kHz file becomes 22.05 kHz mono (automatic): 777 samples.
+        QCOMPARE(request.samplesTotal, uint64_t(1000 + 777));
+    }
+
+    void nothingReadableGivesNoTasks() {
+        MediaEntry unreadable = Entry(AudioFormat::Mp3, 44100, 2, 5000);
+        unreadable.unreadable = 1;
+        QVERIFY(BuildConversionRequest({}, settingsFor(AudioFormat::Mp3)).tasks.empty());
+        QVERIFY(BuildConversionRequest({{QStringLiteral("x.mp3"), QStringLiteral("/a/"), &unreadable}},
+                                       settingsFor(AudioFormat::Mp3))
+                    .tasks.empty());
+    }
+
+    // The output folder is made when outputs go there, also nested and without its trailing separator;
+    // with "next to the source" nothing is created.
+    void createsTheOutputFolderOnlyWhenUsed() {
+        const MediaEntry entry = Entry(AudioFormat::Wav, 44100, 2, 1000);
+        ConverterSettings settings = settingsFor(AudioFormat::Wav);
+        settings.OutputFolder = m_dir.filePath(QStringLiteral("nested/deeper"));
+        settings.sameAsSource = 1;
+        BuildConversionRequest({{QStringLiteral("a.wav"), QStringLiteral("/a/"), &entry}}, settings);
+        QVERIFY(!QFileInfo::exists(settings.OutputFolder));
+
+        settings.sameAsSource = 0;
+        const ConversionRequest request =
+            BuildConversionRequest({{QStringLiteral("a.wav"), QStringLiteral("/a/"), &entry}}, settings);
+        QVERIFY(QFileInfo(settings.OutputFolder).isDir());
+        QCOMPARE(request.tasks[0].destinationPath, settings.OutputFolder + QStringLiteral("/a.wav"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversionRequest)
+#include "tst_conversion_request.moc"

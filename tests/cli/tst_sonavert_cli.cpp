@@ -1,0 +1,391 @@
+// sonavert-cli end to end: the real program on real files, in both directions, its usage errors,
+// its --info lines, its log and exit codes, and Ctrl-C.
+#include "wav_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sndfile.h>
+
+using namespace fixture;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QStringList Lines(const QString& text) {
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A fixture tool (lame, oggenc) run to completion; true when it exited with 0.
+bool Tool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// Every log line is numbered and timed as the progress window shows it.
+bool AllNumberedAndTimed(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^\\d{3,} \\d\\d:\\d\\d:\\d\\d \\S"));
+    const QStringList lines = Lines(text);
+    return !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const QString& line) {
+        return pattern.match(line).hasMatch();
+    });
+}
+
+} // namespace
+
+class TestSonavertCli : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_config;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QProcess* start(const QStringList& arguments) {
+        auto* process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(SONAVERT_CLI), arguments);
+        if (!process->waitForStarted())
+            qFatal("sonavert-cli did not start");
+        return process;
+    }
+
+    CliRun run(const QStringList& arguments) {
+        QProcess* process = start(arguments);
+        process->waitForFinished(120000);
+        CliRun result{process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+                      QString::fromLocal8Bit(process->readAllStandardOutput()),
+                      QString::fromLocal8Bit(process->readAllStandardError())};
+        delete process;
+        return result;
+    }
+
+    void makeWav(const QString& file, int rate = 44100, int channels = 2, double seconds = 1.5) {
+        QDir().mkpath(QFileInfo(file).path());
+        if (!WriteToneWav(file, rate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16, int64_t(rate * seconds)))
+            qFatal("cannot write %s", qPrintable(file));
+    }
+
+    void makeMp3(const QString& file) {
+        const QString wav = file + QStringLiteral(".source.wav");
+        makeWav(wav);
+        if (!Tool(QStringLiteral("lame"),
+                  {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                   QStringLiteral("--ta"), QStringLiteral("Ärtist"), QStringLiteral("--tt"),
+                   QStringLiteral("Tïtle"), QStringLiteral("--tn"), QStringLiteral("3/12"),
+                   QStringLiteral("--add-id3v2"), wav, file}))
+            qFatal("lame failed");
+        QFile::remove(wav);
+    }
+
+    void makeOgg(const QString& file, int rate = 22050, int channels = 1) {
+        const QString wav = file + QStringLiteral(".source.wav");
+        makeWav(wav, rate, channels);
+        // Two ARTIST fields: oggenc writes the first, vorbiscomment appends the second.
+        if (!Tool(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-a"),
+                                             QStringLiteral("Artist A"), QStringLiteral("-o"), file, wav}) ||
+            !Tool(QStringLiteral("vorbiscomment"),
+                  {QStringLiteral("-a"), QStringLiteral("-t"), QStringLiteral("ARTIST=Artist B"), file}))
+            qFatal("oggenc or vorbiscomment failed");
+        QFile::remove(wav);
+    }
+
+    static SF_INFO WavInfo(const QString& file) {
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
+        if (sound)
+            sf_close(sound);
+        else
+            info = SF_INFO{};
+        return info;
+    }
+
+    // Duration in seconds and codec of a file, as ffprobe sees it.
+    static QString Probe(const QString& file) {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("stream=codec_name,sample_rate,channels"), QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"), file});
+        probe.waitForFinished();
+        return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    }
+
+private slots:
+    void initTestCase() {
+        m_config = path(QStringLiteral("config"));
+        QDir().mkpath(m_config);
+        QDir().mkpath(path(QStringLiteral("home/Music")));
+    }
+
+    void helpAndVersion() {
+        const CliRun help = run({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains(QStringLiteral("--same-as-source")));
+        const CliRun version = run({QStringLiteral("--version")});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(version.out.contains(QStringLiteral("Sonavert 7.2.8")));
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString wav = QStringLiteral("@wav");
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--fast"), wav} << QStringLiteral("unknown option");
+        QTest::newRow("bad format") << QStringList{QStringLiteral("--format"), QStringLiteral("flac"), wav}
+                                    << QStringLiteral("--format must be");
+        QTest::newRow("bit rate not in the table")
+            << QStringList{QStringLiteral("--format=mp3"), QStringLiteral("--bitrate"), QStringLiteral("100"),
+                           wav}
+            << QStringLiteral("--bitrate must be");
+        QTest::newRow("bit rate for Ogg")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--bitrate"),
+                           QStringLiteral("128"), wav}
+            << QStringLiteral("does not apply to OGG");
+        QTest::newRow("rate not in the table")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--rate"),
+                           QStringLiteral("44000"), wav}
+            << QStringLiteral("--rate must be");
+        QTest::newRow("joint stereo for WAV")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--channels"),
+                           QStringLiteral("joint"), wav}
+            << QStringLiteral("--channels must be auto, mono or stereo");
+        QTest::newRow("quality out of range")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--quality"),
+                           QStringLiteral("11"), wav}
+            << QStringLiteral("--quality must be");
+        QTest::newRow("profile out of range")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--profile"),
+                           QStringLiteral("5"), wav}
+            << QStringLiteral("--profile must be");
+        QTest::newRow("two destinations") << QStringList{QStringLiteral("--out"), QStringLiteral("@out"),
+                                                         QStringLiteral("--same-as-source"), wav}
+                                          << QStringLiteral("exclude each other");
+        QTest::newRow("missing value")
+            << QStringList{wav, QStringLiteral("--format")} << QStringLiteral("--format needs a value");
+        QTest::newRow("missing file")
+            << QStringList{QStringLiteral("@out/none.wav")} << QStringLiteral("no such file or folder");
+        QTest::newRow("nothing given") << QStringList{} << QStringLiteral("no files or folders given");
+    }
+
+    // A usage error names the problem, exits with 2 and converts nothing.
+    void usageErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString out = path(QStringLiteral("usage-out"));
+        const QString wav = path(QStringLiteral("usage.wav"));
+        makeWav(wav);
+        for (QString& argument : arguments)
+            argument.replace(QStringLiteral("@wav"), wav).replace(QStringLiteral("@out"), out);
+
+        const CliRun result = run(arguments);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    // --info prints the header and one line of the eighteen cells per file, as the list shows them.
+    void infoLines() {
+        const QString folder = path(QStringLiteral("info dir"));
+        makeWav(folder + QStringLiteral("/tone.wav"));
+        makeWav(folder + QStringLiteral("/six.WAV"), 48000, 6, 0.6);
+        makeMp3(folder + QStringLiteral("/song.mp3"));
+        makeOgg(folder + QStringLiteral("/sub/voice.ogg"));
+        QFile fake(folder + QStringLiteral("/fake.mp3"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("not audio at all\n");
+        fake.close();
+
+        const CliRun result = run({QStringLiteral("--info"), QStringLiteral("--recursive"), folder});
+        QCOMPARE(result.exitCode, 0);
+        const QStringList lines = Lines(result.out);
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[0].split(u'\t').size(), 18);
+        QVERIFY(lines[0].startsWith(QStringLiteral("Name\tPath\tType\tTag\tArtist")));
+        QMap<QString, QStringList> rows;
+        for (const QString& line : lines.mid(1)) {
+            const QStringList cells = line.split(u'\t');
+            QCOMPARE(cells.size(), 18);
+            rows.insert(cells[0], cells);
+        }
+        // Folder order: WAV files, then MP3 files, then the subfolder.
+        QCOMPARE(lines[1].section(u'\t', 0, 0), QStringLiteral("six.WAV"));
+        QCOMPARE(lines.last().section(u'\t', 0, 0), QStringLiteral("voice.ogg"));
+
+        const QStringList tone = rows.value(QStringLiteral("tone.wav"));
+        QCOMPARE(tone[1], folder + u'/');
+        QCOMPARE(tone[2], QStringLiteral("WAV"));
+        QCOMPARE(tone.mid(14), (QStringList{QStringLiteral("00:00:01"), QStringLiteral("44100 Hz"),
+                                            QStringLiteral("2 (Stereo)"), QStringLiteral("1445 kbps")}));
+        const QStringList six = rows.value(QStringLiteral("six.WAV"));
+        QCOMPARE(six.mid(14, 3), (QStringList{QString(), QStringLiteral("48000 Hz"), QStringLiteral("6")}));
+        const QStringList song = rows.value(QStringLiteral("song.mp3"));
+        QVERIFY2(song[3].startsWith(QStringLiteral("ID3v2.")), qPrintable(song[3]));
+        QCOMPARE(song[4], QStringLiteral("Ärtist"));
+        QCOMPARE(song[7], QStringLiteral("3/12"));
+        QCOMPARE(song[8], QStringLiteral("Tïtle"));
+        QVERIFY2(song[17].endsWith(QStringLiteral(" kbps")), qPrintable(song[17]));
+        const QStringList voice = rows.value(QStringLiteral("voice.ogg"));
+        QCOMPARE(voice[3], QStringLiteral("Vorbis Comment"));
+        QCOMPARE(voice[4], QStringLiteral("Artist A Artist B"));
+        QCOMPARE(voice.mid(15, 2), (QStringList{QStringLiteral("22050 Hz"), QStringLiteral("1 (Mono)")}));
+        // Not MPEG audio: the library's message goes to the terminal and the Type cell says so.
+        QCOMPARE(rows.value(QStringLiteral("fake.mp3"))[2], QStringLiteral("Unknown"));
+        QVERIFY2(result.err.contains(QStringLiteral("Trouble with mpg123: ")), qPrintable(result.err));
+    }
+
+    // WAV files of a folder tree to MP3 in an output folder with awkward characters, and the MP3 and
+    // Ogg files back to WAV next to their sources; unreadable files are skipped, nothing overwritten.
+    void convertsInBothDirections() {
+        const QString folder = path(QStringLiteral("convert/.src"));
+        makeWav(folder + QStringLiteral("/a b.wav"));
+        makeWav(folder + QStringLiteral("/nested/Ç.WAV"), 22050, 1);
+        QFile junk(folder + QStringLiteral("/junk.wav"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("RIFF....nonsense");
+        junk.close();
+        const QString out = path(QStringLiteral("convert/out dir/Ünïcode"));
+
+        const CliRun toMp3 =
+            run({QStringLiteral("--format"), QStringLiteral("mp3"), QStringLiteral("--bitrate"),
+                 QStringLiteral("192"), QStringLiteral("--out"), out, QStringLiteral("--recursive"), folder});
+        QVERIFY2(toMp3.exitCode == 0, qPrintable(toMp3.err));
+        QVERIFY(AllNumberedAndTimed(toMp3.out));
+        QVERIFY(toMp3.out.contains(QStringLiteral("Finished converting, all done ^_^")));
+        QCOMPARE(toMp3.out.count(QStringLiteral("Converting status: OK.")), 2);
+        QVERIFY(toMp3.err.contains(QStringLiteral("Error : could not open file : ")));
+        QVERIFY(toMp3.err.contains(QStringLiteral("junk.wav")));
+        QCOMPARE(Probe(out + QStringLiteral("/a b.mp3")), QStringLiteral("mp3,44100,2"));
+        QCOMPARE(Probe(out + QStringLiteral("/Ç.mp3")), QStringLiteral("mp3,22050,1"));
+
+        const QString mp3 = out + QStringLiteral("/a b.mp3");
+        makeOgg(out + QStringLiteral("/voice.ogg"));
+        makeWav(out + QStringLiteral("/a b.wav"), 8000, 1, 0.1); // already there: must survive
+        const QByteArray before = [&] {
+            QFile file(out + QStringLiteral("/a b.wav"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const CliRun toWav = run({QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--rate"),
+                                  QStringLiteral("48000"), QStringLiteral("--wav-format"),
+                                  QStringLiteral("s16"), QStringLiteral("--same-as-source"),
+                                  QStringLiteral("--quiet"), mp3, out + QStringLiteral("/voice.ogg")});
+        QVERIFY2(toWav.exitCode == 0, qPrintable(toWav.err));
+        QVERIFY(toWav.out.isEmpty());
+        QFile kept(out + QStringLiteral("/a b.wav"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        const SF_INFO fromMp3 = WavInfo(out + QStringLiteral("/a b (2).wav"));
+        QCOMPARE(fromMp3.samplerate, 48000);
+        QCOMPARE(fromMp3.channels, 2);
+        QVERIFY(qAbs(double(fromMp3.frames) / 48000 - 1.5) < 0.06);
+        const SF_INFO fromOgg = WavInfo(out + QStringLiteral("/voice.wav"));
+        QCOMPARE(fromOgg.samplerate, 48000);
+        QCOMPARE(fromOgg.channels, 1);
+    }
+
+    // The user's Config.ini chooses the format; an edited value out of range falls back to its default.
+    void usesTheUsersSettings() {
+        QDir().mkpath(m_config + QStringLiteral("/Sonavert"));
+        QFile ini(m_config + QStringLiteral("/Sonavert/Config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[OUTPUT]\nOutputFormat=4\nSameAsSrc=1\n[OGG]\nFreq=99\nChannel=1\n");
+        ini.close();
+        const QString source = path(QStringLiteral("settings/in.wav"));
+        makeWav(source);
+        const CliRun result = run({QStringLiteral("--quiet"), source});
+        QFile::remove(ini.fileName());
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(Probe(path(QStringLiteral("settings/in.ogg"))), QStringLiteral("vorbis,44100,1"));
+    }
+
+    void failuresExitNonZero() {
+        const QString source = path(QStringLiteral("fail/in.wav"));
+        makeWav(source);
+        QFile blocker(path(QStringLiteral("fail/file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const CliRun blocked = run({QStringLiteral("--out"), path(QStringLiteral("fail/file/sub")), source});
+        QCOMPARE(blocked.exitCode, 1);
+        QVERIFY2(blocked.err.contains(QStringLiteral("Fail to create folder ")), qPrintable(blocked.err));
+        QVERIFY(AllNumberedAndTimed(blocked.err));
+
+        QFile text(path(QStringLiteral("fail/notes.ogg")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("text");
+        text.close();
+        const CliRun nothing =
+            run({QStringLiteral("--out"), path(QStringLiteral("fail/out")), text.fileName()});
+        QCOMPARE(nothing.exitCode, 1);
+        QVERIFY(nothing.err.contains(QStringLiteral("Nothing to convert.")));
+    }
+
+    // Ctrl-C cancels as the progress window's confirmed Cancel does: the task ends with an error line,
+    // the partial output stays, and the exit code says so.
+    void ctrlCCancels() {
+        const QString source = path(QStringLiteral("cancel/long.wav"));
+        makeWav(source, 44100, 2, 240);
+        const QString out = path(QStringLiteral("cancel/out"));
+        QProcess* process =
+            start({QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--quality"),
+                   QStringLiteral("10"), QStringLiteral("--out"), out, source});
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromLocal8Bit(process->readAllStandardOutput()),
+                                  output.contains(QStringLiteral("Destination: "))),
+                                 20000);
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(process->processId()), SIGINT);
+        QVERIFY(process->waitForFinished(20000));
+        QCOMPARE(process->exitCode(), 130);
+        const QString err = QString::fromLocal8Bit(process->readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("Converting status: ERROR.")), qPrintable(err));
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/long.ogg")));
+        QVERIFY(!(output + QString::fromLocal8Bit(process->readAllStandardOutput()))
+                     .contains(QStringLiteral("Finished converting")));
+        delete process;
+    }
+
+    // WMA both ways through the registered component: a WAV to WMA, then --info reads it back.
+    void wmaRoundTrip() {
+        const QString program = QFileInfo(QStringLiteral(SONAVERT_CLI)).path();
+        QProcess registration;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        registration.setProcessEnvironment(environment);
+        registration.start(program + QStringLiteral("/sonavert-regsvr"),
+                           {program + QStringLiteral("/NCTWMAFile2.dll"), QStringLiteral("/s")});
+        QVERIFY(registration.waitForFinished());
+        QCOMPARE(registration.exitCode(), 0);
+
+        const QString source = path(QStringLiteral("wma/in.wav"));
+        makeWav(source);
+        const CliRun convert =
+            run({QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--profile"),
+                 QStringLiteral("47"), QStringLiteral("--same-as-source"), source});
+        QVERIFY2(convert.exitCode == 0, qPrintable(convert.err));
+        const CliRun info = run({QStringLiteral("--info"), path(QStringLiteral("wma/in.wma"))});
+        QCOMPARE(info.exitCode, 0);
+        const QStringList cells = Lines(info.out).value(1).split(u'\t');
+        QCOMPARE(cells.value(2), QStringLiteral("WMA"));
+        QCOMPARE(cells.value(15), QStringLiteral("44100 Hz"));
+        QCOMPARE(cells.value(16), QStringLiteral("2 (Stereo)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSonavertCli)
+#include "tst_sonavert_cli.moc"
