@@ -90,7 +90,6 @@ int main(int argc, char* argv[]) {
     WmaComponents wma;
     const QString profiles = ProgramFolder() + QStringLiteral("/Sonavert.prx");
     const bool profilesFound = QFileInfo(profiles).isFile() && wma.isReady() && wma.setProfileFile(profiles);
-    SampleBufferOwner buffers;
 
     const std::vector<MediaRow> rows = ListFiles(line.paths, line.recursive, line.settings.ExtensionFilter,
                                                  {mpg123.infoHandle(), wma.reader()},
@@ -111,6 +110,7 @@ int main(int argc, char* argv[]) {
         if (!profilesFound)
             observer->printError(QStringLiteral("Warning: WMA profile file %1 not found!").arg(profiles));
     }
+    SampleBufferOwner buffers;
     std::signal(SIGINT, OnInterrupt);
     return ConvertRows(rows, line.settings, observer, buffers, g_interrupted);
 }
