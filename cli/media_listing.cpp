@@ -9,10 +9,7 @@ namespace {
 MediaRow ReadFile(const QFileInfo& file, const MediaReaderHandles& handles,
                   const std::function<void(const QString&)>& message) {
     MediaRow row;
-    FillFileCells(row.entry, row, file);
-    const QString path = file.absoluteFilePath();
-    ReadMediaInfo(row.entry, row, path, handles);
-    ReadBitrate(row.entry, row, path, row.entry.format);
+    ReadFileIntoRow(row.entry, row, file, handles);
     for (const QString& text : std::as_const(row.messages))
         message(text);
     return row;

@@ -77,6 +77,14 @@ void FillFileCells(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file
                     file.lastModified().toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
 }
 
+void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file,
+                     const MediaReaderHandles& handles) {
+    FillFileCells(entry, row, file);
+    const QString path = file.absoluteFilePath();
+    ReadMediaInfo(entry, row, path, handles);
+    ReadBitrate(entry, row, path, entry.format);
+}
+
 void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList& extensions,
                 const std::function<void(const QFileInfo&)>& addFile,
                 const std::function<bool()>& keepGoing) {

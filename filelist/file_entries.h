@@ -2,6 +2,7 @@
 // the folder walk of the file-type filter.
 #pragma once
 
+#include "media_info_reader.h"
 #include "media_row.h"
 
 #include <QFileInfo>
@@ -22,6 +23,11 @@ QStringList FilterExtensions(int extensionFilter);
 // The Name, Path (folder with a trailing separator), Type, Size(MB) and Last Modified cells, and the
 // entry's `format` and `sizeMB`.
 void FillFileCells(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file);
+
+// What adding a file reads into its new row: the file-system cells, then the media information and the
+// bit rate. Shared by the file list's loader and the command line.
+void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file,
+                     const MediaReaderHandles& handles);
 
 // Calls addFile for every file of `folder` whose extension (any case) is in `extensions`, grouped by
 // extension in the order given, then, with subfolders, walks the subfolders depth-first. Symbolic
