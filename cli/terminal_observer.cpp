@@ -19,6 +19,12 @@ float SecondsSince(uint32_t tick) {
     return static_cast<float>(TickCount() - tick) / 1000.0f;
 }
 
+// "%02d:%02d:%02d" of whole seconds; hours are not limited to two digits.
+QString ClockText(float seconds) {
+    const auto s = static_cast<uint32_t>(std::max(seconds, 0.0f));
+    return QString::asprintf("%02u:%02u:%02u", s / 3600, (s % 3600) / 60, s % 60);
+}
+
 // Percentage, speed and time left of one row of the progress window.
 QString ProgressFigures(float percent, float secondsDone, float elapsed) {
     QString text = QString::asprintf("%5.2f%%", double(percent));
@@ -31,11 +37,6 @@ QString ProgressFigures(float percent, float secondsDone, float elapsed) {
 }
 
 } // namespace
-
-QString ClockText(float seconds) {
-    const auto s = static_cast<uint32_t>(std::max(seconds, 0.0f));
-    return QString::asprintf("%02u:%02u:%02u", s / 3600, (s % 3600) / 60, s % 60);
-}
 
 TerminalObserver::TerminalObserver(Streams streams, bool quiet) : m_streams(streams), m_quiet(quiet) {}
 

@@ -55,6 +55,3 @@ private:
     bool m_progressShown = false;
     bool m_done = false;
 };
-
-// "%02d:%02d:%02d" of whole seconds; hours are not limited to two digits.
-QString ClockText(float seconds);
