@@ -26,17 +26,6 @@ float Speed(float seconds, float elapsed) {
     return seconds / std::max(elapsed, 0.001f);
 }
 
-// Waits for a stage thread of the finished task. One that does not end in time is left to end on its
-// own: `running` drops so it stops at its next check and the batch ends, and the sample buffers it
-// still holds are never handed to another batch (SampleBufferOwner).
-void WaitForStage(ConversionControl& control, ThreadSlot& slot) {
-    std::shared_ptr<StageThread> thread = slot.take();
-    if (!thread || thread->waitFor(kStageWaitLimit))
-        return;
-    control.stop();
-    control.postLog(QStringLiteral("A conversion thread did not stop in time and was abandoned."), LOG_ERROR);
-}
-
 enum class TaskOutcome { Finished, FolderFailed };
 
 TaskOutcome RunOneTask(ConversionBatch& batch, ConversionControl& control, ConversionObserver& observer) {
@@ -72,15 +61,7 @@ TaskOutcome RunOneTask(ConversionBatch& batch, ConversionControl& control, Conve
     control.encoderThread.set(nullptr);
     control.resampleThread.set(nullptr);
 
-    if (ConvertTask(run) == 0)
-        control.stop();
-
-    // The resample thread starts the encoder thread, so it is waited for first.
-    if (task.needsResampling == 1)
-        WaitForStage(control, control.resampleThread);
-    WaitForStage(control, control.encoderThread);
-
-    if (control.isRunning()) {
+    if (ConvertTaskAndWait(run, batch.stageWaitLimit).converted) {
         const float elapsed = SecondsSince(taskStart);
         observer.postLog(QString::asprintf("Time elapsed %.2f secs, speed %.2fx.", double(elapsed),
                                            double(Speed(control.secondsDoneFile.load(), elapsed))),
@@ -124,7 +105,16 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
     return 0;
 }
 
-void StartBatch(const std::shared_ptr<ConversionBatch>& batch) {
-    batch->control->running.store(1);
-    batch->workerThread.set(StageThread::start([batch] { RunBatch(batch); }));
+bool StartBatch(const std::shared_ptr<ConversionBatch>& batch) {
+    ConversionControl& control = *batch->control;
+    control.running.store(1);
+    QString error;
+    std::shared_ptr<StageThread> worker = StageThread::start([batch] { RunBatch(batch); }, &error);
+    if (!worker) {
+        control.stop();
+        control.postLog(QStringLiteral("Could not start a conversion thread: %1").arg(error), LOG_ERROR);
+        return false;
+    }
+    batch->workerThread.set(std::move(worker));
+    return true;
 }

@@ -3,6 +3,7 @@
 
 #include "conversion_control.h"
 #include "conversion_task.h"
+#include "pipeline.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,10 +21,11 @@ struct ConversionBatch {
     std::atomic<int32_t> currentTaskIndex{0};
     std::atomic<uint32_t> batchStartTick{0};
     std::atomic<uint32_t> taskStartTick{0};
+
+    // How long the runner waits for each stage thread of a task before it abandons it.
+    std::chrono::milliseconds stageWaitLimit = kStageWaitLimit;
 };
 
-// How long the runner waits for a task's stage threads before it gives up on them.
-inline constexpr std::chrono::milliseconds kStageWaitLimit{10000};
 // Lets the progress window appear before the first log line arrives.
 inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
 
@@ -31,5 +33,6 @@ inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
 // failure, or cancelled; the last two leave `running` at 0.
 int RunBatch(const std::shared_ptr<ConversionBatch>& batch);
 
-// Sets `running`, then starts RunBatch on a new thread recorded as the batch's workerThread.
-void StartBatch(const std::shared_ptr<ConversionBatch>& batch);
+// Sets `running`, then starts RunBatch on a new thread recorded as the batch's workerThread. False when
+// the system refused the thread: the error is logged, `running` is 0 again and no worker is recorded.
+bool StartBatch(const std::shared_ptr<ConversionBatch>& batch);

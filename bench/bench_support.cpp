@@ -17,7 +17,7 @@
 namespace {
 
 // Longer than any benchmarked conversion can take once its decoder has finished.
-constexpr std::chrono::seconds kStageWaitLimit{600};
+constexpr std::chrono::seconds kConversionWaitLimit{600};
 
 } // namespace
 
@@ -123,13 +123,6 @@ int RunConversion(const CConversionTask& task, const OutputSettings& settings) {
     run->control->samplesTotal = task.totalOutputSamples;
     run->control->running = 1;
 
-    const int result = ConvertTask(run);
-    if (result == 0)
-        run->control->stop();
-    // The resample stage starts the encoder thread, so its slot is read only after the resampler ended.
-    if (auto resampler = run->control->resampleThread.take())
-        resampler->waitFor(kStageWaitLimit);
-    if (auto encoder = run->control->encoderThread.take())
-        encoder->waitFor(kStageWaitLimit);
-    return result == 1 && run->control->isRunning() ? 0 : 1;
+    const TaskEnd end = ConvertTaskAndWait(run, kConversionWaitLimit);
+    return end.decoderResult == 1 && end.converted ? 0 : 1;
 }

@@ -56,7 +56,8 @@ int ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& sett
     batch->control->observer = observer;
     observer->watch(batch);
 
-    StartBatch(batch);
+    if (!StartBatch(batch))
+        return ExitFailed;
     const std::shared_ptr<StageThread> worker = batch->workerThread.get();
     bool cancelled = false;
     while (!worker->waitFor(kPollInterval)) {

@@ -121,7 +121,8 @@ bool EncodeStream(TaskRun& run, vorbis_info& info, int fd) {
     if (!writer.writeHeaders())
         return false;
 
-    const auto chunkSize = static_cast<uint32_t>(info.channels) * kChunkFrames;
+    const uint32_t chunkSize =
+        stage::SamplesThatFit(*run.task.encoderInput, static_cast<uint32_t>(info.channels), kChunkFrames);
     std::vector<int32_t> chunk(chunkSize);
     const bool encoded =
         stage::RunEncoderLoop(run, chunkSize, chunk.data(),

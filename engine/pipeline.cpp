@@ -2,28 +2,32 @@
 
 #include "codec_table.h"
 #include "resample_stage.h"
+#include "source_file.h"
 #include "tag_writers.h"
 
 #include <QDir>
-#include <cerrno>
 #include <exception>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
-// The source must open for reading before any stage starts; a missing or unreadable file ends the
-// task with the system's own description of the failure.
+// The source must be a regular file that opens for reading before any stage starts; anything else
+// ends the task with the system's own description of the failure.
 bool CheckSourceReadable(const TaskRun& run) {
-    const int fd = ::open(QFile::encodeName(run.task.sourcePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
+    const QString reason = SourceUnreadableReason(run.task.sourcePath);
+    if (reason.isEmpty())
         return true;
-    }
-    const QString reason = QString::fromStdString(std::generic_category().message(errno)).left(1024);
-    run.postError(QStringLiteral("File Error: %1").arg(reason));
+    run.postError(QStringLiteral("File Error: %1").arg(reason.left(1024)));
     return false;
+}
+
+// Waits for a stage thread of the task. One that does not end in time is left to end on its own:
+// `running` drops so it stops at its next check, and what it holds stays with it.
+void WaitForStage(ConversionControl& control, ThreadSlot& slot, std::chrono::milliseconds limit) {
+    std::shared_ptr<StageThread> thread = slot.take();
+    if (!thread || thread->waitFor(limit))
+        return;
+    control.stop();
+    control.postLog(QStringLiteral("A conversion thread did not stop in time and was abandoned."), LOG_ERROR);
 }
 
 int RunDecoder(TaskRun& run) {
@@ -40,8 +44,20 @@ int RunDecoder(TaskRun& run) {
 
 } // namespace
 
-void StartEncoderThread(const std::shared_ptr<TaskRun>& run) {
-    run->control->encoderThread.set(StageThread::start([run] { RunEncoder(run); }));
+std::shared_ptr<StageThread> StartStageThread(const TaskRun& run, std::function<void()> body) {
+    QString error;
+    std::shared_ptr<StageThread> thread = StageThread::start(std::move(body), &error);
+    if (!thread) {
+        run.control->stop();
+        run.postError(QStringLiteral("Could not start a conversion thread: %1").arg(error));
+    }
+    return thread;
+}
+
+bool StartEncoderThread(const std::shared_ptr<TaskRun>& run) {
+    std::shared_ptr<StageThread> thread = StartStageThread(*run, [run] { RunEncoder(run); });
+    run->control->encoderThread.set(thread);
+    return thread != nullptr;
 }
 
 int ConvertTask(const std::shared_ptr<TaskRun>& run) {
@@ -57,17 +73,33 @@ int ConvertTask(const std::shared_ptr<TaskRun>& run) {
         return 0;
     }
 
+    bool started = false;
     if (task.needsResampling == 1) {
         task.encoderInput = &run->resampledBuffer();
-        control.resampleThread.set(StageThread::start([run] { RunResampler(run); }));
+        std::shared_ptr<StageThread> resampler = StartStageThread(*run, [run] { RunResampler(run); });
+        control.resampleThread.set(resampler);
+        started = resampler != nullptr;
     } else {
         task.encoderInput = &run->decodedBuffer();
-        StartEncoderThread(run);
+        started = StartEncoderThread(run);
     }
 
-    const int result = RunDecoder(*run);
+    const int result = started ? RunDecoder(*run) : 0;
     task.decoderRunning = 0;
     return result;
+}
+
+TaskEnd ConvertTaskAndWait(const std::shared_ptr<TaskRun>& run, std::chrono::milliseconds waitLimit) {
+    ConversionControl& control = *run->control;
+    TaskEnd end;
+    end.decoderResult = ConvertTask(run);
+    if (end.decoderResult == 0)
+        control.stop();
+    // The resample thread starts the encoder thread, so it is waited for first.
+    WaitForStage(control, control.resampleThread, waitLimit);
+    WaitForStage(control, control.encoderThread, waitLimit);
+    end.converted = control.isRunning();
+    return end;
 }
 
 void RunEncoder(const std::shared_ptr<TaskRun>& run) {

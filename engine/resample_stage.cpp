@@ -151,7 +151,11 @@ int RunResampler(const std::shared_ptr<TaskRun>& run) {
         return 0;
     }
 
-    StartEncoderThread(run);
+    if (!StartEncoderThread(run)) {
+        sox_delete_effects_chain(chain);
+        task.resamplerRunning = 0;
+        return 0;
+    }
     // The chain ends when the input reports the end of the stream (after the rate effect's flush) or
     // when `running` drops; its own result says nothing more.
     sox_flow_effects(chain, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include "task_run.h"
 #include "tick_count.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -13,6 +14,17 @@ namespace stage {
 
 inline void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The samples of a block or chunk of `wantedFrames` frames that a stage may move through `ring` at once:
+// whole frames, at least one, and never more than half the ring. A producer waits for room for a whole
+// block and a consumer for a whole chunk, so when the two together ask for more than the ring holds,
+// each waits for the other for ever (a one-second WMA chunk at 192 kHz with six channels, a 4096-frame
+// block of a 256-channel WAV).
+inline uint32_t SamplesThatFit(const SampleRingBuffer& ring, uint32_t channels, uint32_t wantedFrames) {
+    channels = std::max(channels, 1u);
+    const uint32_t framesThatFit = std::max(ring.capacity() / 2 / channels, 1u);
+    return std::min(wantedFrames, framesThatFit) * channels;
 }
 
 // Producers do not look at `paused`: they wait here, 1 ms at a time, until the consumer has made room
@@ -26,15 +38,37 @@ inline bool WaitForSpace(const TaskRun& run, const SampleRingBuffer& output, uin
     return false;
 }
 
+// What the encoder takes from its input next.
+struct ChunkPlan {
+    enum Kind { Wait, Chunk, Last } kind;
+    uint32_t count; // samples to read; for Last, whatever the producers left
+};
+
+// A whole chunk while one is there; otherwise wait while a producer still runs; once every producer
+// has ended, the rest is the last chunk. The count is read again after the flags: a producer writes its
+// last block and only then clears its flag, so a count read before the flag may miss that block.
+template <typename ProducerRunning>
+ChunkPlan PlanChunk(const SampleRingBuffer& input, uint32_t chunkSize, ProducerRunning&& producerRunning) {
+    if (input.Available() >= chunkSize)
+        return {ChunkPlan::Chunk, chunkSize};
+    if (producerRunning())
+        return {ChunkPlan::Wait, 0};
+    const uint32_t available = input.Available();
+    if (available >= chunkSize)
+        return {ChunkPlan::Chunk, chunkSize};
+    return {ChunkPlan::Last, available};
+}
+
 // The encoder loop up to, not including, finishing the encoder. `encodeChunk(samples, n)` converts and
-// writes one chunk; it returns false after reporting a failure that ends the loop at once.
-// Returns false when a chunk failed.
+// writes one chunk; it returns false after reporting a failure that ends the loop at once. `chunk`
+// holds `chunkSize` samples, which SamplesThatFit has sized. Returns false when a chunk failed.
 template <typename EncodeChunk>
 bool RunEncoderLoop(TaskRun& run, uint32_t chunkSize, int32_t* chunk, EncodeChunk&& encodeChunk) {
     ConversionControl& control = *run.control;
     CConversionTask& task = run.task;
     SampleRingBuffer& input = *task.encoderInput;
     const float secondsPerSample = static_cast<float>(SecondsOfSamples(task, 1));
+    const auto producerRunning = [&task] { return task.decoderRunning == 1 || task.resamplerRunning == 1; };
 
     uint32_t noted = TickCount();
     while (control.isRunning()) {
@@ -47,18 +81,12 @@ bool RunEncoderLoop(TaskRun& run, uint32_t chunkSize, int32_t* chunk, EncodeChun
             control.reportProgress(task, false);
         }
 
-        bool last = false;
-        uint32_t n = chunkSize;
-        const uint32_t available = input.Available();
-        if (available < chunkSize) {
-            if (task.decoderRunning == 1 || task.resamplerRunning == 1) {
-                SleepMs(1);
-                continue;
-            }
-            n = available;
-            last = true;
+        const ChunkPlan plan = PlanChunk(input, chunkSize, producerRunning);
+        if (plan.kind == ChunkPlan::Wait) {
+            SleepMs(1);
+            continue;
         }
-
+        const uint32_t n = plan.count;
         input.Read(chunk, n);
         if (!encodeChunk(static_cast<const int32_t*>(chunk), n))
             return false;
@@ -68,7 +96,7 @@ bool RunEncoderLoop(TaskRun& run, uint32_t chunkSize, int32_t* chunk, EncodeChun
         const float seconds = static_cast<float>(n) * secondsPerSample;
         control.secondsDoneTotal.fetch_add(seconds, std::memory_order_relaxed);
         control.secondsDoneFile.fetch_add(seconds, std::memory_order_relaxed);
-        if (last)
+        if (plan.kind == ChunkPlan::Last)
             break;
     }
     return true;

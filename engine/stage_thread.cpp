@@ -1,6 +1,23 @@
 #include "stage_thread.h"
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <system_error>
+
+namespace {
+
+// Starts to let through before the refused one; -1 when no start is to be refused.
+std::atomic<int> g_startsBeforeRefusal{-1};
+
+bool RefuseThisStart() {
+    int left = g_startsBeforeRefusal.load();
+    while (left >= 0 && !g_startsBeforeRefusal.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 0;
+}
+
+} // namespace
 
 struct StageThread::State {
     std::mutex mutex;
@@ -10,15 +27,27 @@ struct StageThread::State {
 
 StageThread::StageThread() : m_state(std::make_shared<State>()) {}
 
-std::shared_ptr<StageThread> StageThread::start(std::function<void()> body) {
+std::shared_ptr<StageThread> StageThread::start(std::function<void()> body, QString* error) {
     std::shared_ptr<StageThread> stage(new StageThread);
-    stage->m_thread = std::thread([state = stage->m_state, body = std::move(body)] {
-        body();
-        std::lock_guard lock(state->mutex);
-        state->done = true;
-        state->ended.notify_all();
-    });
+    try {
+        if (RefuseThisStart())
+            throw std::system_error(EAGAIN, std::generic_category());
+        stage->m_thread = std::thread([state = stage->m_state, body = std::move(body)] {
+            body();
+            std::lock_guard lock(state->mutex);
+            state->done = true;
+            state->ended.notify_all();
+        });
+    } catch (const std::system_error& failure) {
+        if (error)
+            *error = QString::fromStdString(failure.code().message());
+        return nullptr;
+    }
     return stage;
+}
+
+void StageThread::refuseStartForTesting(int skipped) {
+    g_startsBeforeRefusal.store(skipped);
 }
 
 StageThread::~StageThread() {

@@ -1,6 +1,7 @@
 // StageThread: a pipeline thread that can be waited for with a time limit.
 #pragma once
 
+#include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,7 +12,11 @@
 // instead; whatever its body captured by shared pointer stays alive until it really ends.
 class StageThread {
 public:
-    static std::shared_ptr<StageThread> start(std::function<void()> body);
+    // Null when the system refuses another thread; `error` then says why, in the system's words.
+    static std::shared_ptr<StageThread> start(std::function<void()> body, QString* error = nullptr);
+    // Lets `skipped` more starts through, then makes one fail as a system out of threads does, so
+    // that tests reach the paths that handle it.
+    static void refuseStartForTesting(int skipped);
     ~StageThread();
 
     StageThread(const StageThread&) = delete;

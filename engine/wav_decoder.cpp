@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr sf_count_t kBlockFrames = 4096;
+constexpr uint32_t kBlockFrames = 4096;
 
 bool IsFloatingSubFormat(int format) {
     const int sub = format & SF_FORMAT_SUBMASK;
@@ -28,10 +28,11 @@ int DecodeWav(TaskRun& run) {
     }
 
     // The file's own channel count decides the block, whatever the list said.
-    const auto channels = static_cast<uint32_t>(info.channels);
-    const uint32_t blockSize = channels * kBlockFrames;
-    std::vector<int32_t> block(blockSize);
     SampleRingBuffer& output = run.decodedBuffer();
+    const auto channels = static_cast<uint32_t>(info.channels);
+    const uint32_t blockSize = stage::SamplesThatFit(output, channels, kBlockFrames);
+    const sf_count_t blockFrames = blockSize / channels;
+    std::vector<int32_t> block(blockSize);
 
     const bool floating = IsFloatingSubFormat(info.format);
     std::vector<double> floats;
@@ -47,16 +48,16 @@ int DecodeWav(TaskRun& run) {
     while (stage::WaitForSpace(run, output, blockSize)) {
         sf_count_t frames;
         if (floating) {
-            frames = sf_readf_double(file, floats.data(), kBlockFrames);
+            frames = sf_readf_double(file, floats.data(), blockFrames);
             const size_t count = static_cast<size_t>(frames) * channels;
             for (size_t i = 0; i < count; ++i)
                 block[i] = FloatToSample(peak >= 1.0 ? floats[i] / peak : floats[i]);
         } else {
-            frames = sf_readf_int(file, block.data(), kBlockFrames);
+            frames = sf_readf_int(file, block.data(), blockFrames);
         }
         output.Write(block.data(), static_cast<uint32_t>(frames) * channels);
         // A short read is the end of the stream; a damaged file ends early with what was read.
-        if (frames < kBlockFrames)
+        if (frames < blockFrames)
             break;
     }
 

@@ -21,9 +21,10 @@ SNDFILE* CreateOutput(TaskRun& run, SF_INFO& info) {
     const int fd = CreateOutputFile(run);
     if (fd < 0)
         return nullptr;
+    // On failure libsndfile has closed the descriptor already; by now its number may belong to a file
+    // that another thread opened, so it is not closed again.
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file) {
-        ::close(fd);
         ::unlink(ToAnsi(run.task.destinationPath).constData()); // empty, and ours: we just created it
         run.outputCreated = false;
     }
@@ -34,7 +35,8 @@ SNDFILE* CreateOutput(TaskRun& run, SF_INFO& info) {
 
 int EncodeWav(TaskRun& run) {
     CConversionTask& task = run.task;
-    const auto chunkSize = static_cast<uint32_t>(task.outputChannels) * kChunkFrames;
+    const uint32_t chunkSize =
+        stage::SamplesThatFit(*task.encoderInput, static_cast<uint32_t>(task.outputChannels), kChunkFrames);
     std::vector<int32_t> chunk(chunkSize);
 
     SF_INFO info{};

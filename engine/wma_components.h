@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -27,11 +28,40 @@ void CheckWma(wmafile::Status status);
 // A UTF-16 copy of a path or text for the component, NUL-terminated.
 std::u16string ToComponentText(const QString& text);
 
+// One stage's exclusive hold on a WMA instance, for as long as the stage uses it. A stage that is
+// abandoned after its wait ran out keeps its lease until it really ends, so no later stage is handed
+// the same instance meanwhile.
+class WmaLease {
+public:
+    WmaLease() = default;
+    ~WmaLease();
+
+    WmaLease(WmaLease&& other) noexcept = default;
+    WmaLease& operator=(WmaLease&& other) noexcept;
+    WmaLease(const WmaLease&) = delete;
+    WmaLease& operator=(const WmaLease&) = delete;
+
+    explicit operator bool() const { return m_instance != nullptr; }
+    wmafile::IWmaFile2* operator->() const { return m_instance.get(); }
+    wmafile::IWmaFile2& operator*() const { return *m_instance; }
+    const WmaInstance& instance() const { return m_instance; }
+    void release();
+
+private:
+    friend class WmaComponents;
+    WmaLease(WmaInstance instance, std::shared_ptr<std::atomic<bool>> held);
+
+    WmaInstance m_instance;
+    std::shared_ptr<std::atomic<bool>> m_held; // the owner's flag, when the instance is the owner's
+};
+
 // Created once by whoever starts the engine (the main window; the command line and tests until it
 // exists), on that thread; registered process-wide, where the WMA stages find it. The reading instance
-// serves the batch worker (and the media reader, never at the same time); the writing instance serves
-// the encoder thread. Stages hold an instance by shared pointer while they use it, so an instance
-// outlives the owner until the last stage using it has ended.
+// serves the file loader and the WMA decoder, never at the same time; the writing instance serves the
+// WMA encoder and the output-format summary. Stages take an instance through a lease: the owner's own
+// instance when it is free, otherwise (an abandoned stage still holds it) a fresh instance created
+// through the component registry, which goes with the lease. An instance outlives the owner until the
+// last lease on it has ended.
 class WmaComponents {
 public:
     WmaComponents();
@@ -42,19 +72,28 @@ public:
 
     // One entry per instance that could not be created (the registry's reason), in creation order.
     const QStringList& creationErrors() const { return m_errors; }
-    bool isReady() const { return m_reader && m_writer; }
-    // Hands the profile file to the writing instance; false when it fails.
+    bool isReady() const { return m_reader.instance && m_writer.instance; }
+    // Hands the profile file to the writing instance, and to every fresh writing instance after it;
+    // false when it fails.
     bool setProfileFile(const QString& path);
 
-    WmaInstance reader() const { return m_reader; }
-    WmaInstance writer() const { return m_writer; }
+    WmaInstance reader() const { return m_reader.instance; }
+    WmaInstance writer() const { return m_writer.instance; }
 
-    // The registered owner's instances; null when there is no owner or the instance is absent.
-    static WmaInstance currentReader();
-    static WmaInstance currentWriter();
+    // Leases for the stages of a conversion, from the registered owner. Empty, with the reason in
+    // `error`, when there is no owner or no instance could be had.
+    static WmaLease LeaseReader(QString* error = nullptr);
+    static WmaLease LeaseWriter(QString* error = nullptr);
 
 private:
-    WmaInstance m_reader;
-    WmaInstance m_writer;
+    struct Slot {
+        WmaInstance instance;
+        std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
+    };
+    static WmaLease Lease(Slot WmaComponents::*slot, QString* error);
+
+    Slot m_reader;
+    Slot m_writer;
+    QString m_profileFile; // written before any batch starts, read by leases under the owner mutex
     QStringList m_errors;
 };

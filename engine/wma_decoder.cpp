@@ -17,7 +17,7 @@ struct CloseOnExit {
 } // namespace
 
 int DecodeWma(TaskRun& run) {
-    const WmaInstance wma = WmaComponents::currentReader();
+    const WmaLease wma = WmaComponents::LeaseReader();
     if (!wma)
         throw WmaCallFailed(wmafile::kNoInterface);
     const CConversionTask& task = run.task;

@@ -19,7 +19,7 @@ struct CloseOnExit {
 } // namespace
 
 int EncodeWma(TaskRun& run) {
-    const WmaInstance wma = WmaComponents::currentWriter();
+    const WmaLease wma = WmaComponents::LeaseWriter();
     if (!wma)
         throw WmaCallFailed(wmafile::kNoInterface);
     CConversionTask& task = run.task;
@@ -30,9 +30,10 @@ int EncodeWma(TaskRun& run) {
     run.outputCreated = true; // the component creates its file exclusively
     CloseOnExit closer{*wma};
 
-    // One second of audio per chunk.
-    const auto chunkSize =
-        static_cast<uint32_t>(task.outputSampleRate) * static_cast<uint32_t>(task.outputChannels);
+    // One second of audio per chunk, as far as the ring holds it.
+    const uint32_t chunkSize =
+        stage::SamplesThatFit(*task.encoderInput, static_cast<uint32_t>(task.outputChannels),
+                              static_cast<uint32_t>(task.outputSampleRate));
     std::vector<int32_t> chunk(chunkSize);
     std::vector<int16_t> pcm(chunkSize);
     stage::RunEncoderLoop(run, chunkSize, chunk.data(), [&](const int32_t* samples, uint32_t n) {

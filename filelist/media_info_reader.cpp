@@ -3,26 +3,15 @@
 #include "ansi_path.h"
 #include "audio_format.h"
 #include "media_read.h"
+#include "source_file.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
 #include <taglib/fileref.h>
-#include <unistd.h>
 
-// Linux has no share modes that keep writers out, so this only proves that the file is there and can
-// be read. Only a regular file qualifies: the libraries would block on a FIFO forever, waiting for a
-// writer, and a device is no audio file. O_NONBLOCK keeps the open itself from waiting on a FIFO.
 bool CanOpenForReading(const QString& path) {
-    const int fd = ::open(ToAnsi(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
+    return SourceUnreadableReason(path).isEmpty();
 }
 
 namespace {

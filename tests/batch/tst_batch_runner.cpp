@@ -192,6 +192,21 @@ private slots:
         QVERIFY(QFile::exists(path(QStringLiteral("cancel/long.wav")))); // the partial output stays
     }
 
+    void batchWithoutAWorkerThreadFailsWithItsLine() {
+        auto observer = std::make_shared<HeadlessObserver>();
+        auto batch = MakeBatch({MakeWavTask(makeSource(QStringLiteral("nothread.wav")),
+                                            path(QStringLiteral("nothread/out.wav")), WavSettings())},
+                               WavSettings(), observer);
+        StageThread::refuseStartForTesting(0);
+        QVERIFY(!StartBatch(batch));
+        QVERIFY(!batch->control->isRunning());
+        QVERIFY(!batch->workerThread.get());
+        QCOMPARE(observer->errors(),
+                 QStringList{QStringLiteral(
+                     "Could not start a conversion thread: Resource temporarily unavailable")});
+        QVERIFY(!QFile::exists(path(QStringLiteral("nothread/out.wav"))));
+    }
+
     void emptyBatchCompletesAtOnce() {
         auto observer = std::make_shared<HeadlessObserver>();
         RunBatchToEnd(MakeBatch({}, WavSettings(), observer));

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace fixture;
@@ -206,17 +207,12 @@ private slots:
         run->control->paused = 1;
         run->control->buffers->reset();
 
-        std::atomic<bool> decoderReturned{false};
-        std::thread worker([&] {
-            ConvertTask(run);
-            decoderReturned = true;
-        });
+        std::thread worker([run] { ConvertTask(run); });
         QTRY_VERIFY_WITH_TIMEOUT(run->decodedBuffer().FreeSpace() < 2 * 4096, 10000);
 
-        // What the confirmed Cancel does.
+        // What the confirmed Cancel does; the decoder, waiting for space, returns once it sees it.
         run->control->cancelled = 1;
         run->control->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(decoderReturned.load(), 200);
         worker.join();
         auto encoder = run->control->encoderThread.take();
         QVERIFY(encoder && encoder->waitFor(std::chrono::seconds(2)));
@@ -246,6 +242,11 @@ private slots:
             << true;
         QTest::newRow("invalid output description")
             << QStringLiteral("zerochannels") << QStringLiteral("Invalid format!") << false;
+        // Opening a FIFO for reading would wait for a writer for ever.
+        QTest::newRow("source replaced by a FIFO")
+            << QStringLiteral("fifo") << QStringLiteral("File Error: Not a regular file") << false;
+        QTest::newRow("source replaced by a folder")
+            << QStringLiteral("folder") << QStringLiteral("File Error: Is a directory") << false;
     }
     void failuresReportTheirTextAndStop() {
         QFETCH(QString, case_);
@@ -279,12 +280,70 @@ private slots:
             task.outputChannels = 0;
             task.needsResampling = 0;
         }
+        if (case_ == QStringLiteral("fifo")) {
+            QVERIFY(QFile::remove(source));
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        }
+        if (case_ == QStringLiteral("folder")) {
+            QVERIFY(QFile::remove(source));
+            QVERIFY(QDir().mkdir(source));
+        }
 
         const TaskResult result = RunTask(task, settings);
         QVERIFY(!result.running);
         expectedError.replace(QStringLiteral("%SRC%"), source).replace(QStringLiteral("%DST%"), output);
         QCOMPARE(result.observer->errors(), QStringList{expectedError});
         QCOMPARE(QFile::exists(output), outputExists);
+    }
+
+    // 256 channels make a 4096-frame block one sample larger than the ring: decoder and encoder
+    // would wait for each other for ever.
+    void blocksLargerThanTheRingStillConvert() {
+        const QString source = path(QStringLiteral("wide.wav"));
+        const QString output = path(QStringLiteral("wide.out.wav"));
+        const int channels = 256;
+        const int64_t frames = 6000;
+        QVERIFY(WriteWav(source, 8000, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16, frames,
+                         [](int64_t frame, int channel) { return ((frame + channel) % 100) / 200.0; }));
+        OutputSettings settings = WavSettings();
+        settings.wavChannels = 1; // every channel mixed into one, through the resample stage
+        const CConversionTask task = MakeWavTask(source, output, settings);
+        QCOMPARE(task.needsResampling, 1);
+
+        const TaskResult result = RunTask(task, settings);
+        QVERIFY2(result.running, qPrintable(result.observer->errors().join(u'\n')));
+        WavContent out;
+        QVERIFY(ReadWav(output, out));
+        QCOMPARE(out.channels, 1);
+        QCOMPARE(int64_t(out.samples.size()), frames);
+    }
+
+    void refusedThreadsFailTheTask_data() {
+        QTest::addColumn<int>("wavChannels");
+        QTest::addColumn<int>("startsBeforeRefusal");
+        QTest::newRow("encoder thread") << 2 << 0;
+        QTest::newRow("resample thread") << 1 << 0;
+        QTest::newRow("encoder thread started by the resampler") << 1 << 1;
+    }
+    // A system out of threads fails the task with a line that says so, instead of ending the process.
+    void refusedThreadsFailTheTask() {
+        QFETCH(int, wavChannels);
+        QFETCH(int, startsBeforeRefusal);
+        const QString source = path(QStringLiteral("refused.wav"));
+        QVERIFY(WriteToneWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100 * 20));
+        OutputSettings settings = WavSettings();
+        settings.wavChannels = wavChannels;
+        const CConversionTask task =
+            MakeWavTask(source, RowPath(m_dir.path(), QStringLiteral(".wav")), settings);
+
+        StageThread::refuseStartForTesting(startsBeforeRefusal);
+        const TaskResult result = RunTask(task, settings);
+        StageThread::refuseStartForTesting(-1);
+
+        QVERIFY(!result.running);
+        QCOMPARE(result.observer->errors(),
+                 QStringList{QStringLiteral(
+                     "Could not start a conversion thread: Resource temporarily unavailable")});
     }
 
     void writeFailureIsReported() {

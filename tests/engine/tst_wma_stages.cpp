@@ -112,6 +112,27 @@ private slots:
         QVERIFY(std::abs(analysis::ToneFrequency(out.samples, outChannels, 0, out.sampleRate) - 1000) < 3);
     }
 
+    // One second of 192 kHz six-channel audio is more than the ring holds: the encoder takes smaller
+    // chunks instead of waiting for a chunk that can never come.
+    void chunksLargerThanTheRingStillConvert() {
+        const QString wav = path(QStringLiteral("wide.wav"));
+        QVERIFY(WriteToneWav(wav, 192000, 6, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 192000 * 2, 1000, 0.5));
+        const OutputSettings toWma = SettingsFor(AudioFormat::Wma, 47);
+        const CConversionTask encode = MakeWavTask(wav, path(QStringLiteral("wide.wma")), toWma);
+        QCOMPARE(encode.needsResampling, 0);
+        const TaskResult result = RunTask(encode, toWma);
+        QVERIFY2(result.running, qPrintable(result.observer->errors().join(u'\n')));
+
+        const OutputSettings toWav = SettingsFor(AudioFormat::Wav);
+        const CConversionTask decode =
+            wmaTask(encode.destinationPath, path(QStringLiteral("wide.out.wav")), toWav);
+        QVERIFY(RunTask(decode, toWav).running);
+        WavContent out;
+        QVERIFY(ReadWav(decode.destinationPath, out));
+        const double seconds = double(out.samples.size() / size_t(out.channels)) / out.sampleRate;
+        QVERIFY2(std::abs(seconds - 2.0) < 0.25, qPrintable(QString::number(seconds)));
+    }
+
     // A full negative square wave: -32768 goes in as -2147483648 and comes back strongly negative.
     void fullScaleNegativeSurvives() {
         const QString wav = path(QStringLiteral("square.wav"));

@@ -147,14 +147,9 @@ TaskResult RunTask(const CConversionTask& task, const OutputSettings& settings) 
     run->control->running = 1;
     run->control->buffers->reset();
 
-    outcome.result = ConvertTask(run);
-    if (outcome.result == 0)
-        run->control->stop();
-    for (ThreadSlot* slot : {&run->control->resampleThread, &run->control->encoderThread}) {
-        if (auto thread = slot->take())
-            thread->waitFor(kStageWaitLimit);
-    }
-    outcome.running = run->control->isRunning();
+    const TaskEnd end = ConvertTaskAndWait(run, kStageWaitLimit);
+    outcome.result = end.decoderResult;
+    outcome.running = end.converted;
     return outcome;
 }
 
@@ -184,7 +179,8 @@ std::shared_ptr<ConversionBatch> MakeBatch(std::vector<CConversionTask> tasks, c
 }
 
 void RunBatchToEnd(const std::shared_ptr<ConversionBatch>& batch) {
-    StartBatch(batch);
+    if (!StartBatch(batch))
+        return;
     if (auto worker = batch->workerThread.take())
         worker->waitFor(std::chrono::minutes(5));
 }

@@ -40,9 +40,9 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
 // The same for a WAV, MP3 or Ogg Vorbis source, by its extension; libsndfile reads the properties.
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings);
 
-// Runs one task through ConvertTask on the calling thread and waits for its stage threads.
+// Runs one task on the calling thread and waits for its stage threads.
 struct TaskResult {
-    int result = 0;
+    int result = 0;       // the decoder's result
     bool running = false; // `running` after the stages ended: the task's outcome
     std::shared_ptr<HeadlessObserver> observer;
 };

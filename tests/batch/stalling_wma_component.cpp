@@ -1,0 +1,110 @@
+// A component library for the abandoned-stage tests: it hands out instances of the real WMA component
+// (loaded from the path the build gives it), and once armed, the next instance that writes samples
+// stalls there until the test lets it go, as a component that hangs would. It counts the instances it
+// created, so a test can tell whether a batch got a fresh one.
+#include "wma_file_interface.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <dlfcn.h>
+#include <mutex>
+
+namespace {
+
+std::atomic<int> g_created{0};
+std::atomic<bool> g_armed{false};
+std::atomic<bool> g_stalled{false};
+std::mutex g_mutex;
+std::condition_variable g_letGo;
+bool g_released = false; // guarded by g_mutex
+
+ComponentCreateFunction RealCreate() {
+    static const ComponentCreateFunction create = [] {
+        void* library = dlopen(REAL_COMPONENT, RTLD_NOW | RTLD_LOCAL);
+        return library ? reinterpret_cast<ComponentCreateFunction>(dlsym(library, kComponentCreateSymbol))
+                       : nullptr;
+    }();
+    return create;
+}
+
+// Forwards every call to a real instance; WriteSamples stalls once when armed.
+class StallingWmaFile final : public wmafile::IWmaFile2 {
+public:
+    explicit StallingWmaFile(wmafile::IWmaFile2* real) : m_real(real) {}
+
+    wmafile::Status OpenRead(const char16_t* path) override { return m_real->OpenRead(path); }
+    wmafile::Status Close() override { return m_real->Close(); }
+    wmafile::Status OpenWrite(const char16_t* path) override { return m_real->OpenWrite(path); }
+    wmafile::Status WriteSamples(const int16_t* samples, int32_t count) override {
+        if (g_armed.exchange(false)) {
+            std::unique_lock lock(g_mutex);
+            g_stalled = true;
+            g_letGo.wait(lock, [] { return g_released; });
+            g_stalled = false;
+        }
+        return m_real->WriteSamples(samples, count);
+    }
+    wmafile::Status ReadSamples(int32_t frames, int16_t* buffer, int32_t capacity, int32_t* count) override {
+        return m_real->ReadSamples(frames, buffer, capacity, count);
+    }
+    wmafile::Status SetFormat(int32_t rate, int32_t channels) override {
+        return m_real->SetFormat(rate, channels);
+    }
+    wmafile::Status SetProfileFile(const char16_t* path) override { return m_real->SetProfileFile(path); }
+    wmafile::Status GetLengthFrames(int32_t* frames) override { return m_real->GetLengthFrames(frames); }
+    wmafile::Status GetChannels(int32_t* channels) override { return m_real->GetChannels(channels); }
+    wmafile::Status GetDurationMs(int32_t* ms) override { return m_real->GetDurationMs(ms); }
+    wmafile::Status GetSampleRate(int32_t* rate) override { return m_real->GetSampleRate(rate); }
+    wmafile::Status IsOpen(int16_t* open) override { return m_real->IsOpen(open); }
+    wmafile::Status SetProfileIndex(int16_t profile) override { return m_real->SetProfileIndex(profile); }
+    wmafile::Status GetProfileDescription(char16_t* buffer, int32_t capacity) override {
+        return m_real->GetProfileDescription(buffer, capacity);
+    }
+    void Release() override {
+        m_real->Release();
+        delete this;
+    }
+
+private:
+    wmafile::IWmaFile2* m_real;
+};
+
+} // namespace
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+EXPORT const char* SonavertComponentClasses() {
+    return wmafile::kClassId;
+}
+
+EXPORT wmafile::Status SonavertComponentCreate(const char* classId, const char* interfaceId,
+                                               void** instance) {
+    const ComponentCreateFunction create = RealCreate();
+    if (!create)
+        return wmafile::kFailed;
+    void* real = nullptr;
+    const wmafile::Status status = create(classId, interfaceId, &real);
+    if (status != wmafile::kOk)
+        return status;
+    *instance = static_cast<wmafile::IWmaFile2*>(new StallingWmaFile(static_cast<wmafile::IWmaFile2*>(real)));
+    g_created.fetch_add(1);
+    return wmafile::kOk;
+}
+
+// The test's controls.
+EXPORT void StallNextWrite() {
+    std::lock_guard lock(g_mutex);
+    g_released = false;
+    g_armed = true;
+}
+EXPORT bool WriteIsStalled() {
+    return g_stalled.load();
+}
+EXPORT void LetStalledWriteGo() {
+    std::lock_guard lock(g_mutex);
+    g_released = true;
+    g_letGo.notify_all();
+}
+EXPORT int InstancesCreated() {
+    return g_created.load();
+}

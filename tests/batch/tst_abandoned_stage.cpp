@@ -1,0 +1,132 @@
+// A stage that hangs: the batch abandons it after the wait limit and ends with its error line, and
+// the next batch converts correctly with instances and buffers of its own.
+#include "batch_runner.h"
+#include "component_registry.h"
+#include "program_folder.h"
+#include "signal_analysis.h"
+#include "wav_fixture.h"
+#include "wma_components.h"
+
+#include <QFile>
+#include <QLibrary>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sndfile.h>
+
+using namespace fixture;
+
+namespace {
+
+OutputSettings WmaSettings() {
+    OutputSettings settings;
+    settings.outputFormat = AudioFormat::Wma;
+    settings.wmaProfileIndex = 47;
+    return settings;
+}
+
+} // namespace
+
+class TestAbandonedStage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_config; // the component registry of this test, never the user's
+    QLibrary m_component{QStringLiteral(STALLING_COMPONENT)};
+    std::unique_ptr<WmaComponents> m_wma;
+
+    void (*m_stallNextWrite)() = nullptr;
+    bool (*m_writeIsStalled)() = nullptr;
+    void (*m_letStalledWriteGo)() = nullptr;
+    int (*m_instancesCreated)() = nullptr;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    template <typename Function> void resolve(Function& function, const char* name) {
+        function = reinterpret_cast<Function>(m_component.resolve(name));
+        QVERIFY2(function, name);
+    }
+
+    // The WMA file decoded to WAV through the pipeline.
+    WavContent decode(const QString& wma) {
+        int32_t rate = 0, channels = 0, frames = 0;
+        const WmaInstance reader = m_wma->reader();
+        if (reader->OpenRead(ToComponentText(wma).c_str()) == wmafile::kOk) {
+            reader->GetSampleRate(&rate);
+            reader->GetChannels(&channels);
+            reader->GetLengthFrames(&frames);
+            reader->Close();
+        }
+        OutputSettings toWav;
+        toWav.outputFormat = AudioFormat::Wav;
+        CConversionTask task;
+        task.sourcePath = wma;
+        task.destinationPath = wma + QStringLiteral(".wav");
+        task.sourceFormat = AudioFormat::Wma;
+        task.sourceSampleRate = uint32_t(rate);
+        task.sourceChannels = uint32_t(channels);
+        DeriveTaskOutput(task, toWav, uint64_t(frames) * uint64_t(channels));
+        WavContent content;
+        if (RunTask(task, toWav).running)
+            ReadWav(task.destinationPath, content);
+        return content;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        QString error;
+        QVERIFY2(ComponentRegistry::Register(QStringLiteral(STALLING_COMPONENT), &error), qPrintable(error));
+        QVERIFY2(m_component.load(), qPrintable(m_component.errorString()));
+        resolve(m_stallNextWrite, "StallNextWrite");
+        resolve(m_writeIsStalled, "WriteIsStalled");
+        resolve(m_letStalledWriteGo, "LetStalledWriteGo");
+        resolve(m_instancesCreated, "InstancesCreated");
+        m_wma = std::make_unique<WmaComponents>();
+        QVERIFY2(m_wma->isReady(), qPrintable(m_wma->creationErrors().join(u'\n')));
+        QVERIFY(m_wma->setProfileFile(ProgramFolder() + QStringLiteral("/Sonavert.prx")));
+        QCOMPARE(m_instancesCreated(), 2);
+    }
+
+    void hungStageIsAbandonedAndNothingIsSharedWithIt() {
+        const QString source = path(QStringLiteral("tone.wav"));
+        QVERIFY(WriteToneWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100 * 3, 1000, 0.5));
+        const OutputSettings settings = WmaSettings();
+
+        // The encoder of the first batch stalls inside the component with the owner's writing instance.
+        m_stallNextWrite();
+        auto firstObserver = std::make_shared<HeadlessObserver>();
+        auto first = MakeBatch({MakeWavTask(source, path(QStringLiteral("first.wma")), settings)}, settings,
+                               firstObserver);
+        first->stageWaitLimit = std::chrono::milliseconds(200);
+        RunBatchToEnd(first);
+        QVERIFY(m_writeIsStalled()); // abandoned, not ended
+        QCOMPARE(firstObserver->errors(),
+                 (QStringList{QStringLiteral("A conversion thread did not stop in time and was abandoned."),
+                              QStringLiteral("Converting status: ERROR.")}));
+        QVERIFY(!firstObserver->done());
+
+        // The next batch runs while the abandoned stage still holds its instance and buffers.
+        auto secondObserver = std::make_shared<HeadlessObserver>();
+        auto second = MakeBatch({MakeWavTask(source, path(QStringLiteral("second.wma")), settings)}, settings,
+                                secondObserver);
+        QVERIFY(second->control->buffers != first->control->buffers);
+        RunBatchToEnd(second);
+        QVERIFY2(secondObserver->done(), qPrintable(secondObserver->errors().join(u'\n')));
+        QCOMPARE(m_instancesCreated(), 3); // a fresh writing instance, not the stalled one
+
+        const WavContent out = decode(path(QStringLiteral("second.wma")));
+        QVERIFY(out.channels > 0 && out.sampleRate > 0);
+        const double seconds = double(out.samples.size() / size_t(out.channels)) / out.sampleRate;
+        QVERIFY2(std::abs(seconds - 3.0) < 0.25, qPrintable(QString::number(seconds)));
+        QVERIFY(std::abs(analysis::ToneFrequency(out.samples, out.channels, 0, out.sampleRate) - 1000) < 3);
+
+        // Let go, the abandoned stage ends on its own and the owner's instance is free again.
+        m_letStalledWriteGo();
+        first.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(firstObserver.use_count() == 1, 30000);
+        QCOMPARE(WmaComponents::LeaseWriter().instance(), m_wma->writer());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAbandonedStage)
+#include "tst_abandoned_stage.moc"
