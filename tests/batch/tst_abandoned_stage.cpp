@@ -15,17 +15,6 @@
 
 using namespace fixture;
 
-namespace {
-
-OutputSettings WmaSettings() {
-    OutputSettings settings;
-    settings.outputFormat = AudioFormat::Wma;
-    settings.wmaProfileIndex = 47;
-    return settings;
-}
-
-} // namespace
-
 class TestAbandonedStage : public QObject {
     Q_OBJECT
 
@@ -48,23 +37,8 @@ class TestAbandonedStage : public QObject {
 
     // The WMA file decoded to WAV through the pipeline.
     WavContent decode(const QString& wma) {
-        int32_t rate = 0, channels = 0, frames = 0;
-        const WmaInstance reader = m_wma->reader();
-        if (reader->OpenRead(ToComponentText(wma).c_str()) == wmafile::kOk) {
-            reader->GetSampleRate(&rate);
-            reader->GetChannels(&channels);
-            reader->GetLengthFrames(&frames);
-            reader->Close();
-        }
-        OutputSettings toWav;
-        toWav.outputFormat = AudioFormat::Wav;
-        CConversionTask task;
-        task.sourcePath = wma;
-        task.destinationPath = wma + QStringLiteral(".wav");
-        task.sourceFormat = AudioFormat::Wma;
-        task.sourceSampleRate = uint32_t(rate);
-        task.sourceChannels = uint32_t(channels);
-        DeriveTaskOutput(task, toWav, uint64_t(frames) * uint64_t(channels));
+        const OutputSettings toWav = WavSettings();
+        const CConversionTask task = MakeWmaTask(m_wma->reader(), wma, wma + QStringLiteral(".wav"), toWav);
         WavContent content;
         if (RunTask(task, toWav).running)
             ReadWav(task.destinationPath, content);

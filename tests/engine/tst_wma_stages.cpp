@@ -34,25 +34,9 @@ class TestWmaStages : public QObject {
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    // A task for a WMA source: the component itself tells its properties, as the media reader will.
     CConversionTask wmaTask(const QString& source, const QString& destination,
-                            const OutputSettings& settings) {
-        CConversionTask task;
-        task.sourcePath = source;
-        task.destinationPath = destination;
-        task.sourceFormat = AudioFormat::Wma;
-        int32_t rate = 0, channels = 0, frames = 0;
-        const WmaInstance reader = m_components->reader();
-        if (reader->OpenRead(ToComponentText(source).c_str()) == wmafile::kOk) {
-            reader->GetSampleRate(&rate);
-            reader->GetChannels(&channels);
-            reader->GetLengthFrames(&frames);
-            reader->Close();
-        }
-        task.sourceSampleRate = uint32_t(rate);
-        task.sourceChannels = uint32_t(channels);
-        DeriveTaskOutput(task, settings, uint64_t(frames) * uint64_t(channels));
-        return task;
+                            const OutputSettings& settings) const {
+        return MakeWmaTask(m_components->reader(), source, destination, settings);
     }
 
 private slots:

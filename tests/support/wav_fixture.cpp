@@ -134,6 +134,32 @@ CConversionTask MakeTask(const QString& source, const QString& destination, cons
     return task;
 }
 
+CConversionTask MakeWmaTask(const WmaInstance& reader, const QString& source, const QString& destination,
+                            const OutputSettings& settings) {
+    CConversionTask task;
+    task.sourcePath = source;
+    task.destinationPath = destination;
+    task.sourceFormat = AudioFormat::Wma;
+    int32_t rate = 0, channels = 0, frames = 0;
+    if (reader && reader->OpenRead(ToComponentText(source).c_str()) == wmafile::kOk) {
+        reader->GetSampleRate(&rate);
+        reader->GetChannels(&channels);
+        reader->GetLengthFrames(&frames);
+        reader->Close();
+    }
+    task.sourceSampleRate = uint32_t(rate);
+    task.sourceChannels = uint32_t(channels);
+    DeriveTaskOutput(task, settings, uint64_t(frames) * uint64_t(channels));
+    return task;
+}
+
+OutputSettings WmaSettings(int profile) {
+    OutputSettings settings;
+    settings.outputFormat = AudioFormat::Wma;
+    settings.wmaProfileIndex = profile;
+    return settings;
+}
+
 TaskResult RunTask(const CConversionTask& task, const OutputSettings& settings) {
     TaskResult outcome;
     outcome.observer = std::make_shared<HeadlessObserver>();

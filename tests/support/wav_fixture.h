@@ -3,6 +3,7 @@
 
 #include "batch_runner.h"
 #include "headless_observer.h"
+#include "wma_components.h"
 
 #include <QString>
 #include <cstdint>
@@ -39,6 +40,12 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
                             const OutputSettings& settings);
 // The same for a WAV, MP3 or Ogg Vorbis source, by its extension; libsndfile reads the properties.
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings);
+
+// A task for a WMA source; the reading instance tells its properties, as the media reader does.
+CConversionTask MakeWmaTask(const WmaInstance& reader, const QString& source, const QString& destination,
+                            const OutputSettings& settings);
+// Settings for a WMA output with the given profile.
+OutputSettings WmaSettings(int profile = 47);
 
 // Runs one task on the calling thread and waits for its stage threads.
 struct TaskResult {
