@@ -3,6 +3,7 @@
 #include "ansi_path.h"
 #include "audio_format.h"
 #include "media_read.h"
+#include "mpg123_errors.h"
 #include "tag_field_readers.h"
 
 #include <mpg123.h>
@@ -14,17 +15,6 @@
 #include <taglib/mpegfile.h>
 
 namespace {
-
-// The handle keeps its last error from file to file, so its own text describes this failure only when
-// the call answered MPG123_ERR. MPG123_DONE is a stream that ended before its first frame (no MPEG
-// data at all), which mpg123 itself counts as a read error and which the decoder reports the same way;
-// any other answer carries its meaning in the code.
-QString TroubleText(mpg123_handle* handle, int result) {
-    const char* text = result == MPG123_ERR    ? mpg123_strerror(handle)
-                       : result == MPG123_DONE ? mpg123_plain_strerror(MPG123_ERR_READER)
-                                               : mpg123_plain_strerror(result);
-    return QStringLiteral("Trouble with mpg123: %1").arg(QString::fromLocal8Bit(text));
-}
 
 // The number of frames, or a negative error code. A stream whose length mpg123 cannot estimate from
 // its headers and size is scanned to the end once; without a count the file cannot be converted.
@@ -44,7 +34,7 @@ void ReadStream(MediaRead& read, mpg123_handle* handle) {
     if (result == MPG123_OK)
         result = mpg123_getformat(handle, &rate, &channels, &encoding);
     if (result != MPG123_OK) {
-        read.row.showMessage(TroubleText(handle, result), MediaRowWriter::MessageIcon::Error);
+        read.row.showMessage(Mpg123TroubleText(handle, result), MediaRowWriter::MessageIcon::Error);
         read.markUnreadable();
         return;
     }
@@ -110,8 +100,7 @@ void ReadMp3Properties(MediaRead& read) {
         mpg123_close(handle);
     } else {
         // mpg123 did not start; saying "no error" here would hide why the file cannot be read.
-        read.row.showMessage(QStringLiteral("Trouble with mpg123: %1")
-                                 .arg(QString::fromLocal8Bit(mpg123_plain_strerror(MPG123_BAD_HANDLE))),
+        read.row.showMessage(Mpg123TroubleText(nullptr, MPG123_BAD_HANDLE),
                              MediaRowWriter::MessageIcon::Error);
         read.markUnreadable();
     }

@@ -1,10 +1,12 @@
 // The media information reader on real files: WAV written with libsndfile, MP3 by lame, Ogg Vorbis by
 // oggenc and vorbiscomment, WMA by ffmpeg; tag combinations added with TagLib or, where TagLib would
 // not write them (empty tags, raw Windows-1252 bytes), byte by byte.
+#include "audio_format.h"
 #include "component_registry.h"
 #include "file_entries.h"
 #include "media_info_reader.h"
 #include "mpg123_library.h"
+#include "output_settings.h"
 #include "program_folder.h"
 #include "tool_runner.h"
 #include "wav_fixture.h"
@@ -634,6 +636,34 @@ private slots:
         QCOMPARE(good.entry.totalSamples, qint64(88200));
         const RecordingRow again = read(bad);
         QCOMPARE(again.messages, first.messages);
+    }
+
+    void mpg123FailureReadsAlikeInListAndConversion_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("prose") << QByteArray("No MPEG frame in here, only words.\n").repeated(60);
+        QTest::newRow("ID3v2 tag and nothing after it") << EmptyId3v2Tag();
+    }
+    // The file list and the MP3 decoder name the same failure in the same words.
+    void mpg123FailureReadsAlikeInListAndConversion() {
+        QFETCH(QByteArray, bytes);
+        const QString path = RowPath(m_dir.path(), QStringLiteral(".mp3"));
+        QVERIFY(WriteText(path, bytes));
+
+        const RecordingRow row = read(path);
+        CConversionTask task;
+        task.sourcePath = path;
+        task.destinationPath = path + QStringLiteral(".wav");
+        task.sourceFormat = AudioFormat::Mp3;
+        task.sourceSampleRate = 44100;
+        task.sourceChannels = 2;
+        DeriveTaskOutput(task, WavSettings(), 88200);
+        const TaskResult converted = RunTask(task, WavSettings());
+
+        QCOMPARE(row.messages.size(), 1);
+        QVERIFY2(row.messages[0].startsWith(QStringLiteral("Trouble with mpg123: ")),
+                 qPrintable(row.messages[0]));
+        QCOMPARE(converted.observer->errors(), row.messages);
     }
 
     // Without an mpg123 handle or a WMA component the files are unreadable, the MP3 one with a reason.
