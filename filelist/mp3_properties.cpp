@@ -16,12 +16,27 @@
 
 namespace {
 
-// The number of frames, or a negative error code. A stream whose length mpg123 cannot estimate from
-// its headers and size is scanned to the end once; without a count the file cannot be converted.
+// Whether mpg123 took the length from a header at the start of the stream. Xing (and VBRI) headers of
+// variable or average bit rate streams say so in the frame information; LAME's Info header of a
+// constant bit rate stream carries the encoder delay, which nothing else supplies.
+bool LengthFromHeader(mpg123_handle* handle) {
+    mpg123_frameinfo info{};
+    if (mpg123_info(handle, &info) == MPG123_OK && info.vbr != MPG123_CBR)
+        return true;
+    long encoderDelay = -1;
+    double unused = 0;
+    return mpg123_getstate(handle, MPG123_ENC_DELAY, &encoderDelay, &unused) == MPG123_OK &&
+           encoderDelay >= 0;
+}
+
+// The number of samples per channel, or a negative error code. A header's length is kept, as players
+// show it. Without one, mpg123 extrapolates from the first frame and the file size: wrong for a variable
+// bit rate, and thrown off by ID3v2 and APE tags even at a constant one, and the first frame cannot
+// tell the two kinds apart. Such a stream is scanned to the end once (frame headers only, no decoding),
+// which counts exactly the frames the decoder will give; a failed scan leaves the estimate.
 off_t StreamLength(mpg123_handle* handle) {
-    const off_t length = mpg123_length(handle);
-    if (length >= 0 || mpg123_scan(handle) != MPG123_OK)
-        return length;
+    if (!LengthFromHeader(handle))
+        mpg123_scan(handle);
     return mpg123_length(handle);
 }
 
