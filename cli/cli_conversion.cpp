@@ -2,6 +2,7 @@
 
 #include "batch_runner.h"
 #include "conversion_request.h"
+#include "terminal_text.h"
 
 #include <QDir>
 
@@ -16,36 +17,47 @@ void WaitAtMost(const std::shared_ptr<StageThread>& thread) {
         thread->waitFor(kCancelWaitLimit);
 }
 
-// Stops the batch the way the progress window's confirmed Cancel does. False when the worker did not
-// end within its wait.
-bool CancelBatch(ConversionBatch& batch, TerminalObserver& observer) {
+// Stops the batch the way the progress window's confirmed Cancel does.
+void CancelBatch(ConversionBatch& batch, TerminalObserver& observer) {
     ConversionControl& control = *batch.control;
     control.cancelled.store(1);
     control.stop();
     observer.printError(QStringLiteral("Aborting, Please Wait..."));
     WaitAtMost(control.resampleThread.get());
     WaitAtMost(control.encoderThread.get());
-    const std::shared_ptr<StageThread> worker = batch.workerThread.get();
-    return !worker || worker->waitFor(kCancelWaitLimit);
+    WaitAtMost(batch.workerThread.get());
+}
+
+bool Running(const std::shared_ptr<StageThread>& thread) {
+    return thread && !thread->hasEnded();
+}
+
+bool AnyStageRunning(const ConversionBatch& batch) {
+    const ConversionControl& control = *batch.control;
+    return Running(batch.workerThread.get()) || Running(control.resampleThread.get()) ||
+           Running(control.encoderThread.get());
 }
 
 } // namespace
 
-int ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& settings,
-                const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
-                const std::atomic<bool>& interrupted) {
+ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& settings,
+                              const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
+                              const std::atomic<bool>& interrupted) {
     std::vector<ConversionRow> conversionRows;
+    bool skipped = false;
     for (const MediaRow& row : rows) {
-        if (row.entry.unreadable != 0)
-            observer->printError(
-                QStringLiteral("Skipped, not a readable audio file: %1")
-                    .arg(QDir::toNativeSeparators(row.cells[ColumnPath] + row.cells[ColumnName])));
+        if (row.entry.unreadable != 0) {
+            skipped = true;
+            observer->printError(QStringLiteral("Skipped, not a readable audio file: %1")
+                                     .arg(VisibleText(QDir::toNativeSeparators(row.cells[ColumnPath] +
+                                                                               row.cells[ColumnName]))));
+        }
         conversionRows.push_back({row.cells[ColumnName], row.cells[ColumnPath], &row.entry});
     }
     ConversionRequest request = BuildConversionRequest(conversionRows, settings);
     if (request.tasks.empty()) {
         observer->printError(QStringLiteral("Nothing to convert."));
-        return ExitFailed;
+        return {};
     }
 
     auto batch = std::make_shared<ConversionBatch>();
@@ -61,14 +73,14 @@ int ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& sett
     const std::shared_ptr<StageThread> worker = batch->workerThread.get();
     bool cancelled = false;
     while (!worker->waitFor(kPollInterval)) {
-        if (interrupted.load() && !cancelled) {
+        if (interrupted.load()) {
             cancelled = true;
-            if (!CancelBatch(*batch, *observer))
-                break; // a stage that does not stop is left behind; the process ends anyway
+            CancelBatch(*batch, *observer);
+            break; // a stage that does not stop is left behind; the process ends anyway
         }
     }
     observer->finishProgress();
     if (cancelled)
-        return ExitCancelled;
-    return observer->done() ? ExitCompleted : ExitFailed;
+        return {ExitCancelled, AnyStageRunning(*batch)};
+    return {observer->done() && !skipped ? ExitCompleted : ExitFailed, false};
 }

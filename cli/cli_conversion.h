@@ -13,9 +13,17 @@
 
 enum CliExitCode : int { ExitCompleted = 0, ExitFailed = 1, ExitUsage = 2, ExitCancelled = 130 };
 
-// Converts the readable rows; unreadable ones are named and skipped. Returns ExitCompleted when the
-// batch completed, ExitCancelled when `interrupted` became true and the batch was cancelled, and
-// ExitFailed otherwise (nothing to convert, or a task failed).
-int ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& settings,
-                const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
-                const std::atomic<bool>& interrupted);
+struct ConversionOutcome {
+    int exitCode = ExitFailed;
+    // A stage of the cancelled batch did not stop within its wait and still runs, using the buffers,
+    // the observer and the codec libraries: the process must end without destroying them.
+    bool stagesStillRunning = false;
+};
+
+// Converts the readable rows; unreadable ones are named and skipped. The exit code is ExitCompleted
+// when every row was converted, ExitCancelled when `interrupted` became true and the batch was
+// cancelled, and ExitFailed otherwise: a row was skipped (after the others were converted), there was
+// nothing to convert, or a task failed.
+ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& settings,
+                              const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
+                              const std::atomic<bool>& interrupted);

@@ -7,6 +7,7 @@
 #include "mpg123_library.h"
 #include "product_info.h"
 #include "program_folder.h"
+#include "terminal_text.h"
 #include "wma_components.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -33,10 +35,11 @@ void Print(FILE* stream, const QString& text) {
 }
 
 // The user's settings as the converter would start with them; Config.ini is only read, never written.
-ConverterSettings UserSettings(TerminalObserver& observer) {
+// What the reading had to say is kept for the terminal, which is set up once the options are known.
+ConverterSettings UserSettings(QStringList& messages) {
     ConverterSettings settings = DefaultSettings();
     if (QFileInfo::exists(ConfigFilePath()))
-        LoadSettings(settings, ConfigFilePath(), [&](const QString& text) { observer.printError(text); });
+        LoadSettings(settings, ConfigFilePath(), [&](const QString& text) { messages.append(text); });
     return settings;
 }
 
@@ -67,13 +70,17 @@ int main(int argc, char* argv[]) {
     const bool terminal = isatty(fileno(stderr)) == 1;
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const bool quiet = arguments.contains(QStringLiteral("--quiet"));
+    QStringList settingsMessages;
+    const CommandLineResult parsed = ParseCommandLine(arguments, UserSettings(settingsMessages));
+    // Only a parsed --quiet counts: the same text after "--" is a file name.
     auto observer = std::make_shared<TerminalObserver>(
-        TerminalObserver::Streams{stdout, stderr, terminal, terminal}, quiet);
-
-    const CommandLineResult parsed = ParseCommandLine(arguments, UserSettings(*observer));
+        TerminalObserver::Streams{stdout, stderr, terminal, terminal}, parsed.commandLine.quiet);
+    for (const QString& message : std::as_const(settingsMessages))
+        observer->printError(message);
     if (!parsed.ok) {
-        Print(stderr, QStringLiteral("sonavert-cli: %1\nTry 'sonavert-cli --help'.\n").arg(parsed.error));
+        Print(
+            stderr,
+            QStringLiteral("sonavert-cli: %1\nTry 'sonavert-cli --help'.\n").arg(VisibleText(parsed.error)));
         return ExitUsage;
     }
     const CommandLine& line = parsed.commandLine;
@@ -112,5 +119,13 @@ int main(int argc, char* argv[]) {
     }
     SampleBufferOwner buffers;
     std::signal(SIGINT, OnInterrupt);
-    return ConvertRows(rows, line.settings, observer, buffers, g_interrupted);
+    const ConversionOutcome outcome = ConvertRows(rows, line.settings, observer, buffers, g_interrupted);
+    if (outcome.stagesStillRunning) {
+        // The stages left behind use this function's objects and the libraries' statics; returning
+        // would destroy them under the running threads.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(outcome.exitCode);
+    }
+    return outcome.exitCode;
 }

@@ -1,6 +1,7 @@
 #include "media_listing.h"
 
 #include "file_entries.h"
+#include "terminal_text.h"
 
 #include <QFileInfo>
 
@@ -13,14 +14,6 @@ MediaRow ReadFile(const QFileInfo& file, const MediaReaderHandles& handles,
     for (const QString& text : std::as_const(row.messages))
         message(text);
     return row;
-}
-
-QString CellForLine(QString cell) {
-    for (QChar& c : cell) {
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    }
-    return cell;
 }
 
 } // namespace
@@ -51,6 +44,6 @@ QString InfoHeaderLine() {
 QString InfoLine(const MediaRow& row) {
     QStringList cells;
     for (const QString& cell : row.cells)
-        cells.append(CellForLine(cell));
+        cells.append(VisibleText(cell));
     return cells.join(u'\t');
 }

@@ -18,5 +18,6 @@ std::vector<MediaRow> ListFiles(const QStringList& paths, bool recursive, int ex
 
 // The column titles, tab-separated.
 QString InfoHeaderLine();
-// The row's eighteen cells, tab-separated; tabs and line breaks inside a cell become blanks.
+// The row's eighteen cells, tab-separated. Control characters inside a cell, tabs and line breaks
+// among them, are made visible, so a cell stays one cell and a line one line.
 QString InfoLine(const MediaRow& row);

@@ -1,5 +1,6 @@
 #include "terminal_observer.h"
 
+#include "terminal_text.h"
 #include "tick_count.h"
 
 #include <QTime>
@@ -53,7 +54,7 @@ void TerminalObserver::finishProgress() {
 void TerminalObserver::printError(const QString& text) {
     std::lock_guard lock(m_mutex);
     clearProgress();
-    writeError(text);
+    writeError(VisibleLines(text));
 }
 
 void TerminalObserver::writeError(const QString& text) {
@@ -75,7 +76,7 @@ void TerminalObserver::printLine(const QString& text, LogSeverity severity) {
     if (m_quiet && severity == LOG_INFO)
         return;
     const QString line = QString::asprintf("%03d ", number) +
-                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + u' ' + text;
+                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + u' ' + VisibleText(text);
     clearProgress();
     if (severity == LOG_INFO) {
         std::fprintf(m_streams.out, "%s\n", line.toLocal8Bit().constData());
@@ -111,7 +112,7 @@ void TerminalObserver::postDone() {
 void TerminalObserver::showErrorBox(const QString& text) {
     std::lock_guard lock(m_mutex);
     clearProgress();
-    writeError(text);
+    writeError(VisibleText(text));
     drawProgress();
 }
 
@@ -127,7 +128,7 @@ void TerminalObserver::drawProgress() {
     if (!batch)
         return;
     const ConversionControl& control = *batch->control;
-    const QString line = m_title + QStringLiteral("   file ") +
+    const QString line = VisibleText(m_title) + QStringLiteral("   file ") +
                          ProgressFigures(m_filePercent, control.secondsDoneFile.load(),
                                          SecondsSince(batch->taskStartTick.load())) +
                          QStringLiteral("   batch ") +

@@ -11,6 +11,8 @@
 // Log lines go to standard output (errors to standard error, red on a terminal), numbered and timed
 // as the progress window numbers them. While a batch runs, a terminal on standard error also shows a
 // live line with the file's and the batch's percentage, speed and time left.
+// Every text is printed with its control characters made visible (see terminal_text.h): log lines and
+// the progress line quote file names, which may hold anything.
 class TerminalObserver : public ConversionObserver {
 public:
     struct Streams {
@@ -26,7 +28,8 @@ public:
     void watch(std::weak_ptr<ConversionBatch> batch);
     // Removes the progress line, so whatever follows starts on a clean line.
     void finishProgress();
-    // A message outside the batch log (unreadable files, start-up problems), printed as an error.
+    // A message outside the batch log (unreadable files, start-up problems), printed as an error. Its
+    // line breaks are kept; every other control character is made visible.
     void printError(const QString& text);
 
     void postLog(const QString& line, LogSeverity severity) override;

@@ -1,4 +1,5 @@
 #include "mp3_codec.h"
+#include "mpg123_errors.h"
 #include "mpg123_library.h"
 #include "stage_loops.h"
 
@@ -7,15 +8,6 @@
 #include <vector>
 
 namespace {
-
-// libmpg123 keeps a handle's last error from stream to stream, so the handle's text describes this
-// failure only when the call answered MPG123_ERR. Any other answer here is a stream that ended before
-// its first frame, which mpg123 itself counts as a read error.
-QString TroubleText(mpg123_handle* handle, int result) {
-    const char* text =
-        result == MPG123_ERR ? mpg123_strerror(handle) : mpg123_plain_strerror(MPG123_ERR_READER);
-    return QStringLiteral("Trouble with mpg123: %1").arg(QString::fromLocal8Bit(text));
-}
 
 // Allows exactly one output format, the pipeline's 32-bit samples at the listed rate and channel count,
 // so that mpg123 does any conversion and nothing downstream can take the samples for something else.
@@ -51,8 +43,9 @@ int DecodeMp3(TaskRun& run) {
         return 0;
     }
 
-    if (mpg123_open(handle, QFile::encodeName(task.sourcePath).constData()) != MPG123_OK) {
-        run.postError(TroubleText(handle, MPG123_ERR));
+    const int openResult = mpg123_open(handle, QFile::encodeName(task.sourcePath).constData());
+    if (openResult != MPG123_OK) {
+        run.postError(Mpg123TroubleText(handle, openResult));
         return 0;
     }
     // Opening only opens the file; this first look for a frame is what tells an MP3 stream from
@@ -62,7 +55,7 @@ int DecodeMp3(TaskRun& run) {
     int encoding = 0;
     const int formatResult = mpg123_getformat(handle, &rate, &channels, &encoding);
     if (formatResult != MPG123_OK) {
-        run.postError(TroubleText(handle, formatResult));
+        run.postError(Mpg123TroubleText(handle, formatResult));
         return 0;
     }
 

@@ -4,8 +4,6 @@
 
 #include "task_run.h"
 
-#include <cstdint>
-
 // Producer of decodedBuffer on the worker thread. 1 at the end of the stream or when `running` drops;
 // 0 when the source cannot be opened, is not Ogg Vorbis, fails to read or changes its channel count or
 // rate between links.
@@ -13,7 +11,3 @@ int DecodeOgg(TaskRun& run);
 // Encoder on the encoder thread: variable bit rate at the oggQuality setting, an empty comment header.
 // 0 when the encoder cannot be set up, the output cannot be created or a write fails.
 int EncodeOgg(TaskRun& run);
-
-// vorbisfile's seek callback on a stdio stream: -1 without a file, otherwise the result of the 64-bit
-// seek (0 or -1).
-int SeekFile(void* file, int64_t offset, int origin);

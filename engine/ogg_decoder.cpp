@@ -2,27 +2,16 @@
 #include "ogg_codec.h"
 #include "sample_convert.h"
 #include "stage_loops.h"
+#include "vorbis_file_callbacks.h"
 
 #include <QDir>
 #include <cstdio>
-#include <type_traits>
 #include <vector>
 #include <vorbis/vorbisfile.h>
-
-static_assert(std::is_same_v<ogg_int64_t, int64_t>, "SeekFile must match vorbisfile's seek callback");
 
 namespace {
 
 constexpr int kBlockFrames = 512;
-
-size_t ReadFile(void* data, size_t size, size_t count, void* file) {
-    // vorbisfile tells a read error from the end of the file by errno, which fread sets.
-    return std::fread(data, size, count, static_cast<FILE*>(file));
-}
-
-long TellFile(void* file) {
-    return static_cast<long>(::ftello(static_cast<FILE*>(file)));
-}
 
 void PostFatalReadError(const TaskRun& run, long code) {
     run.postError(QStringLiteral("Fatal read error: %1").arg(code));
@@ -78,12 +67,6 @@ int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
 
 } // namespace
 
-int SeekFile(void* file, int64_t offset, int origin) {
-    if (!file)
-        return -1;
-    return ::fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), origin);
-}
-
 int DecodeOgg(TaskRun& run) {
     FILE* file = std::fopen(ToAnsi(run.task.sourcePath).constData(), "rbe");
     if (!file) {
@@ -92,11 +75,9 @@ int DecodeOgg(TaskRun& run) {
         return 0;
     }
 
-    // No close callback: the file is ours and closed below, also when vorbisfile refuses it.
-    const ov_callbacks callbacks{ReadFile, SeekFile, nullptr, TellFile};
     OggVorbis_File vorbisFile{};
     int result = 0;
-    if (ov_open_callbacks(file, &vorbisFile, nullptr, 0, callbacks) < 0)
+    if (ov_open_callbacks(file, &vorbisFile, nullptr, 0, StdioVorbisCallbacks()) < 0)
         run.postError(QStringLiteral("Invalid ogg vorbis stream"));
     else
         result = DecodeStream(run, vorbisFile);

@@ -3,6 +3,7 @@
 #include "ansi_path.h"
 #include "audio_format.h"
 #include "media_read.h"
+#include "mpg123_errors.h"
 #include "tag_field_readers.h"
 
 #include <mpg123.h>
@@ -15,23 +16,27 @@
 
 namespace {
 
-// The handle keeps its last error from file to file, so its own text describes this failure only when
-// the call answered MPG123_ERR. MPG123_DONE is a stream that ended before its first frame (no MPEG
-// data at all), which mpg123 itself counts as a read error and which the decoder reports the same way;
-// any other answer carries its meaning in the code.
-QString TroubleText(mpg123_handle* handle, int result) {
-    const char* text = result == MPG123_ERR    ? mpg123_strerror(handle)
-                       : result == MPG123_DONE ? mpg123_plain_strerror(MPG123_ERR_READER)
-                                               : mpg123_plain_strerror(result);
-    return QStringLiteral("Trouble with mpg123: %1").arg(QString::fromLocal8Bit(text));
+// Whether mpg123 took the length from a header at the start of the stream. Xing (and VBRI) headers of
+// variable or average bit rate streams say so in the frame information; LAME's Info header of a
+// constant bit rate stream carries the encoder delay, which nothing else supplies.
+bool LengthFromHeader(mpg123_handle* handle) {
+    mpg123_frameinfo info{};
+    if (mpg123_info(handle, &info) == MPG123_OK && info.vbr != MPG123_CBR)
+        return true;
+    long encoderDelay = -1;
+    double unused = 0;
+    return mpg123_getstate(handle, MPG123_ENC_DELAY, &encoderDelay, &unused) == MPG123_OK &&
+           encoderDelay >= 0;
 }
 
-// The number of frames, or a negative error code. A stream whose length mpg123 cannot estimate from
-// its headers and size is scanned to the end once; without a count the file cannot be converted.
+// The number of samples per channel, or a negative error code. A header's length is kept, as players
+// show it. Without one, mpg123 extrapolates from the first frame and the file size: wrong for a variable
+// bit rate, and thrown off by ID3v2 and APE tags even at a constant one, and the first frame cannot
+// tell the two kinds apart. Such a stream is scanned to the end once (frame headers only, no decoding),
+// which counts exactly the frames the decoder will give; a failed scan leaves the estimate.
 off_t StreamLength(mpg123_handle* handle) {
-    const off_t length = mpg123_length(handle);
-    if (length >= 0 || mpg123_scan(handle) != MPG123_OK)
-        return length;
+    if (!LengthFromHeader(handle))
+        mpg123_scan(handle);
     return mpg123_length(handle);
 }
 
@@ -44,7 +49,7 @@ void ReadStream(MediaRead& read, mpg123_handle* handle) {
     if (result == MPG123_OK)
         result = mpg123_getformat(handle, &rate, &channels, &encoding);
     if (result != MPG123_OK) {
-        read.row.showMessage(TroubleText(handle, result), MediaRowWriter::MessageIcon::Error);
+        read.row.showMessage(Mpg123TroubleText(handle, result), MediaRowWriter::MessageIcon::Error);
         read.markUnreadable();
         return;
     }
@@ -110,8 +115,7 @@ void ReadMp3Properties(MediaRead& read) {
         mpg123_close(handle);
     } else {
         // mpg123 did not start; saying "no error" here would hide why the file cannot be read.
-        read.row.showMessage(QStringLiteral("Trouble with mpg123: %1")
-                                 .arg(QString::fromLocal8Bit(mpg123_plain_strerror(MPG123_BAD_HANDLE))),
+        read.row.showMessage(Mpg123TroubleText(nullptr, MPG123_BAD_HANDLE),
                              MediaRowWriter::MessageIcon::Error);
         read.markUnreadable();
     }

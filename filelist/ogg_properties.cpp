@@ -2,8 +2,8 @@
 #include "ansi_path.h"
 #include "audio_format.h"
 #include "media_read.h"
-#include "ogg_codec.h"
 #include "tag_field_readers.h"
+#include "vorbis_file_callbacks.h"
 
 #include <cstdio>
 #include <taglib/vorbisfile.h>
@@ -12,21 +12,10 @@
 
 namespace {
 
-size_t ReadFile(void* data, size_t size, size_t count, void* file) {
-    // vorbisfile tells a read error from the end of the file by errno, which fread sets.
-    return std::fread(data, size, count, static_cast<FILE*>(file));
-}
-
-long TellFile(void* file) {
-    return static_cast<long>(::ftello(static_cast<FILE*>(file)));
-}
-
 // False when vorbisfile does not take the file for an Ogg Vorbis stream.
 bool ReadStream(MediaRead& read, FILE* file) {
-    // No close callback: the stream is ours and closed by the caller, also when vorbisfile refuses it.
-    const ov_callbacks callbacks{ReadFile, SeekFile, nullptr, TellFile};
     OggVorbis_File vorbisFile{};
-    bool opened = ov_open_callbacks(file, &vorbisFile, nullptr, 0, callbacks) == 0;
+    bool opened = ov_open_callbacks(file, &vorbisFile, nullptr, 0, StdioVorbisCallbacks()) == 0;
     const vorbis_info* info = opened ? ov_info(&vorbisFile, -1) : nullptr;
     if (info && info->channels > 0 && info->rate > 0) {
         MediaEntry& entry = read.entry;

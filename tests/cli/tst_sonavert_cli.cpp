@@ -136,6 +136,12 @@ private slots:
         const CliRun help = run({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains(QStringLiteral("--same-as-source")));
+        // Where the outputs go without --out: the output folder of Config.ini, by default the music folder.
+        QVERIFY2(help.out.contains(QDir::toNativeSeparators(path(QStringLiteral("home/Music/")))),
+                 qPrintable(help.out));
+        QVERIFY(
+            help.out.contains(QDir::toNativeSeparators(m_config + QStringLiteral("/Sonavert/Config.ini"))));
+        QVERIFY(help.out.contains(QStringLiteral("skipped as unreadable")));
         const CliRun version = run({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
         QVERIFY(version.out.contains(QStringLiteral("Sonavert 7.2.8")));
@@ -265,7 +271,9 @@ private slots:
         const CliRun toMp3 =
             run({QStringLiteral("--format"), QStringLiteral("mp3"), QStringLiteral("--bitrate"),
                  QStringLiteral("192"), QStringLiteral("--out"), out, QStringLiteral("--recursive"), folder});
-        QVERIFY2(toMp3.exitCode == 0, qPrintable(toMp3.err));
+        // junk.wav is skipped, so not every file was converted; the others still are.
+        QVERIFY2(toMp3.exitCode == 1, qPrintable(toMp3.err));
+        QVERIFY(toMp3.err.contains(QStringLiteral("Skipped, not a readable audio file: ")));
         QVERIFY(AllNumberedAndTimed(toMp3.out));
         QVERIFY(toMp3.out.contains(QStringLiteral("Finished converting, all done ^_^")));
         QCOMPARE(toMp3.out.count(QStringLiteral("Converting status: OK.")), 2);
@@ -333,6 +341,75 @@ private slots:
             run({QStringLiteral("--out"), path(QStringLiteral("fail/out")), text.fileName()});
         QCOMPARE(nothing.exitCode, 1);
         QVERIFY(nothing.err.contains(QStringLiteral("Nothing to convert.")));
+
+        // An unreadable file named beside a good one: the good one is converted all the same.
+        const CliRun skipped =
+            run({QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--out"),
+                 path(QStringLiteral("fail/skipped")), text.fileName(), source});
+        QCOMPARE(skipped.exitCode, 1);
+        QVERIFY(skipped.err.contains(QStringLiteral("Skipped, not a readable audio file: ")));
+        QVERIFY(skipped.out.contains(QStringLiteral("Finished converting, all done ^_^")));
+        QCOMPARE(Probe(path(QStringLiteral("fail/skipped/in.ogg"))), QStringLiteral("vorbis,44100,2"));
+    }
+
+    // --quiet is an option only where options are read: after "--" it names a folder.
+    void quietOnlyAsAnOption() {
+        const QString folder = path(QStringLiteral("quiet"));
+        makeWav(folder + QStringLiteral("/--quiet/a.wav"));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder);
+        process.start(QStringLiteral(SONAVERT_CLI),
+                      {QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--out"),
+                       folder + QStringLiteral("/out"), QStringLiteral("--"), QStringLiteral("--quiet")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("Converting status: OK.")), qPrintable(out));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/out/a.wav")));
+    }
+
+    // Names and tags may hold control characters; the terminal gets them as text ("\x1b"), never as
+    // escape sequences, and an --info cell stays one cell.
+    void controlCharactersAreShownNotSent() {
+        const QString folder = path(QStringLiteral("control"));
+        const QString escape = QStringLiteral("\\x1b");
+        makeWav(folder + QStringLiteral("/clear\x1b[2J.wav"));
+        const QString wav = path(QStringLiteral("control-source.wav"));
+        makeWav(wav);
+        QVERIFY(
+            Tool(QStringLiteral("lame"),
+                 {QStringLiteral("--quiet"), QStringLiteral("--add-id3v2"), QStringLiteral("--tt"),
+                  QStringLiteral("Red\x1b[31m\tcell\nline"), wav, folder + QStringLiteral("/title.mp3")}));
+        QFile bad(folder + QStringLiteral("/bell\x07\x1b]0;title.wav"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not audio");
+        bad.close();
+
+        const CliRun info = run({QStringLiteral("--info"), folder});
+        QCOMPARE(info.exitCode, 0);
+        QVERIFY(!info.out.contains(u'\x1b') && !info.err.contains(u'\x1b'));
+        QMap<QString, QStringList> rows;
+        for (const QString& line : Lines(info.out).mid(1)) {
+            const QStringList cells = line.split(u'\t');
+            QCOMPARE(cells.size(), 18);
+            rows.insert(cells[0], cells);
+        }
+        QVERIFY2(rows.contains(QStringLiteral("clear%1[2J.wav").arg(escape)), qPrintable(info.out));
+        QCOMPARE(rows.value(QStringLiteral("title.mp3")).value(8),
+                 QStringLiteral("Red%1[31m\\x09cell\\x0aline").arg(escape));
+        QVERIFY(rows.contains(QStringLiteral("bell\\x07%1]0;title.wav").arg(escape)));
+
+        const CliRun converted = run({QStringLiteral("--format"), QStringLiteral("wav"),
+                                      QStringLiteral("--out"), path(QStringLiteral("control-out")), folder});
+        QCOMPARE(converted.exitCode, 1);
+        QVERIFY(!converted.out.contains(u'\x1b') && !converted.err.contains(u'\x1b'));
+        QVERIFY2(converted.out.contains(QStringLiteral("clear%1[2J.wav.").arg(escape)),
+                 qPrintable(converted.out));
+        QVERIFY2(converted.err.contains(QStringLiteral("bell\\x07%1]0;title.wav").arg(escape)),
+                 qPrintable(converted.err));
     }
 
     // Ctrl-C cancels as the progress window's confirmed Cancel does: the task ends with an error line,

@@ -1,10 +1,12 @@
 // The media information reader on real files: WAV written with libsndfile, MP3 by lame, Ogg Vorbis by
 // oggenc and vorbiscomment, WMA by ffmpeg; tag combinations added with TagLib or, where TagLib would
 // not write them (empty tags, raw Windows-1252 bytes), byte by byte.
+#include "audio_format.h"
 #include "component_registry.h"
 #include "file_entries.h"
 #include "media_info_reader.h"
 #include "mpg123_library.h"
+#include "output_settings.h"
 #include "program_folder.h"
 #include "tool_runner.h"
 #include "wav_fixture.h"
@@ -527,6 +529,54 @@ private slots:
         QVERIFY(row.entry.duration > 0);
     }
 
+    void mp3Length_data() {
+        QTest::addColumn<QStringList>("lameOptions");
+        QTest::addColumn<FileMaker>("addTags");
+        const FileMaker none = [](const QString&) { return true; };
+        QTest::newRow("VBR without a Xing header")
+            << QStringList{QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("-t")} << none;
+        // Tags make up most of this file: an estimate from its size would run for many seconds.
+        QTest::newRow("CBR without an Info header, large tags at both ends")
+            << QStringList{QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-t")}
+            << FileMaker([](const QString& path) {
+                   const TagLib::String padding(std::string(60000, 'x'));
+                   return SaveMpegTags(path, 3,
+                                       [&](TagLib::ID3v2::Tag* v2, TagLib::APE::Tag* ape) {
+                                           v2->setComment(padding);
+                                           ape->addValue("NOTE", padding);
+                                       }) &&
+                          Append(path, Id3v1("", "One", "", "", "", 0, 255));
+               });
+        QTest::newRow("VBR with a Xing header")
+            << QStringList{QStringLiteral("-V"), QStringLiteral("2")} << none;
+    }
+    // The listed length is what the converter will decode: a header's length where the stream has one,
+    // otherwise the frames counted, never an estimate from the first frame or the file's size.
+    void mp3Length() {
+        QFETCH(QStringList, lameOptions);
+        QFETCH(FileMaker, addTags);
+        const int64_t sourceFrames = 133623; // 3.03 s at 44100 Hz
+        const QString wav = RowPath(m_dir.path(), QStringLiteral(".wav"));
+        const QString mp3 = RowPath(m_dir.path(), QStringLiteral(".mp3"));
+        const QString decoded = RowPath(m_dir.path(), QStringLiteral(".decoded.wav"));
+        QVERIFY(WriteToneWav(wav, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, sourceFrames));
+        QVERIFY(Encode("lame", QStringList{QStringLiteral("--quiet")} + lameOptions + QStringList{wav, mp3}));
+        QVERIFY(addTags(mp3));
+        QVERIFY(Encode("mpg123", {QStringLiteral("-q"), QStringLiteral("-w"), decoded, mp3}));
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(QFile::encodeName(decoded).constData(), SFM_READ, &info);
+        QVERIFY(sound);
+        sf_close(sound);
+        // Without a header the decoder also gives the encoder's delay and padding.
+        QVERIFY2(info.frames >= sourceFrames && info.frames <= sourceFrames + 2 * 1152,
+                 qPrintable(QString::number(info.frames)));
+
+        const RecordingRow row = read(mp3);
+        QCOMPARE(row.entry.unreadable, 0);
+        QCOMPARE(row.entry.totalSamples, qint64(info.frames) * 2);
+        QCOMPARE(row.cells[ColumnDuration], QStringLiteral("00:00:03"));
+    }
+
     void unreadable_data() {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<FileMaker>("make");
@@ -634,6 +684,34 @@ private slots:
         QCOMPARE(good.entry.totalSamples, qint64(88200));
         const RecordingRow again = read(bad);
         QCOMPARE(again.messages, first.messages);
+    }
+
+    void mpg123FailureReadsAlikeInListAndConversion_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("prose") << QByteArray("No MPEG frame in here, only words.\n").repeated(60);
+        QTest::newRow("ID3v2 tag and nothing after it") << EmptyId3v2Tag();
+    }
+    // The file list and the MP3 decoder name the same failure in the same words.
+    void mpg123FailureReadsAlikeInListAndConversion() {
+        QFETCH(QByteArray, bytes);
+        const QString path = RowPath(m_dir.path(), QStringLiteral(".mp3"));
+        QVERIFY(WriteText(path, bytes));
+
+        const RecordingRow row = read(path);
+        CConversionTask task;
+        task.sourcePath = path;
+        task.destinationPath = path + QStringLiteral(".wav");
+        task.sourceFormat = AudioFormat::Mp3;
+        task.sourceSampleRate = 44100;
+        task.sourceChannels = 2;
+        DeriveTaskOutput(task, WavSettings(), 88200);
+        const TaskResult converted = RunTask(task, WavSettings());
+
+        QCOMPARE(row.messages.size(), 1);
+        QVERIFY2(row.messages[0].startsWith(QStringLiteral("Trouble with mpg123: ")),
+                 qPrintable(row.messages[0]));
+        QCOMPARE(converted.observer->errors(), row.messages);
     }
 
     // Without an mpg123 handle or a WMA component the files are unreadable, the MP3 one with a reason.
