@@ -28,16 +28,6 @@ void CancelBatch(ConversionBatch& batch, TerminalObserver& observer) {
     WaitAtMost(batch.workerThread.get());
 }
 
-bool Running(const std::shared_ptr<StageThread>& thread) {
-    return thread && !thread->hasEnded();
-}
-
-bool AnyStageRunning(const ConversionBatch& batch) {
-    const ConversionControl& control = *batch.control;
-    return Running(batch.workerThread.get()) || Running(control.resampleThread.get()) ||
-           Running(control.encoderThread.get());
-}
-
 } // namespace
 
 ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& settings,
@@ -69,7 +59,7 @@ ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const Converter
     observer->watch(batch);
 
     if (!StartBatch(batch))
-        return ExitFailed;
+        return {};
     const std::shared_ptr<StageThread> worker = batch->workerThread.get();
     bool cancelled = false;
     while (!worker->waitFor(kPollInterval)) {
@@ -80,7 +70,9 @@ ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const Converter
         }
     }
     observer->finishProgress();
+    // A stage abandoned after its wait, in this batch's cancel or earlier in a task that hung.
+    const bool stagesStillRunning = StageThread::unfinishedCount() > 0;
     if (cancelled)
-        return {ExitCancelled, AnyStageRunning(*batch)};
-    return {observer->done() && !skipped ? ExitCompleted : ExitFailed, false};
+        return {ExitCancelled, stagesStillRunning};
+    return {observer->done() && !skipped ? ExitCompleted : ExitFailed, stagesStillRunning};
 }

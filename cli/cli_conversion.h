@@ -15,8 +15,9 @@ enum CliExitCode : int { ExitCompleted = 0, ExitFailed = 1, ExitUsage = 2, ExitC
 
 struct ConversionOutcome {
     int exitCode = ExitFailed;
-    // A stage of the cancelled batch did not stop within its wait and still runs, using the buffers,
-    // the observer and the codec libraries: the process must end without destroying them.
+    // A stage that did not stop within its wait (after a cancel, or a task that hung) still runs,
+    // using the buffers, the observer and the codec libraries: the process must end without
+    // destroying them.
     bool stagesStillRunning = false;
 };
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -41,13 +42,6 @@ ConverterSettings UserSettings(QStringList& messages) {
     if (QFileInfo::exists(ConfigFilePath()))
         LoadSettings(settings, ConfigFilePath(), [&](const QString& text) { messages.append(text); });
     return settings;
-}
-
-bool NeedsWma(const CommandLine& line, const std::vector<MediaRow>& rows) {
-    if (line.mode == CommandLine::Mode::Convert && line.settings.output.outputFormat == AudioFormat::Wma)
-        return true;
-    return std::any_of(rows.begin(), rows.end(),
-                       [](const MediaRow& row) { return row.entry.format == AudioFormat::Wma; });
 }
 
 // The messages the converter shows at start-up when its WMA component cannot be created.
@@ -94,15 +88,23 @@ int main(int argc, char* argv[]) {
     }
 
     Mpg123Library mpg123;
-    WmaComponents wma;
+    const QList<QFileInfo> files = CollectFiles(line.paths, line.recursive, line.settings.ExtensionFilter);
+    const bool wmaOutput =
+        line.mode == CommandLine::Mode::Convert && line.settings.output.outputFormat == AudioFormat::Wma;
+    // The terminal pays only for what it uses: the WMA instances and their profiles only for WMA files.
+    std::optional<WmaComponents> wma;
+    bool profilesFound = false;
     const QString profiles = ProgramFolder() + QStringLiteral("/Sonavert.prx");
-    const bool profilesFound = QFileInfo(profiles).isFile() && wma.isReady() && wma.setProfileFile(profiles);
+    if (wmaOutput || AnyWmaFile(files)) {
+        wma.emplace();
+        if (!wma->isReady())
+            ReportWmaStartup(*wma, *observer);
+        if (wmaOutput)
+            profilesFound = QFileInfo(profiles).isFile() && wma->isReady() && wma->setProfileFile(profiles);
+    }
 
-    const std::vector<MediaRow> rows = ListFiles(line.paths, line.recursive, line.settings.ExtensionFilter,
-                                                 {mpg123.infoHandle(), wma.reader()},
+    const std::vector<MediaRow> rows = ReadFiles(files, {mpg123.infoHandle(), wma ? wma->reader() : nullptr},
                                                  [&](const QString& text) { observer->printError(text); });
-    if (NeedsWma(line, rows) && !wma.isReady())
-        ReportWmaStartup(wma, *observer);
 
     if (line.mode == CommandLine::Mode::Info) {
         Print(stdout, InfoHeaderLine() + u'\n');
@@ -111,8 +113,8 @@ int main(int argc, char* argv[]) {
         return ExitCompleted;
     }
 
-    if (line.settings.output.outputFormat == AudioFormat::Wma) {
-        if (!wma.isReady())
+    if (wmaOutput) {
+        if (!wma->isReady())
             return ExitFailed;
         if (!profilesFound)
             observer->printError(QStringLiteral("Warning: WMA profile file %1 not found!").arg(profiles));

@@ -1,9 +1,11 @@
 #include "media_listing.h"
 
+#include "audio_format.h"
 #include "file_entries.h"
 #include "terminal_text.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -18,12 +20,10 @@ MediaRow ReadFile(const QFileInfo& file, const MediaReaderHandles& handles,
 
 } // namespace
 
-std::vector<MediaRow> ListFiles(const QStringList& paths, bool recursive, int extensionFilter,
-                                const MediaReaderHandles& handles,
-                                const std::function<void(const QString&)>& message) {
-    std::vector<MediaRow> rows;
+QList<QFileInfo> CollectFiles(const QStringList& paths, bool recursive, int extensionFilter) {
+    QList<QFileInfo> files;
     const QStringList extensions = FilterExtensions(extensionFilter);
-    const auto add = [&](const QFileInfo& file) { rows.push_back(ReadFile(file, handles, message)); };
+    const auto add = [&](const QFileInfo& file) { files.append(file); };
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir())
@@ -31,6 +31,21 @@ std::vector<MediaRow> ListFiles(const QStringList& paths, bool recursive, int ex
         else if (info.exists())
             add(info);
     }
+    return files;
+}
+
+bool AnyWmaFile(const QList<QFileInfo>& files) {
+    return std::any_of(files.begin(), files.end(), [](const QFileInfo& file) {
+        return FormatOfExtension(file.fileName()) == AudioFormat::Wma;
+    });
+}
+
+std::vector<MediaRow> ReadFiles(const QList<QFileInfo>& files, const MediaReaderHandles& handles,
+                                const std::function<void(const QString&)>& message) {
+    std::vector<MediaRow> rows;
+    rows.reserve(size_t(files.size()));
+    for (const QFileInfo& file : files)
+        rows.push_back(ReadFile(file, handles, message));
     return rows;
 }
 

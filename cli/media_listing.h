@@ -4,16 +4,22 @@
 
 #include "media_info_reader.h"
 
+#include <QFileInfo>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
-// Rows for the paths in order: a file is added whatever its extension (an unknown one makes it
-// unreadable); a folder adds the files that the file-type filter allows, with its subfolders when
-// `recursive`. `message` receives what the file list would show in a box.
-std::vector<MediaRow> ListFiles(const QStringList& paths, bool recursive, int extensionFilter,
-                                const MediaReaderHandles& handles,
+// The files for the paths in order: a file is taken whatever its extension (an unknown one makes its
+// row unreadable); a folder adds the files that the file-type filter allows, with its subfolders when
+// `recursive`.
+QList<QFileInfo> CollectFiles(const QStringList& paths, bool recursive, int extensionFilter);
+// Whether any of the files is read through the WMA component.
+bool AnyWmaFile(const QList<QFileInfo>& files);
+// A row for each file, read as the file list reads it. `message` receives what the file list would
+// show in a box.
+std::vector<MediaRow> ReadFiles(const QList<QFileInfo>& files, const MediaReaderHandles& handles,
                                 const std::function<void(const QString&)>& message);
 
 // The column titles, tab-separated.

@@ -10,6 +10,8 @@ namespace {
 // Starts to let through before the refused one; -1 when no start is to be refused.
 std::atomic<int> g_startsBeforeRefusal{-1};
 
+std::atomic<int> g_unfinished{0};
+
 bool RefuseThisStart() {
     int left = g_startsBeforeRefusal.load();
     while (left >= 0 && !g_startsBeforeRefusal.compare_exchange_weak(left, left - 1)) {
@@ -30,20 +32,28 @@ StageThread::StageThread() : m_state(std::make_shared<State>()) {}
 std::shared_ptr<StageThread> StageThread::start(std::function<void()> body, QString* error) {
     std::shared_ptr<StageThread> stage(new StageThread);
     try {
+        g_unfinished.fetch_add(1); // counted before the body can run, so it never goes below zero
         if (RefuseThisStart())
             throw std::system_error(EAGAIN, std::generic_category());
-        stage->m_thread = std::thread([state = stage->m_state, body = std::move(body)] {
+        stage->m_thread = std::thread([state = stage->m_state, body = std::move(body)]() mutable {
             body();
+            body = nullptr; // what the body holds goes before the thread counts as finished
+            g_unfinished.fetch_sub(1);
             std::lock_guard lock(state->mutex);
             state->done = true;
             state->ended.notify_all();
         });
     } catch (const std::system_error& failure) {
+        g_unfinished.fetch_sub(1);
         if (error)
             *error = QString::fromStdString(failure.code().message());
         return nullptr;
     }
     return stage;
+}
+
+int StageThread::unfinishedCount() {
+    return g_unfinished.load();
 }
 
 void StageThread::refuseStartForTesting(int skipped) {

@@ -17,6 +17,9 @@ public:
     // Lets `skipped` more starts through, then makes one fail as a system out of threads does, so
     // that tests reach the paths that handle it.
     static void refuseStartForTesting(int skipped);
+    // Stage threads of this process whose body has not returned yet, abandoned ones included. A
+    // process that ends while one runs must not destroy what that body may still use.
+    static int unfinishedCount();
     ~StageThread();
 
     StageThread(const StageThread&) = delete;

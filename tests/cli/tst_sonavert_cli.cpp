@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -52,11 +53,14 @@ class TestSonavertCli : public QObject {
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    QProcess* start(const QStringList& arguments) {
+    // `environment` adds to or overrides the test's own settings folder and home.
+    QProcess* start(const QStringList& arguments, const QMap<QString, QString>& overrides = {}) {
         auto* process = new QProcess(this);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
         environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            environment.insert(it.key(), it.value());
         process->setProcessEnvironment(environment);
         process->start(QStringLiteral(SONAVERT_CLI), arguments);
         if (!process->waitForStarted())
@@ -64,14 +68,31 @@ class TestSonavertCli : public QObject {
         return process;
     }
 
-    CliRun run(const QStringList& arguments) {
-        QProcess* process = start(arguments);
+    CliRun run(const QStringList& arguments, const QMap<QString, QString>& overrides = {}) {
+        QProcess* process = start(arguments, overrides);
         process->waitForFinished(120000);
         CliRun result{process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
                       QString::fromLocal8Bit(process->readAllStandardOutput()),
                       QString::fromLocal8Bit(process->readAllStandardError())};
         delete process;
         return result;
+    }
+
+    // Records `library` in the component registry under `config`, as the build and Mendkit do.
+    static bool registerComponent(const QString& config, const QString& library) {
+        const QString program = QFileInfo(QStringLiteral(SONAVERT_CLI)).path();
+        QProcess registration;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        registration.setProcessEnvironment(environment);
+        registration.start(program + QStringLiteral("/sonavert-regsvr"), {library, QStringLiteral("/s")});
+        return registration.waitForFinished() && registration.exitCode() == 0;
+    }
+
+    // What the stalling component logged in a run, one event a line.
+    static QStringList ComponentEvents(const QString& log) {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? Lines(QString::fromUtf8(file.readAll())) : QStringList();
     }
 
     void makeWav(const QString& file, int rate = 44100, int channels = 2, double seconds = 1.5) {
@@ -437,17 +458,82 @@ private slots:
         delete process;
     }
 
+    void wmaComponentOnlyWhenUsed_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("events");
+        const QString wav = QStringLiteral("%WAV%");
+        QTest::newRow("--info without WMA files")
+            << QStringList{QStringLiteral("--info"), wav} << QStringList{};
+        QTest::newRow("WAV to WAV") << QStringList{QStringLiteral("--format"), QStringLiteral("wav"),
+                                                   QStringLiteral("--out"), QStringLiteral("%OUT%"), wav}
+                                    << QStringList{};
+        QTest::newRow("WAV to WMA") << QStringList{QStringLiteral("--format"), QStringLiteral("wma"),
+                                                   QStringLiteral("--out"), QStringLiteral("%OUT%"), wav}
+                                    << QStringList{QStringLiteral("create"), QStringLiteral("create"),
+                                                   QStringLiteral("profile"), QStringLiteral("unloaded")};
+        QTest::newRow("--info of a WMA file")
+            << QStringList{QStringLiteral("--info"), QStringLiteral("%WMA%")}
+            << QStringList{QStringLiteral("create"), QStringLiteral("create"), QStringLiteral("unloaded")};
+    }
+    // The terminal pays only for what it uses: the WMA instances and the profile file only for WMA.
+    void wmaComponentOnlyWhenUsed() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, events);
+        const QString config = path(QStringLiteral("stalling-config"));
+        QVERIFY(registerComponent(config, QStringLiteral(STALLING_COMPONENT)));
+        const QString wav = path(QStringLiteral("lazy/in.wav"));
+        const QString wma = path(QStringLiteral("lazy/made/in.wma"));
+        if (!QFileInfo::exists(wav)) {
+            makeWav(wav);
+            QCOMPARE(run({QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--out"),
+                          path(QStringLiteral("lazy/made")), wav},
+                         {{QStringLiteral("XDG_CONFIG_HOME"), config}})
+                         .exitCode,
+                     0);
+        }
+        const QString log = RowPath(path(QStringLiteral("lazy")), QStringLiteral(".log"));
+        const QString out = RowPath(path(QStringLiteral("lazy")), QString());
+        arguments.replaceInStrings(QStringLiteral("%WAV%"), wav)
+            .replaceInStrings(QStringLiteral("%WMA%"), wma)
+            .replaceInStrings(QStringLiteral("%OUT%"), out);
+
+        const CliRun result = run(arguments, {{QStringLiteral("XDG_CONFIG_HOME"), config},
+                                              {QStringLiteral("STALLING_COMPONENT_LOG"), log}});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(ComponentEvents(log), events);
+    }
+
+    // Cancelled while a stage hangs inside the component: the stage cannot be stopped, so the program
+    // ends with the cancel's exit code without destroying what that stage still uses (the component's
+    // static destructors never run).
+    void cancelWithAHungStageExitsAtOnce() {
+        const QString config = path(QStringLiteral("stalling-config"));
+        QVERIFY(registerComponent(config, QStringLiteral(STALLING_COMPONENT)));
+        const QString source = path(QStringLiteral("hung/in.wav"));
+        makeWav(source, 44100, 2, 5);
+        const QString log = path(QStringLiteral("hung/component.log"));
+        QProcess* process = start({QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--out"),
+                                   path(QStringLiteral("hung/out")), source},
+                                  {{QStringLiteral("XDG_CONFIG_HOME"), config},
+                                   {QStringLiteral("STALLING_COMPONENT_LOG"), log},
+                                   {QStringLiteral("STALLING_COMPONENT_STALL"), QStringLiteral("1")}});
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromLocal8Bit(process->readAllStandardOutput()),
+                                  output.contains(QStringLiteral("Destination: "))),
+                                 20000);
+        ::kill(static_cast<pid_t>(process->processId()), SIGINT);
+        QVERIFY(process->waitForFinished(20000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 130);
+        QCOMPARE(ComponentEvents(log), (QStringList{QStringLiteral("create"), QStringLiteral("create"),
+                                                    QStringLiteral("profile")}));
+        delete process;
+    }
+
     // WMA both ways through the registered component: a WAV to WMA, then --info reads it back.
     void wmaRoundTrip() {
         const QString program = QFileInfo(QStringLiteral(SONAVERT_CLI)).path();
-        QProcess registration;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
-        registration.setProcessEnvironment(environment);
-        registration.start(program + QStringLiteral("/sonavert-regsvr"),
-                           {program + QStringLiteral("/NCTWMAFile2.dll"), QStringLiteral("/s")});
-        QVERIFY(registration.waitForFinished());
-        QCOMPARE(registration.exitCode(), 0);
+        QVERIFY(registerComponent(m_config, program + QStringLiteral("/NCTWMAFile2.dll")));
 
         const QString source = path(QStringLiteral("wma/in.wav"));
         makeWav(source);

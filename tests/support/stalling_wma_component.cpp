@@ -2,10 +2,17 @@
 // (loaded from the path the build gives it), and once armed, the next instance that writes samples
 // stalls there until the test lets it go, as a component that hangs would. It counts the instances it
 // created, so a test can tell whether a batch got a fresh one.
+//
+// A test that runs the program in another process controls it through the environment:
+// STALLING_COMPONENT_STALL arms the stall when the library is loaded, and STALLING_COMPONENT_LOG names
+// a file that gets a line for each instance created ("create"), each profile file handed over
+// ("profile"), and the library's static destructors ("unloaded").
 #include "wma_file_interface.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -17,6 +24,24 @@ std::atomic<bool> g_stalled{false};
 std::mutex g_mutex;
 std::condition_variable g_letGo;
 bool g_released = false; // guarded by g_mutex
+
+void Log(const char* event) {
+    const char* file = std::getenv("STALLING_COMPONENT_LOG");
+    if (!file)
+        return;
+    if (FILE* log = std::fopen(file, "a")) {
+        std::fprintf(log, "%s\n", event);
+        std::fclose(log);
+    }
+}
+
+struct ProcessSetup {
+    ProcessSetup() {
+        if (std::getenv("STALLING_COMPONENT_STALL"))
+            g_armed = true;
+    }
+    ~ProcessSetup() { Log("unloaded"); }
+} g_processSetup;
 
 ComponentCreateFunction RealCreate() {
     static const ComponentCreateFunction create = [] {
@@ -50,7 +75,10 @@ public:
     wmafile::Status SetFormat(int32_t rate, int32_t channels) override {
         return m_real->SetFormat(rate, channels);
     }
-    wmafile::Status SetProfileFile(const char16_t* path) override { return m_real->SetProfileFile(path); }
+    wmafile::Status SetProfileFile(const char16_t* path) override {
+        Log("profile");
+        return m_real->SetProfileFile(path);
+    }
     wmafile::Status GetLengthFrames(int32_t* frames) override { return m_real->GetLengthFrames(frames); }
     wmafile::Status GetChannels(int32_t* channels) override { return m_real->GetChannels(channels); }
     wmafile::Status GetDurationMs(int32_t* ms) override { return m_real->GetDurationMs(ms); }
@@ -88,6 +116,7 @@ EXPORT wmafile::Status SonavertComponentCreate(const char* classId, const char* 
         return status;
     *instance = static_cast<wmafile::IWmaFile2*>(new StallingWmaFile(static_cast<wmafile::IWmaFile2*>(real)));
     g_created.fetch_add(1);
+    Log("create");
     return wmafile::kOk;
 }
 
