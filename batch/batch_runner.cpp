@@ -1,30 +1,19 @@
 #include "batch_runner.h"
 
 #include "folder_paths.h"
+#include "parallel_runner.h"
 #include "pipeline.h"
+#include "task_log_lines.h"
 #include "tick_count.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <thread>
 
+using namespace tasklog;
+
 namespace {
-
-const QString kSeparator(99, u'-');
-
-QString Shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
-// Seconds between two ticks; the difference is unsigned, so a wrap of the counter is harmless.
-float SecondsSince(uint32_t startTick) {
-    return static_cast<float>(TickCount() - startTick) / 1000.0f;
-}
-
-// A task that ends within the tick it started in is timed as one tick, so its speed stays finite.
-float Speed(float seconds, float elapsed) {
-    return seconds / std::max(elapsed, 0.001f);
-}
 
 enum class TaskOutcome { Finished, FolderFailed };
 
@@ -41,7 +30,7 @@ TaskOutcome RunOneTask(ConversionBatch& batch, ConversionControl& control, Conve
 
     const QString folder = QFileInfo(task.destinationPath).path();
     if (!QFileInfo(folder).exists() && !CreateFolderPath(folder)) {
-        observer.postLog(QStringLiteral("Fail to create folder %1 !").arg(Shown(folder)), LOG_ERROR);
+        LogFolderFailure(folder, observer);
         control.stop();
         return TaskOutcome::FolderFailed;
     }
@@ -50,9 +39,7 @@ TaskOutcome RunOneTask(ConversionBatch& batch, ConversionControl& control, Conve
 
     observer.setSourceText(Shown(task.sourcePath));
     observer.setDestinationText(Shown(task.destinationPath));
-    observer.postLog(QStringLiteral("Start a new converting task."), LOG_INFO);
-    observer.postLog(QStringLiteral("Source:  %1.").arg(Shown(task.sourcePath)), LOG_INFO);
-    observer.postLog(QStringLiteral("Destination: %1.").arg(Shown(task.destinationPath)), LOG_INFO);
+    LogTaskStart(task, observer);
 
     control.samplesDoneFile.store(0);
     control.secondsDoneFile.store(0);
@@ -61,15 +48,7 @@ TaskOutcome RunOneTask(ConversionBatch& batch, ConversionControl& control, Conve
     control.encoderThread.set(nullptr);
     control.resampleThread.set(nullptr);
 
-    if (ConvertTaskAndWait(run, batch.stageWaitLimit).converted) {
-        const float elapsed = SecondsSince(taskStart);
-        observer.postLog(QString::asprintf("Time elapsed %.2f secs, speed %.2fx.", double(elapsed),
-                                           double(Speed(control.secondsDoneFile.load(), elapsed))),
-                         LOG_INFO);
-        observer.postLog(QStringLiteral("Converting status: OK."), LOG_INFO);
-    } else {
-        observer.postLog(QStringLiteral("Converting status: ERROR."), LOG_ERROR);
-    }
+    LogTaskEnd(ConvertTaskAndWait(run, batch.stageWaitLimit).converted, taskStart, control, observer);
     return TaskOutcome::Finished;
 }
 
@@ -85,21 +64,18 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
     batch->currentTaskIndex.store(0);
 
     const auto taskCount = static_cast<int32_t>(batch->tasks.size());
-    while (batch->currentTaskIndex.load() < taskCount && control.isRunning()) {
-        if (RunOneTask(*batch, control, observer) == TaskOutcome::FolderFailed)
-            break;
-        batch->currentTaskIndex.fetch_add(1);
+    if (batch->jobs > 1) {
+        RunTasksAtOnce(*batch);
+    } else {
+        while (batch->currentTaskIndex.load() < taskCount && control.isRunning()) {
+            if (RunOneTask(*batch, control, observer) == TaskOutcome::FolderFailed)
+                break;
+            batch->currentTaskIndex.fetch_add(1);
+        }
     }
 
     if (control.isRunning()) {
-        if (taskCount > 1) {
-            const float elapsed = SecondsSince(batchStart);
-            observer.postLog(kSeparator, LOG_INFO);
-            observer.postLog(QString::asprintf("Total time elapsed %.2f secs, overall speed %.2fx.",
-                                               double(elapsed),
-                                               double(Speed(control.secondsDoneTotal.load(), elapsed))),
-                             LOG_INFO);
-        }
+        LogBatchEnd(batch->tasks.size(), batchStart, control, observer);
         observer.postDone();
     }
     return 0;
@@ -117,4 +93,11 @@ bool StartBatch(const std::shared_ptr<ConversionBatch>& batch) {
     }
     batch->workerThread.set(std::move(worker));
     return true;
+}
+
+int JobsFor(int setting) {
+    if (setting >= 1 && setting <= kMostJobs)
+        return setting;
+    const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, kMostJobs);
 }

@@ -24,13 +24,22 @@ struct ConversionBatch {
 
     // How long the runner waits for each stage thread of a task before it abandons it.
     std::chrono::milliseconds stageWaitLimit = kStageWaitLimit;
+    // How many tasks convert at the same time; 1 converts one after another.
+    int jobs = 1;
 };
+
+// The most tasks a batch converts at once.
+inline constexpr int kMostJobs = 16;
+// The number of jobs for a setting: 1 to kMostJobs as they are; 0 (automatic) and anything out of
+// range, the number of cores, at most kMostJobs.
+int JobsFor(int setting);
 
 // Lets the progress window appear before the first log line arrives.
 inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
 
 // The worker routine. Ends in one of three states: completed (postDone was called), stopped by a
-// failure, or cancelled; the last two leave `running` at 0.
+// failure, or cancelled; the last two leave `running` at 0. With more than one job it runs the tasks
+// as RunTasksAtOnce does; the log reads as if they had run one after another.
 int RunBatch(const std::shared_ptr<ConversionBatch>& batch);
 
 // Sets `running`, then starts RunBatch on a new thread recorded as the batch's workerThread. False when

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -70,5 +71,17 @@ QString UniqueDestinationPath(const QString& path) {
         const QString candidate = QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), extension);
         if (!PathIsTaken(candidate))
             return candidate;
+    }
+}
+
+int ReserveDestination(QString& path) {
+    // Another program may take a free name between the look and the create; the next name is tried.
+    for (;;) {
+        if (PathIsTaken(path))
+            path = UniqueDestinationPath(path);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
 }

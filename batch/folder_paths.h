@@ -13,3 +13,8 @@ bool PathIsTaken(const QString& path);
 // For a path that exists, the first free variant "name (2).ext", "name (3).ext", ... The number goes
 // before the extension of the file name; a name without a dot gets it at its end.
 QString UniqueDestinationPath(const QString& path);
+
+// Creates the destination empty and exclusively, under `path` or, when that is taken, the first free
+// variant, which `path` then names. The descriptor, open for reading and writing, or -1 with errno set
+// when the file cannot be created.
+int ReserveDestination(QString& path);

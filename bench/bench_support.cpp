@@ -2,7 +2,9 @@
 
 #include "pipeline.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -56,7 +58,9 @@ ChildRun RunChild(const QString& program, const QStringList& arguments) {
 ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments, const QString& output) {
     ChildRun best;
     for (int i = 0; i < repeats; ++i) {
-        if (!output.isEmpty())
+        if (QFileInfo(output).isDir())
+            QDir(output).removeRecursively();
+        else if (!output.isEmpty())
             QFile::remove(output);
         const ChildRun run = RunChild(program, arguments);
         if (!run.ok)

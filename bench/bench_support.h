@@ -20,7 +20,8 @@ struct ChildRun {
 ChildRun RunChild(const QString& program, const QStringList& arguments);
 
 // Best of `repeats` runs (the smallest wall time), so a stray load on the machine counts less. `output`
-// is removed before each run, since Sonavert never overwrites a file.
+// (a file, or a folder with everything in it) is removed before each run, since Sonavert never
+// overwrites a file.
 ChildRun BestOf(int repeats, const QString& program, const QStringList& arguments, const QString& output);
 
 // One program and its peer, each run `repeats` times taking turns rather than all of one side's runs
@@ -34,7 +35,7 @@ struct SideBySide {
 struct Command {
     QString program;
     QStringList arguments;
-    QString output; // removed before each run; empty for a command that writes no file
+    QString output; // a file or folder removed before each run; empty for a command that writes none
 };
 SideBySide BestOfInTurns(int repeats, const Command& ours, const Command& peer);
 

@@ -56,6 +56,7 @@ ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const Converter
     batch->control->settings = settings.output;
     batch->control->buffers = buffers.buffers();
     batch->control->observer = observer;
+    batch->jobs = JobsFor(settings.jobs);
     observer->watch(batch);
 
     if (!StartBatch(batch))

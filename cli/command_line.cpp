@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "audio_format.h"
+#include "batch_runner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,10 +11,10 @@
 namespace {
 
 // Options that take a value, and the flags.
-const QStringList kValueOptions = {QStringLiteral("format"),     QStringLiteral("out"),
-                                   QStringLiteral("bitrate"),    QStringLiteral("rate"),
-                                   QStringLiteral("channels"),   QStringLiteral("quality"),
-                                   QStringLiteral("wav-format"), QStringLiteral("profile")};
+const QStringList kValueOptions = {
+    QStringLiteral("format"),     QStringLiteral("out"),      QStringLiteral("bitrate"),
+    QStringLiteral("rate"),       QStringLiteral("channels"), QStringLiteral("quality"),
+    QStringLiteral("wav-format"), QStringLiteral("profile"),  QStringLiteral("jobs")};
 const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
                             QStringLiteral("info"),           QStringLiteral("quiet"),
                             QStringLiteral("help"),           QStringLiteral("version")};
@@ -147,6 +148,8 @@ private:
                 applyWavFormat(option.value);
             else if (option.name == QStringLiteral("profile"))
                 applyProfile(option.value);
+            else if (option.name == QStringLiteral("jobs"))
+                applyJobs(option.value);
         }
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
@@ -292,6 +295,16 @@ private:
             output().wmaProfileIndex = *profile;
     }
 
+    void applyJobs(const QString& value) {
+        const std::optional<int> jobs = ParseInteger(value);
+        if (!jobs || *jobs < 0 || *jobs > kMostJobs)
+            fail(QStringLiteral("--jobs must be 0 (one per core) or 1 to %1, not \"%2\"")
+                     .arg(kMostJobs)
+                     .arg(value));
+        else
+            line().settings.jobs = *jobs;
+    }
+
     void checkPaths() {
         if (line().mode == CommandLine::Mode::Help || line().mode == CommandLine::Mode::Version)
             return;
@@ -348,6 +361,9 @@ QString UsageText() {
                "  --quality Q                  Ogg Vorbis quality times ten, -1 to 10\n"
                "  --wav-format u8|s16          WAV sample format\n"
                "  --profile N                  WMA profile number, 12 to 55\n"
+               "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
+               "(Config.ini's\n"
+               "                               Jobs key, automatic by default)\n"
                "  --info                       print the file list's columns for each file, tab-separated\n"
                "  --quiet                      print errors only\n"
                "  --help                       show this text\n"

@@ -13,7 +13,10 @@
 struct CConversionTask;
 
 // One per batch, owned by shared pointer by the progress window (or a headless driver) and by every
-// stage thread of the batch, so a stage that outlives its wait never touches freed state.
+// stage thread of the batch, so a stage that outlives its wait never touches freed state. A batch that
+// runs several tasks at once gives each running task a control of its own (its `running`, counters,
+// thread slots and buffers) under the batch's: the task runs while both run, pauses with the batch,
+// and adds what it converts to the batch's totals.
 struct ConversionControl {
     // running: set to 1 only by the owner before the worker starts; cleared by Cancel, by any stage on
     // failure and by the batch runner. Every stage loop stops when it reads 0.
@@ -41,9 +44,27 @@ struct ConversionControl {
 
     std::shared_ptr<SampleBuffers> buffers;
     std::shared_ptr<ConversionObserver> observer;
+    // The batch's control when this one serves a single task of a batch that runs several at once;
+    // set before the task starts, unchanged afterwards.
+    std::shared_ptr<ConversionControl> batchControl;
 
-    bool isRunning() const { return running.load(std::memory_order_acquire) == 1; }
-    bool isPaused() const { return paused.load(std::memory_order_acquire) == 1; }
+    bool isRunning() const {
+        return running.load(std::memory_order_acquire) == 1 && (!batchControl || batchControl->isRunning());
+    }
+    bool isPaused() const {
+        return batchControl ? batchControl->isPaused() : paused.load(std::memory_order_acquire) == 1;
+    }
+    // Counts what an encoder converted, here and in the batch's totals.
+    void countDone(uint64_t samples, float seconds) {
+        samplesDoneFile.fetch_add(samples, std::memory_order_relaxed);
+        samplesDoneTotal.fetch_add(samples, std::memory_order_relaxed);
+        secondsDoneFile.fetch_add(seconds, std::memory_order_relaxed);
+        secondsDoneTotal.fetch_add(seconds, std::memory_order_relaxed);
+        if (batchControl) {
+            batchControl->samplesDoneTotal.fetch_add(samples, std::memory_order_relaxed);
+            batchControl->secondsDoneTotal.fetch_add(seconds, std::memory_order_relaxed);
+        }
+    }
     // A stage only ever clears `running`, never sets it.
     void stop() { running.store(0, std::memory_order_release); }
 

@@ -29,10 +29,8 @@ int DecodeMp3(TaskRun& run) {
     const CConversionTask& task = run.task;
 
     QString unavailable;
-    Mpg123DecodingLease lease = AcquireMpg123Decoder([&run] { return run.isRunning(); }, unavailable);
+    Mpg123DecodingLease lease = AcquireMpg123Decoder(unavailable);
     if (!lease) {
-        if (unavailable.isEmpty())
-            return 1; // the batch stopped while an abandoned decode still held the handle
         run.postError(QStringLiteral("Trouble with mpg123: %1").arg(unavailable));
         return 0;
     }

@@ -1,10 +1,9 @@
 #include "mpg123_library.h"
 
 #include <atomic>
-#include <chrono>
 #include <mpg123.h>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 // The library and its two handles. Shared between the owner and a decode's lease, so that whichever
 // lets go last deletes the handles and shuts the library down.
@@ -81,8 +80,11 @@ mpg123_handle* Mpg123Library::infoHandle() const {
     return m_handles->info;
 }
 
-Mpg123DecodingLease::Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles)
-    : m_handles(std::move(handles)) {}
+Mpg123DecodingLease::Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles, mpg123_handle* own)
+    : m_handles(std::move(handles)), m_own(own) {}
+
+Mpg123DecodingLease::Mpg123DecodingLease(Mpg123DecodingLease&& other) noexcept
+    : m_handles(std::move(other.m_handles)), m_own(std::exchange(other.m_own, nullptr)) {}
 
 Mpg123DecodingLease::~Mpg123DecodingLease() {
     release();
@@ -92,23 +94,30 @@ Mpg123DecodingLease& Mpg123DecodingLease::operator=(Mpg123DecodingLease&& other)
     if (this != &other) {
         release();
         m_handles = std::move(other.m_handles);
+        m_own = std::exchange(other.m_own, nullptr);
     }
     return *this;
 }
 
 mpg123_handle* Mpg123DecodingLease::handle() const {
+    if (m_own)
+        return m_own;
     return m_handles ? m_handles->decoding : nullptr;
 }
 
 void Mpg123DecodingLease::release() {
     if (!m_handles)
         return;
-    mpg123_close(m_handles->decoding);
-    m_handles->decodingHeld.store(false, std::memory_order_release);
-    m_handles.reset();
+    if (m_own) {
+        mpg123_delete(std::exchange(m_own, nullptr)); // closes its stream too
+    } else {
+        mpg123_close(m_handles->decoding);
+        m_handles->decodingHeld.store(false, std::memory_order_release);
+    }
+    m_handles.reset(); // after the handle: the library may end with the last holder
 }
 
-Mpg123DecodingLease AcquireMpg123Decoder(const std::function<bool()>& keepWaiting, QString& error) {
+Mpg123DecodingLease AcquireMpg123Decoder(QString& error) {
     std::shared_ptr<Mpg123Handles> handles;
     {
         std::lock_guard lock(g_registryMutex);
@@ -122,12 +131,13 @@ Mpg123DecodingLease AcquireMpg123Decoder(const std::function<bool()>& keepWaitin
         error = ErrorText(mpg123_plain_strerror(handles->startError));
         return {};
     }
-    // Polled like every other wait of the pipeline; the holder is a decode that already saw its batch
-    // stop and lets go after its current read.
-    while (handles->decodingHeld.exchange(true, std::memory_order_acquire)) {
-        if (!keepWaiting())
-            return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!handles->decodingHeld.exchange(true, std::memory_order_acquire))
+        return Mpg123DecodingLease(std::move(handles), nullptr);
+    int result = MPG123_OK;
+    mpg123_handle* own = NewHandle(result);
+    if (!own) {
+        error = ErrorText(mpg123_plain_strerror(result));
+        return {};
     }
-    return Mpg123DecodingLease(std::move(handles));
+    return Mpg123DecodingLease(std::move(handles), own);
 }

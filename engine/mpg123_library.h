@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 // The library's own opaque handle type, declared here so that users of this header need not see
@@ -18,7 +17,7 @@ struct Mpg123Handles;
 // which handle:
 //  - the information handle: the file-loading thread only, one file at a time, and only while the
 //    owner exists (the loader is stopped before the owner goes);
-//  - the decoding handle: the batch worker, through Mpg123DecodingLease, one task at a time.
+//  - the decoding handle: a task's decoder, through Mpg123DecodingLease, one task at a time.
 // The constructor registers the owner process-wide, where the decoder finds it; there is one owner per
 // process at a time.
 class Mpg123Library {
@@ -43,15 +42,17 @@ private:
     std::shared_ptr<Mpg123Handles> m_handles;
 };
 
-// One decode's exclusive hold on the decoding handle. It keeps the handle, and the library, alive
-// until it is released, even when the owner goes away in the meantime. Releasing closes whatever
-// stream the decode left open, so the next task starts from a clean handle.
+// One decode's exclusive hold on a decoding handle: the owner's, or, while another decode holds that
+// one (a parallel task, or a decode of an earlier batch that was abandoned), a handle of its own. It
+// keeps the handle, and the library, alive until it is released, even when the owner goes away in the
+// meantime. Releasing closes whatever stream the decode left open, so the next task starts from a
+// clean handle; a handle of its own is deleted.
 class Mpg123DecodingLease {
 public:
     Mpg123DecodingLease() = default;
     ~Mpg123DecodingLease();
 
-    Mpg123DecodingLease(Mpg123DecodingLease&& other) noexcept = default;
+    Mpg123DecodingLease(Mpg123DecodingLease&& other) noexcept;
     Mpg123DecodingLease& operator=(Mpg123DecodingLease&& other) noexcept;
     Mpg123DecodingLease(const Mpg123DecodingLease&) = delete;
     Mpg123DecodingLease& operator=(const Mpg123DecodingLease&) = delete;
@@ -61,14 +62,14 @@ public:
     void release();
 
 private:
-    friend Mpg123DecodingLease AcquireMpg123Decoder(const std::function<bool()>&, QString&);
-    explicit Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles);
+    friend Mpg123DecodingLease AcquireMpg123Decoder(QString&);
+    Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles, mpg123_handle* own);
 
     std::shared_ptr<Mpg123Handles> m_handles;
+    mpg123_handle* m_own = nullptr; // a handle of this lease alone, or null for the owner's
 };
 
-// Takes the decoding handle of the registered owner. A decode of an earlier batch that was abandoned
-// while it read may still hold it; then this waits, 1 ms at a time, as long as keepWaiting() is true.
-// The lease is empty when there is no usable owner (`error` then holds mpg123's description of why)
-// or when keepWaiting() gave up (`error` stays empty).
-Mpg123DecodingLease AcquireMpg123Decoder(const std::function<bool()>& keepWaiting, QString& error);
+// Takes the decoding handle of the registered owner, or a new handle when that one is held. The lease
+// is empty when there is no usable owner or no handle could be made; `error` then holds mpg123's
+// description of why.
+Mpg123DecodingLease AcquireMpg123Decoder(QString& error);

@@ -5,8 +5,18 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
+
+TaskRun::~TaskRun() {
+    if (reservedOutput >= 0)
+        ::close(reservedOutput);
+}
 
 int CreateOutputFile(TaskRun& run) {
+    if (run.reservedOutput >= 0) {
+        run.outputCreated = true;
+        return std::exchange(run.reservedOutput, -1);
+    }
     const int fd =
         ::open(ToAnsi(run.task.destinationPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0)

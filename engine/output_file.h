@@ -7,8 +7,9 @@
 #include <cstddef>
 
 // Creates the task's destination exclusively for reading and writing, so that a file that appeared
-// after the batch runner picked the name is never replaced. Returns the descriptor, or -1 with errno
-// set. On success the run records that this encoder created the file: only such a file gets tags.
+// after the batch runner picked the name is never replaced; a destination the runner already reserved
+// is taken over instead. Returns the descriptor, or -1 with errno set. On success the run records that
+// this encoder created the file: only such a file gets tags.
 int CreateOutputFile(TaskRun& run);
 
 // Writes every byte, going on after interrupted and partial writes. False on any failure (a full disk,

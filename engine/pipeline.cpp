@@ -22,12 +22,14 @@ bool CheckSourceReadable(const TaskRun& run) {
 
 // Waits for a stage thread of the task. One that does not end in time is left to end on its own:
 // `running` drops so it stops at its next check, and what it holds stays with it.
-void WaitForStage(ConversionControl& control, ThreadSlot& slot, std::chrono::milliseconds limit) {
+// True when it was abandoned.
+bool WaitForStage(ConversionControl& control, ThreadSlot& slot, std::chrono::milliseconds limit) {
     std::shared_ptr<StageThread> thread = slot.take();
     if (!thread || thread->waitFor(limit))
-        return;
+        return false;
     control.stop();
     control.postLog(QStringLiteral("A conversion thread did not stop in time and was abandoned."), LOG_ERROR);
+    return true;
 }
 
 int RunDecoder(TaskRun& run) {
@@ -96,8 +98,8 @@ TaskEnd ConvertTaskAndWait(const std::shared_ptr<TaskRun>& run, std::chrono::mil
     if (end.decoderResult == 0)
         control.stop();
     // The resample thread starts the encoder thread, so it is waited for first.
-    WaitForStage(control, control.resampleThread, waitLimit);
-    WaitForStage(control, control.encoderThread, waitLimit);
+    end.abandoned = WaitForStage(control, control.resampleThread, waitLimit);
+    end.abandoned |= WaitForStage(control, control.encoderThread, waitLimit);
     end.converted = control.isRunning();
     return end;
 }

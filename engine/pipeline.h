@@ -19,6 +19,7 @@ int ConvertTask(const std::shared_ptr<TaskRun>& run);
 struct TaskEnd {
     int decoderResult = 0;  // what ConvertTask returned
     bool converted = false; // `running` still 1: no stage failed, nothing was cancelled or abandoned
+    bool abandoned = false; // a stage thread did not end in time and may still use the run
 };
 
 // Converts one task on the calling thread and waits for its stage threads, each at most `waitLimit`.

@@ -91,11 +91,7 @@ bool RunEncoderLoop(TaskRun& run, uint32_t chunkSize, int32_t* chunk, EncodeChun
         if (!encodeChunk(static_cast<const int32_t*>(chunk), n))
             return false;
 
-        control.samplesDoneFile.fetch_add(n, std::memory_order_relaxed);
-        control.samplesDoneTotal.fetch_add(n, std::memory_order_relaxed);
-        const float seconds = static_cast<float>(n) * secondsPerSample;
-        control.secondsDoneTotal.fetch_add(seconds, std::memory_order_relaxed);
-        control.secondsDoneFile.fetch_add(seconds, std::memory_order_relaxed);
+        control.countDone(n, static_cast<float>(n) * secondsPerSample);
         if (plan.kind == ChunkPlan::Last)
             break;
     }

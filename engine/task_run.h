@@ -14,6 +14,15 @@ struct TaskRun {
     // Set by the encoder (on the encoder thread) once it created the destination; the tags are written
     // only into a file the encoder created, never into one that was in the way.
     bool outputCreated = false;
+    // The destination that the batch runner already created, empty and exclusively, so that no other
+    // task or program takes the name; the encoder writes into it. -1 when the encoder creates the file
+    // itself. Handed to the encoder thread before it starts; closed here when no encoder took it.
+    int reservedOutput = -1;
+
+    TaskRun() = default;
+    TaskRun(const TaskRun&) = delete;
+    TaskRun& operator=(const TaskRun&) = delete;
+    ~TaskRun();
 
     SampleRingBuffer& decodedBuffer() const { return control->buffers->decodedBuffer; }
     SampleRingBuffer& resampledBuffer() const { return control->buffers->resampledBuffer; }

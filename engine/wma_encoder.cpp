@@ -1,7 +1,10 @@
+#include "ansi_path.h"
 #include "stage_loops.h"
 #include "wma_codec.h"
 #include "wma_components.h"
 
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +29,12 @@ int EncodeWma(TaskRun& run) {
     // The batch's profile: the settings of this batch decide, not what another window selected last.
     CheckWma(wma->SetProfileIndex(static_cast<int16_t>(run.control->settings.wmaProfileIndex)));
     CheckWma(wma->SetFormat(task.outputSampleRate, task.outputChannels));
+    // The component creates its file exclusively by name, so a name the runner reserved is given
+    // back just before; a file that takes the name in between is refused, never replaced.
+    if (run.reservedOutput >= 0) {
+        ::close(std::exchange(run.reservedOutput, -1));
+        ::unlink(ToAnsi(task.destinationPath).constData());
+    }
     CheckWma(wma->OpenWrite(ToComponentText(task.destinationPath).c_str()));
     run.outputCreated = true; // the component creates its file exclusively
     CloseOnExit closer{*wma};

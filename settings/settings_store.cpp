@@ -47,6 +47,8 @@ const NumberKey kNumberKeys[] = {
      [](ConverterSettings& s) -> int32_t& { return s.output.oggRateIndex; }},
     {QLatin1String("OGG"), QLatin1String("QualityCompression"), true, -1, 10,
      [](ConverterSettings& s) -> int32_t& { return s.output.oggQuality; }},
+    {QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
+     [](ConverterSettings& s) -> int32_t& { return s.jobs; }},
 };
 constexpr size_t kOutputNumbers = 3;
 

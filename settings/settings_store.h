@@ -15,13 +15,15 @@
 //   WAV SubFormat 0..1 (1), Freq 0..9 (0), Channel 0..2 (0);
 //   MP3 LameBits 0..16 (11), LameChannel 0..4 (0), Freq 0..9 (0);
 //   WMA Profile 12..55 (47);
-//   OGG Channel 0..2 (0), Freq 0..9 (0), QualityCompression -1..10 (3).
+//   OGG Channel 0..2 (0), Freq 0..9 (0), QualityCompression -1..10 (3);
+//   OUTPUT Jobs 0..16 (0).
 struct ConverterSettings {
     OutputSettings output;
     int32_t sameAsSource = 0;     // "SameAsSrc": 1 writes each output next to its source
     int32_t ExtensionFilter = 15; // "Filter": bits 1 WAV, 2 MP3, 4 WMA, 8 OGG
     QString OutputFolder;         // "DesDir", with a trailing separator
     QString LastFolder;           // "LastDir"
+    int32_t jobs = 0;             // "Jobs": files converted at once; 0 automatic (one per core)
 };
 
 // The built-in values; OutputFolder is DefaultOutputFolder().

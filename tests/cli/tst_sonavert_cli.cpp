@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <map>
 #include <sndfile.h>
 
 using namespace fixture;
@@ -200,6 +201,8 @@ private slots:
             << QStringList{QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--profile"),
                            QStringLiteral("5"), wav}
             << QStringLiteral("--profile must be");
+        QTest::newRow("too many jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("17"), wav}
+                                       << QStringLiteral("--jobs must be");
         QTest::newRow("two destinations") << QStringList{QStringLiteral("--out"), QStringLiteral("@out"),
                                                          QStringLiteral("--same-as-source"), wav}
                                           << QStringLiteral("exclude each other");
@@ -528,6 +531,36 @@ private slots:
         QCOMPARE(ComponentEvents(log), (QStringList{QStringLiteral("create"), QStringLiteral("create"),
                                                     QStringLiteral("profile")}));
         delete process;
+    }
+
+    // A mixed folder converted two at a time gives the same files and the same log as one at a time.
+    void jobsChangeNothingButTheSpeed() {
+        const QString folder = path(QStringLiteral("jobs/in"));
+        makeWav(folder + QStringLiteral("/a.wav"));
+        makeWav(folder + QStringLiteral("/b.wav"), 22050, 1, 3);
+        makeMp3(folder + QStringLiteral("/c.mp3"));
+        makeOgg(folder + QStringLiteral("/d.ogg"));
+        std::map<int, QStringList> logs;
+        for (int jobs : {1, 2}) {
+            const QString out = path(QStringLiteral("jobs/out%1").arg(jobs));
+            const CliRun result =
+                run({QStringLiteral("--jobs"), QString::number(jobs), QStringLiteral("--format"),
+                     QStringLiteral("mp3"), QStringLiteral("--out"), out, folder});
+            QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+            static const QRegularExpression clock(
+                QStringLiteral("^\\d+ \\d\\d:\\d\\d:\\d\\d |\\d+\\.\\d\\d"));
+            for (QString line : Lines(result.out))
+                logs[jobs].append(line.remove(clock).replace(out, QStringLiteral("<out>")));
+        }
+        QCOMPARE(logs[2], logs[1]);
+        const QStringList names = QDir(path(QStringLiteral("jobs/out1"))).entryList(QDir::Files);
+        QCOMPARE(names.size(), 4);
+        for (const QString& name : names) {
+            QFile one(path(QStringLiteral("jobs/out1/") + name));
+            QFile two(path(QStringLiteral("jobs/out2/") + name));
+            QVERIFY(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+            QVERIFY2(one.readAll() == two.readAll(), qPrintable(name));
+        }
     }
 
     // WMA both ways through the registered component: a WAV to WMA, then --info reads it back.

@@ -379,63 +379,32 @@ private slots:
         QVERIFY2(QRegularExpression(expected).match(errors.front()).hasMatch(), qPrintable(errors.front()));
     }
 
-    void decodeWaitsForAHandleStillHeld_data() {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("handle given back") << false;
-        QTest::newRow("batch cancelled while waiting") << true;
-    }
-    void decodeWaitsForAHandleStillHeld() {
-        QFETCH(bool, cancel);
-        const QString name = QStringLiteral("held%1").arg(cancel);
-        const QString mp3 = makeToneMp3(name, 44100, 2, 44100, 128);
+    // A decode whose owner's handle is held elsewhere (a parallel task, or the decode of an abandoned
+    // batch) decodes with a handle of its own instead of waiting for it.
+    void decodeWhileTheOwnersHandleIsHeld() {
+        const QString mp3 = makeToneMp3(QStringLiteral("held"), 44100, 2, 44100, 128);
         QVERIFY(!mp3.isEmpty());
         const int64_t reference = m_ffmpeg.decodedSamples(mp3);
 
-        // Stands in for the decode of an abandoned batch that has not let go yet.
         QString error;
-        Mpg123DecodingLease held = AcquireMpg123Decoder([] { return false; }, error);
+        Mpg123DecodingLease held = AcquireMpg123Decoder(error);
         QVERIFY2(held, qPrintable(error));
 
-        auto observer = std::make_shared<HeadlessObserver>();
-        const QString output = path(name + QStringLiteral(".out.wav"));
-        auto run = makeRun(MakeMp3Task(mp3, output, 44100, 2, uint64_t(reference)), observer);
-        std::atomic<bool> returned{false};
-        std::thread worker([&] {
-            ConvertTask(run);
-            returned = true;
-        });
-        // A failed check must not leave the worker waiting for a handle that is never given back.
-        const auto cleanup = qScopeGuard([&] {
-            run->control->stop();
-            held.release();
-            if (worker.joinable())
-                worker.join();
-        });
-
-        QTest::qWait(200);
-        QVERIFY(!returned);
-        QCOMPARE(run->decodedBuffer().Available(), 0u);
-        QCOMPARE(run->control->samplesDoneFile.load(), 0ull);
-
-        if (cancel)
-            run->control->stop();
-        else
-            held.release();
-        QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 10000);
-        worker.join();
-        held.release();
-        auto encoder = run->control->encoderThread.take();
-        QVERIFY(encoder && encoder->waitFor(std::chrono::seconds(10)));
-        QVERIFY(observer->errors().isEmpty());
-
+        const QString output = path(QStringLiteral("held.out.wav"));
+        const TaskResult result =
+            RunTask(MakeMp3Task(mp3, output, 44100, 2, uint64_t(reference)), WavSettings());
+        QVERIFY2(result.running, qPrintable(result.observer->errors().join(u'\n')));
         WavContent out;
         QVERIFY(ReadWav(output, out));
-        if (cancel) {
-            QVERIFY(out.samples.empty());
-        } else {
-            QVERIFY(run->control->isRunning());
-            QVERIFY(std::llabs(int64_t(out.samples.size()) - reference) <= kFrameSamples * 2);
-        }
+        QVERIFY(std::llabs(int64_t(out.samples.size()) - reference) <= kFrameSamples * 2);
+
+        // The owner's handle is still the held one, and free again once given back.
+        Mpg123DecodingLease second = AcquireMpg123Decoder(error);
+        QVERIFY(second && second.handle() != held.handle());
+        const mpg123_handle* owners = held.handle();
+        held.release();
+        second.release();
+        QCOMPARE(AcquireMpg123Decoder(error).handle(), owners);
     }
 
     void decodeOutlivesTheLibraryOwner() {

@@ -18,6 +18,8 @@ int32_t& Number(ConverterSettings& s, const QString& section, const QString& key
         return s.sameAsSource;
     if (name == QLatin1String("OUTPUT/Filter"))
         return s.ExtensionFilter;
+    if (name == QLatin1String("OUTPUT/Jobs"))
+        return s.jobs;
     if (name == QLatin1String("WAV/SubFormat"))
         return o.wavSubFormat;
     if (name == QLatin1String("WAV/Freq"))
@@ -44,6 +46,7 @@ int32_t& Number(ConverterSettings& s, const QString& section, const QString& key
 const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OUTPUT/SameAsSrc"),
                                   QStringLiteral("OUTPUT/Filter"),
+                                  QStringLiteral("OUTPUT/Jobs"),
                                   QStringLiteral("WAV/SubFormat"),
                                   QStringLiteral("WAV/Freq"),
                                   QStringLiteral("WAV/Channel"),
@@ -105,6 +108,7 @@ class TestSettingsStore : public QObject {
         s.output.oggQuality = -1;
         s.OutputFolder = QStringLiteral("/srv/out/");
         s.LastFolder = QStringLiteral("/srv/in");
+        s.jobs = 3;
         return s;
     }
 
@@ -144,7 +148,7 @@ private slots:
         QVERIFY(SaveSettings(settings, configPath(), collect()));
         const QByteArray expected =
             "[OUTPUT]\nOutputFormat=2\nSameAsSrc=0\nFilter=15\nDesDir=" + QFile::encodeName(musicFolder()) +
-            "\nLastDir=\n"
+            "\nLastDir=\nJobs=0\n"
             "[WAV]\nSubFormat=1\nFreq=0\nChannel=0\n"
             "[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n"
             "[WMA]\nProfile=47\n"
@@ -199,6 +203,7 @@ private slots:
             saved.output.wmaProfileIndex = 55;
             saved.output.oggQuality = 10;
             saved.output.mp3BitrateIndex = 0;
+            saved.jobs = 16;
         }
         saved.OutputFolder = outputFolder;
         saved.LastFolder = lastFolder;
@@ -240,6 +245,9 @@ private slots:
         row("filter 16", "OUTPUT", "Filter", "16", 15);
         row("filter negative", "OUTPUT", "Filter", "-1", 15);
         row("filter is 32-bit", "OUTPUT", "Filter", "65539", 15);
+        row("jobs 16", "OUTPUT", "Jobs", "16", 16);
+        row("jobs 17 is automatic", "OUTPUT", "Jobs", "17", 0);
+        row("negative jobs are automatic", "OUTPUT", "Jobs", "-1", 0);
         row("sub-format 0", "WAV", "SubFormat", "0", 0);
         row("sub-format 2", "WAV", "SubFormat", "2", 1);
         row("WAV rate 9", "WAV", "Freq", "9", 9);
@@ -325,6 +333,7 @@ private slots:
                                              "Filter=5\n"
                                              "DesDir=/srv/out/\n"
                                              "LastDir=/srv/in\n"
+                                             "Jobs=3\n"
                                              "\n"
                                              "[Plugins]\n"
                                              "Name=Caf\xE9\n"

@@ -1,0 +1,271 @@
+#include "parallel_runner.h"
+
+#include "folder_paths.h"
+#include "task_log.h"
+#include "task_log_lines.h"
+#include "tick_count.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <thread>
+#include <unistd.h>
+
+using namespace tasklog;
+
+namespace {
+
+// How often the batch worker looks at its jobs; short against any task, long enough to cost nothing.
+constexpr std::chrono::milliseconds kPollInterval{2};
+constexpr uint32_t kProgressIntervalMs = 100;
+
+// One task started by this runner and not yet logged. Owned by the batch worker; the job thread
+// writes only `converted`.
+struct Job {
+    int index = 0;
+    std::shared_ptr<TaskRun> run;
+    std::shared_ptr<TaskLog> log;
+    std::shared_ptr<StageThread> thread; // null when the task ended before converting (no folder)
+    std::atomic<int> converted{-1};      // written by the job thread when it ends: 1 converted, 0 not
+    std::atomic<bool> abandoned{false};  // written by the job thread: a stage may still use the run
+    uint32_t startTick = 0;
+    bool stopped = false; // cancelled by the runner
+    uint32_t stopTick = 0;
+    size_t lane = 0;
+    bool holdsLane = false;
+
+    bool threadEnded() const { return !thread || thread->hasEnded(); }
+    // The run's state (its output, its reservation) is settled: no thread of the task can still
+    // change it.
+    bool settled() const { return threadEnded() && !abandoned.load(); }
+};
+
+// The job thread: converts one task and logs it into the task's own log.
+void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLimit) {
+    TaskRun& run = *job->run;
+    LogTaskStart(run.task, *job->log);
+    const TaskEnd end = ConvertTaskAndWait(job->run, waitLimit);
+    LogTaskEnd(end.converted, job->startTick, *run.control, *job->log);
+    job->abandoned.store(end.abandoned);
+    job->converted.store(end.converted ? 1 : 0);
+}
+
+class TasksAtOnce {
+public:
+    explicit TasksAtOnce(ConversionBatch& batch)
+        : m_batch(batch), m_control(*batch.control), m_observer(*batch.control->observer),
+          m_lanes(static_cast<size_t>(std::min<size_t>(size_t(batch.jobs), batch.tasks.size()))),
+          m_laneBusy(m_lanes.size(), false) {}
+
+    void run();
+
+private:
+    bool ended(const Job& job) const;
+    bool isFailure(const Job& job) const { return ended(job) && job.converted.load() != 1; }
+    bool laneFree() const {
+        return std::find(m_laneBusy.begin(), m_laneBusy.end(), false) != m_laneBusy.end();
+    }
+    void releaseLanes();
+    void start(int index);
+    void cancelAfter(int index);
+    void showCurrent(Job& job);
+    void reportProgress(const Job& job, bool final);
+    void finish(Job& job);
+    void removeIncompleteOutput(Job& job);
+
+    ConversionBatch& m_batch;
+    ConversionControl& m_control;
+    ConversionObserver& m_observer;
+    // One pair of sample buffers per running task; a pair an abandoned stage still holds is replaced.
+    std::vector<SampleBufferOwner> m_lanes;
+    std::vector<bool> m_laneBusy;
+    std::deque<std::shared_ptr<Job>> m_jobs; // started and not yet logged, in list order
+    int m_next = 0;
+    int m_failure = INT_MAX;     // the first task in list order known to have failed
+    int m_current = -1;          // the task shown as the current one
+    bool m_batchStopped = false; // Cancel, or a failure, dropped the batch's `running`
+    uint32_t m_batchStopTick = 0;
+};
+
+bool TasksAtOnce::ended(const Job& job) const {
+    if (job.threadEnded())
+        return true;
+    // A job thread that outlives a cancel by more than its stages may is left to end on its own.
+    const auto limit = 2 * uint32_t(m_batch.stageWaitLimit.count()) + 1000;
+    if (job.stopped && TickCount() - job.stopTick > limit)
+        return true;
+    return m_batchStopped && TickCount() - m_batchStopTick > limit;
+}
+
+// A task's lane is free for the next task once its job thread has ended, also while its lines still
+// wait for the tasks before it; its buffers go back to the lane then, unless a stage it abandoned may
+// still use them, so memory does not grow with the tasks that wait to be logged.
+void TasksAtOnce::releaseLanes() {
+    for (const auto& job : m_jobs) {
+        if (job->holdsLane && ended(*job)) {
+            m_laneBusy[job->lane] = false;
+            job->holdsLane = false;
+            if (job->settled())
+                job->run->control->buffers.reset();
+        }
+    }
+}
+
+void TasksAtOnce::start(int index) {
+    auto job = std::make_shared<Job>();
+    job->index = index;
+    job->startTick = TickCount();
+    job->log = std::make_shared<TaskLog>(m_control.observer);
+    job->log->postLog(kSeparator, LOG_INFO);
+
+    job->lane = size_t(std::find(m_laneBusy.begin(), m_laneBusy.end(), false) - m_laneBusy.begin());
+    m_laneBusy[job->lane] = true;
+    job->holdsLane = true;
+    auto control = std::make_shared<ConversionControl>();
+    control->running.store(1);
+    control->settings = m_control.settings;
+    control->samplesTotal.store(m_control.samplesTotal.load());
+    control->observer = job->log;
+    control->batchControl = m_batch.control;
+    control->buffers = m_lanes[job->lane].buffers();
+    control->buffers->reset();
+
+    job->run = std::make_shared<TaskRun>();
+    job->run->task = m_batch.tasks[static_cast<size_t>(index)];
+    job->run->control = control;
+    CConversionTask& task = job->run->task;
+    m_jobs.push_back(job);
+
+    const QString folder = QFileInfo(task.destinationPath).path();
+    if (!QFileInfo(folder).exists() && !CreateFolderPath(folder)) {
+        LogFolderFailure(folder, *job->log);
+        job->converted.store(0);
+        return;
+    }
+    // Decided here, in list order, and held from now on. A name that cannot be created is left to the
+    // encoder, which reports it as it does for a single task.
+    job->run->reservedOutput = ReserveDestination(task.destinationPath);
+
+    QString error;
+    const std::chrono::milliseconds waitLimit = m_batch.stageWaitLimit;
+    job->thread = StageThread::start([job, waitLimit] { DriveTask(job, waitLimit); }, &error);
+    if (!job->thread) {
+        job->log->postLog(QStringLiteral("Could not start a conversion thread: %1").arg(error), LOG_ERROR);
+        job->converted.store(0);
+    }
+}
+
+void TasksAtOnce::cancelAfter(int index) {
+    for (const auto& job : m_jobs) {
+        if (job->index > index && !job->stopped && !ended(*job)) {
+            job->run->control->stop();
+            job->stopped = true;
+            job->stopTick = TickCount();
+        }
+    }
+}
+
+void TasksAtOnce::showCurrent(Job& job) {
+    if (m_current == job.index)
+        return;
+    m_current = job.index;
+    job.log->passThrough();
+    const CConversionTask& task = job.run->task;
+    m_batch.currentTaskIndex.store(job.index);
+    m_batch.taskStartTick.store(job.startTick);
+    m_observer.setTitle(QStringLiteral("Converting %1/%2").arg(job.index + 1).arg(m_batch.tasks.size()));
+    m_observer.setSourceText(Shown(task.sourcePath));
+    m_observer.setDestinationText(Shown(task.destinationPath));
+}
+
+// The file's figures of the batch follow the current task, so the window and the terminal show it.
+void TasksAtOnce::reportProgress(const Job& job, bool final) {
+    const ConversionControl& control = *job.run->control;
+    m_control.samplesDoneFile.store(control.samplesDoneFile.load());
+    m_control.secondsDoneFile.store(control.secondsDoneFile.load());
+    m_control.reportProgress(job.run->task, final);
+}
+
+void TasksAtOnce::removeIncompleteOutput(Job& job) {
+    TaskRun& run = *job.run;
+    const QString shownSource = Shown(run.task.sourcePath);
+    // A task left behind keeps its file: whether it is ours is not settled.
+    const bool ours = job.settled() && (run.outputCreated || run.reservedOutput >= 0);
+    if (ours && QFile::remove(run.task.destinationPath)) {
+        m_observer.postLog(QStringLiteral("Cancelled: %1. Its incomplete output %2 was removed.")
+                               .arg(shownSource, Shown(run.task.destinationPath)),
+                           LOG_ERROR);
+    } else {
+        m_observer.postLog(QStringLiteral("Cancelled: %1.").arg(shownSource), LOG_ERROR);
+    }
+}
+
+void TasksAtOnce::finish(Job& job) {
+    const bool converted = job.converted.load() == 1;
+    if (!converted && job.index < m_failure) {
+        m_failure = job.index;
+        cancelAfter(m_failure);
+    }
+    if (job.index > m_failure && !converted) {
+        job.log->discard();
+        removeIncompleteOutput(job);
+        return;
+    }
+    showCurrent(job);
+    reportProgress(job, true);
+    // A task that failed before its encoder took the reserved name leaves an empty file of ours.
+    TaskRun& run = *job.run;
+    if (!converted && job.settled() && run.reservedOutput >= 0)
+        QFile::remove(run.task.destinationPath);
+}
+
+void TasksAtOnce::run() {
+    const auto taskCount = static_cast<int>(m_batch.tasks.size());
+    uint32_t noted = TickCount();
+    for (;;) {
+        if (!m_batchStopped && !m_control.isRunning()) {
+            m_batchStopped = true;
+            m_batchStopTick = TickCount();
+        }
+        // Lanes first: a task that ended after the look for failures below must not free a lane for
+        // the next task before its failure is seen.
+        releaseLanes();
+        for (const auto& job : m_jobs) {
+            if (job->index < m_failure && isFailure(*job))
+                m_failure = job->index;
+        }
+        if (m_failure != INT_MAX)
+            cancelAfter(m_failure);
+
+        while (m_control.isRunning() && m_failure == INT_MAX && m_next < taskCount && laneFree())
+            start(m_next++);
+
+        while (!m_jobs.empty() && ended(*m_jobs.front())) {
+            finish(*m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (m_jobs.empty() && (m_next >= taskCount || m_failure != INT_MAX || !m_control.isRunning()))
+            break;
+
+        if (!m_jobs.empty()) {
+            Job& current = *m_jobs.front();
+            showCurrent(current);
+            if (TickCount() - noted > kProgressIntervalMs) {
+                noted = TickCount();
+                reportProgress(current, false);
+            }
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    // The batch ends as a single task's failure ends it; the tasks before the failure have finished.
+    if (m_failure != INT_MAX)
+        m_control.stop();
+}
+
+} // namespace
+
+void RunTasksAtOnce(ConversionBatch& batch) {
+    TasksAtOnce(batch).run();
+}

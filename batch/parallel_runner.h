@@ -1,0 +1,20 @@
+// Converting several tasks of a batch at the same time.
+#pragma once
+
+#include "batch_runner.h"
+
+// Runs the batch's tasks, up to `batch.jobs` at once, on the calling thread (the batch worker) and a
+// job thread per running task. Each running task has its own control under the batch's (its `running`,
+// counters, stage threads and sample buffers) and its own codec instances. What the user sees stays as
+// if the tasks ran one after another:
+//  - each task's lines appear as one block, in list order; a task's lines are held until the tasks
+//    before it have been logged;
+//  - the oldest running task is the current one: the title, source and destination, the task clock
+//    and the file's counters follow it, and its percentage is reported;
+//  - names are decided in list order and each is reserved by creating the file exclusively when its
+//    task starts, so two tasks never share a name and no file is overwritten;
+//  - the first failure in list order ends the batch: no further task starts, the tasks after it that
+//    still run are cancelled, and their incomplete outputs, which this run created, are removed, each
+//    with one line saying so. Cancel stops every running task under the same rules; Pause holds them.
+// Leaves `running` at 0 when a task failed.
+void RunTasksAtOnce(ConversionBatch& batch);

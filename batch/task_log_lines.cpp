@@ -1,0 +1,63 @@
+#include "task_log_lines.h"
+
+#include "tick_count.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace tasklog {
+
+const QString kSeparator(99, u'-');
+
+namespace {
+
+// A task that ends within the tick it started in is timed as one tick, so its speed stays finite.
+float Speed(float seconds, float elapsed) {
+    return seconds / std::max(elapsed, 0.001f);
+}
+
+} // namespace
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+float SecondsSince(uint32_t startTick) {
+    return static_cast<float>(TickCount() - startTick) / 1000.0f;
+}
+
+void LogFolderFailure(const QString& folder, ConversionObserver& log) {
+    log.postLog(QStringLiteral("Fail to create folder %1 !").arg(Shown(folder)), LOG_ERROR);
+}
+
+void LogTaskStart(const CConversionTask& task, ConversionObserver& log) {
+    log.postLog(QStringLiteral("Start a new converting task."), LOG_INFO);
+    log.postLog(QStringLiteral("Source:  %1.").arg(Shown(task.sourcePath)), LOG_INFO);
+    log.postLog(QStringLiteral("Destination: %1.").arg(Shown(task.destinationPath)), LOG_INFO);
+}
+
+void LogTaskEnd(bool converted, uint32_t taskStart, const ConversionControl& control,
+                ConversionObserver& log) {
+    if (!converted) {
+        log.postLog(QStringLiteral("Converting status: ERROR."), LOG_ERROR);
+        return;
+    }
+    const float elapsed = SecondsSince(taskStart);
+    log.postLog(QString::asprintf("Time elapsed %.2f secs, speed %.2fx.", double(elapsed),
+                                  double(Speed(control.secondsDoneFile.load(), elapsed))),
+                LOG_INFO);
+    log.postLog(QStringLiteral("Converting status: OK."), LOG_INFO);
+}
+
+void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl& control,
+                 ConversionObserver& log) {
+    if (taskCount <= 1)
+        return;
+    const float elapsed = SecondsSince(batchStart);
+    log.postLog(kSeparator, LOG_INFO);
+    log.postLog(QString::asprintf("Total time elapsed %.2f secs, overall speed %.2fx.", double(elapsed),
+                                  double(Speed(control.secondsDoneTotal.load(), elapsed))),
+                LOG_INFO);
+}
+
+} // namespace tasklog

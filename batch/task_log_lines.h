@@ -1,0 +1,30 @@
+// The lines a batch logs around each task and at its end, shared by the one-at-a-time runner and the
+// runner of several tasks at once, so both logs read alike.
+#pragma once
+
+#include "conversion_control.h"
+#include "conversion_task.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace tasklog {
+
+extern const QString kSeparator;
+
+// A path as the log shows it.
+QString Shown(const QString& path);
+// Seconds between two ticks; the difference is unsigned, so a wrap of the counter is harmless.
+float SecondsSince(uint32_t startTick);
+
+void LogFolderFailure(const QString& folder, ConversionObserver& log);
+// "Start a new converting task.", the source and the destination.
+void LogTaskStart(const CConversionTask& task, ConversionObserver& log);
+// The time and speed of a converted task and its status line; only the status for one that failed.
+void LogTaskEnd(bool converted, uint32_t taskStart, const ConversionControl& control,
+                ConversionObserver& log);
+// The separator and the totals of a completed batch of more than one task.
+void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl& control,
+                 ConversionObserver& log);
+
+} // namespace tasklog
