@@ -25,7 +25,9 @@ struct ConversionControl {
     std::atomic<int32_t> paused{0};    // written by the owner; encoders idle while it is 1
 
     // Written by the encoder thread of the running task; the runner resets the file counters between
-    // tasks, when no stage runs. Readers on other threads read each counter as one atomic value.
+    // tasks, when no stage runs. A batch running several tasks at once gets its totals from every
+    // task's encoder and its file counters from the runner, copied from the current task. Readers on
+    // other threads read each counter as one atomic value.
     std::atomic<uint64_t> samplesDoneTotal{0};
     std::atomic<uint64_t> samplesDoneFile{0};
     std::atomic<uint64_t> samplesTotal{0}; // set by the task builder before the batch
