@@ -249,7 +249,9 @@ void TasksAtOnce::run() {
         if (m_jobs.empty() && (m_next >= taskCount || m_failure != INT_MAX || !m_control.isRunning()))
             break;
 
-        if (!m_jobs.empty()) {
+        // A task after the first failure is not shown: it is being cancelled, and may be logged with a
+        // single line.
+        if (!m_jobs.empty() && m_jobs.front()->index <= m_failure) {
             Job& current = *m_jobs.front();
             showCurrent(current);
             if (TickCount() - noted > kProgressIntervalMs) {

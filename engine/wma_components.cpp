@@ -9,7 +9,13 @@ namespace {
 std::mutex g_ownerMutex;
 WmaComponents* g_owner = nullptr; // guarded by g_ownerMutex
 
+// Instances are created one at a time: parallel tasks may each want a fresh one, and creating one reads
+// the registry file through QSettings, whose time-zone lookups glibc serialises out of
+// ThreadSanitizer's sight. Creations are rare; waiting for one costs nothing.
+std::mutex g_creationMutex;
+
 WmaInstance CreateInstance(QString& error) {
+    std::lock_guard lock(g_creationMutex);
     void* created = ComponentRegistry::CreateInstance(QString::fromLatin1(wmafile::kClassId),
                                                       wmafile::kInterfaceId, &error);
     if (!created)
