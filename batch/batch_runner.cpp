@@ -58,7 +58,7 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
     ConversionControl& control = *batch->control;
     ConversionObserver& observer = *control.observer;
 
-    std::this_thread::sleep_for(kBatchStartDelay);
+    std::this_thread::sleep_for(batch->startDelay);
     const uint32_t batchStart = TickCount();
     batch->batchStartTick.store(batchStart);
     batch->currentTaskIndex.store(0);

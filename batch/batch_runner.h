@@ -10,6 +10,9 @@
 #include <memory>
 #include <vector>
 
+// Lets the progress window appear before the first log line arrives.
+inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
+
 // What one batch owns besides the engine's shared state. Held by shared pointer by its owner (the
 // progress window or a headless driver) and by the worker thread.
 struct ConversionBatch {
@@ -28,6 +31,9 @@ struct ConversionBatch {
     std::chrono::milliseconds stageWaitLimit = kStageWaitLimit;
     // How many tasks convert at the same time; 1 converts one after another.
     int jobs = 1;
+    // Lets the progress window appear before the first log line arrives; a terminal has no window to
+    // wait for.
+    std::chrono::milliseconds startDelay = kBatchStartDelay;
 };
 
 // The most tasks a batch converts at once.
@@ -35,9 +41,6 @@ inline constexpr int kMostJobs = 16;
 // The number of jobs for a setting: 1 to kMostJobs as they are; 0 (automatic) and anything out of
 // range, the number of cores, at most kMostJobs.
 int JobsFor(int setting);
-
-// Lets the progress window appear before the first log line arrives.
-inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
 
 // The worker routine. Ends in one of three states: completed (postDone was called), stopped by a
 // failure, or cancelled; the last two leave `running` at 0. With more than one job it runs the tasks

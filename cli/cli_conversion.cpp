@@ -57,6 +57,7 @@ ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const Converter
     batch->control->buffers = buffers.buffers();
     batch->control->observer = observer;
     batch->jobs = JobsFor(settings.jobs);
+    batch->startDelay = std::chrono::milliseconds(0);
     observer->watch(batch);
 
     if (!StartBatch(batch))
