@@ -47,17 +47,15 @@ class TestAbandonedStage : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        // Registered (and so loaded once and let go) before the test holds the library itself.
         QString error;
-        QVERIFY2(ComponentRegistry::Register(QStringLiteral(STALLING_COMPONENT), &error), qPrintable(error));
+        m_wma = StartWmaComponents(m_config.path(), QStringLiteral(STALLING_COMPONENT), error);
+        QVERIFY2(m_wma, qPrintable(error));
         QVERIFY2(m_component.load(), qPrintable(m_component.errorString()));
         resolve(m_stallNextWrite, "StallNextWrite");
         resolve(m_writeIsStalled, "WriteIsStalled");
         resolve(m_letStalledWriteGo, "LetStalledWriteGo");
         resolve(m_instancesCreated, "InstancesCreated");
-        m_wma = std::make_unique<WmaComponents>();
-        QVERIFY2(m_wma->isReady(), qPrintable(m_wma->creationErrors().join(u'\n')));
-        QVERIFY(m_wma->setProfileFile(ProgramFolder() + QStringLiteral("/Sonavert.prx")));
         QCOMPARE(m_instancesCreated(), 2);
     }
 

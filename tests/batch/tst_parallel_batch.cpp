@@ -90,13 +90,9 @@ class TestParallelBatch : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         QString error;
-        QVERIFY2(ComponentRegistry::Register(ProgramFolder() + QStringLiteral("/NCTWMAFile2.dll"), &error),
-                 qPrintable(error));
-        m_wma = std::make_unique<WmaComponents>();
-        QVERIFY(m_wma->isReady());
-        QVERIFY(m_wma->setProfileFile(ProgramFolder() + QStringLiteral("/Sonavert.prx")));
+        m_wma = StartWmaComponents(m_config.path(), BuiltWmaComponent(), error);
+        QVERIFY2(m_wma, qPrintable(error));
 
         const QString stereo = makeWav(QStringLiteral("stereo.wav"), 44100, 2, 2.0);
         const QString mono = makeWav(QStringLiteral("mono48.wav"), 48000, 1, 1.5);

@@ -41,13 +41,9 @@ class TestWmaStages : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        const QString component = ProgramFolder() + QStringLiteral("/NCTWMAFile2.dll");
         QString error;
-        QVERIFY2(ComponentRegistry::Register(component, &error), qPrintable(error));
-        m_components = std::make_unique<WmaComponents>();
-        QVERIFY2(m_components->isReady(), qPrintable(m_components->creationErrors().join(u'\n')));
-        QVERIFY(m_components->setProfileFile(ProgramFolder() + QStringLiteral("/Sonavert.prx")));
+        m_components = StartWmaComponents(m_config.path(), BuiltWmaComponent(), error);
+        QVERIFY2(m_components, qPrintable(error));
     }
 
     void roundTrips_data() {

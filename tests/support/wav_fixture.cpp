@@ -1,6 +1,8 @@
 #include "wav_fixture.h"
 
+#include "component_registry.h"
 #include "pipeline.h"
+#include "program_folder.h"
 #include "sample_convert.h"
 
 #include <QFile>
@@ -151,6 +153,27 @@ CConversionTask MakeWmaTask(const WmaInstance& reader, const QString& source, co
     task.sourceChannels = uint32_t(channels);
     DeriveTaskOutput(task, settings, uint64_t(frames) * uint64_t(channels));
     return task;
+}
+
+std::unique_ptr<WmaComponents> StartWmaComponents(const QString& configFolder, const QString& library,
+                                                  QString& error) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder));
+    if (!ComponentRegistry::Register(library, &error))
+        return nullptr;
+    auto components = std::make_unique<WmaComponents>();
+    if (!components->isReady()) {
+        error = components->creationErrors().join(u'\n');
+        return nullptr;
+    }
+    if (!components->setProfileFile(ProgramFolder() + QStringLiteral("/Sonavert.prx"))) {
+        error = QStringLiteral("the profile file was refused");
+        return nullptr;
+    }
+    return components;
+}
+
+QString BuiltWmaComponent() {
+    return ProgramFolder() + QStringLiteral("/NCTWMAFile2.dll");
 }
 
 OutputSettings WmaSettings(int profile) {

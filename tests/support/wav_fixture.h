@@ -44,6 +44,14 @@ CConversionTask MakeTask(const QString& source, const QString& destination, cons
 // A task for a WMA source; the reading instance tells its properties, as the media reader does.
 CConversionTask MakeWmaTask(const WmaInstance& reader, const QString& source, const QString& destination,
                             const OutputSettings& settings);
+// Points the component registry at `configFolder` (never the user's), registers the component library
+// at `library` there, and starts the WMA component with the program's profile file. Null, with the
+// reason in `error`, when a step fails.
+std::unique_ptr<WmaComponents> StartWmaComponents(const QString& configFolder, const QString& library,
+                                                  QString& error);
+// The component library the build puts in the program folder.
+QString BuiltWmaComponent();
+
 // Settings for a WMA output with the given profile.
 OutputSettings WmaSettings(int profile = 47);
 
