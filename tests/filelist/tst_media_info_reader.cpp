@@ -617,6 +617,12 @@ private slots:
                    return QFile::copy(m_ogg, path) && QFile::resize(path, 58);
                })
             << QString() << QString() << QString();
+        // Found by fuzz/media_info_reader_fuzzer.cpp; vorbisfile leaks 8 bytes on it (see tests/lsan.supp).
+        QTest::newRow("Ogg whose second page breaks the headers")
+            << QStringLiteral(".ogg") << FileMaker([](const QString& path) {
+                   return QFile::copy(QStringLiteral(FIXTURE_DATA "/vorbisfile-leak.ogg"), path);
+               })
+            << QString() << QString() << QString();
         QTest::newRow("text named .wma")
             << QStringLiteral(".wma") << text(prose) << QString() << QString() << QString();
         QTest::newRow("unknown extension")
