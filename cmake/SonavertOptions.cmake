@@ -16,3 +16,8 @@ if(SONAVERT_SANITIZE)
         target_compile_options(sonavert_options INTERFACE -fno-sanitize-recover=undefined)
     endif()
 endif()
+
+# Coverage instrumentation for libFuzzer in every library; only the fuzz targets link its driver.
+if(SONAVERT_FUZZ)
+    target_compile_options(sonavert_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

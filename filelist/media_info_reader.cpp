@@ -1,6 +1,7 @@
 #include "media_info_reader.h"
 
 #include "ansi_path.h"
+#include "asf_header_check.h"
 #include "audio_format.h"
 #include "media_read.h"
 #include "source_file.h"
@@ -62,7 +63,7 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path,
 }
 
 void ReadBitrate(MediaEntry& entry, MediaRowWriter& row, const QString& path, int format) {
-    if (!CanOpenForReading(path))
+    if (!CanOpenForReading(path) || (format == AudioFormat::Wma && !AsfHeaderIsPlausible(path)))
         return;
     const TagLib::FileRef file(ToAnsi(path).constData(), true, TagLib::AudioProperties::Fast);
     const TagLib::AudioProperties* properties = file.isNull() ? nullptr : file.audioProperties();

@@ -28,7 +28,8 @@ struct MediaReaderHandles {
 void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path,
                    const MediaReaderHandles& handles);
 // Fills `entry.bitrate` and the Bitrate cell from TagLib's audio properties; a WAV rate is shown times
-// 1.024, rounded half up. Writes nothing when TagLib tells no rate.
+// 1.024, rounded half up. Writes nothing when TagLib tells no rate, or for a WMA whose header fails
+// AsfHeaderIsPlausible (its tags are not read either).
 void ReadBitrate(MediaEntry& entry, MediaRowWriter& row, const QString& path, int format);
 
 // Sets trackNumber and trackTotal from the entry's track text (low 8 bits of each value).

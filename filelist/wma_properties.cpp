@@ -1,6 +1,7 @@
 // WMA stream properties through the reading instance of the WMA component, the rate shown and the ASF
 // attributes through TagLib.
 #include "ansi_path.h"
+#include "asf_header_check.h"
 #include "audio_format.h"
 #include "media_read.h"
 #include "tag_field_readers.h"
@@ -39,6 +40,8 @@ bool ReadComponentProperties(wmafile::IWmaFile2& wma, MediaRead& read) {
 }
 
 void ReadTags(MediaRead& read) {
+    if (!AsfHeaderIsPlausible(read.path))
+        return;
     TagLib::ASF::File file(ToAnsi(read.path).constData(), true, TagLib::AudioProperties::Average);
     if (!file.isValid())
         return;

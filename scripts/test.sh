@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and builds Sonavert, runs the whole test suite headless, then builds the engine tests with
-# ThreadSanitizer and with AddressSanitizer + UndefinedBehaviorSanitizer and runs them too.
+# ThreadSanitizer and with AddressSanitizer + UndefinedBehaviorSanitizer and runs them too, and last
+# runs each fuzz target for 30 s from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -22,3 +23,5 @@ for sanitizer in thread address,undefined; do
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
         $norandom ctest --test-dir "$dir" --output-on-failure -L engine
 done
+
+scripts/fuzz.sh 30

@@ -155,7 +155,9 @@ Status WmaReader::read(int frames, int16_t* buffer, int32_t capacity, int32_t* c
     }
     const size_t available = m_pending.size() - m_pendingStart;
     const size_t given = std::min(wanted, available);
-    std::memcpy(buffer, m_pending.data() + m_pendingStart, given * sizeof(int16_t));
+    // A stream that decodes to nothing never allocates the buffer, and memcpy takes no null source.
+    if (given > 0)
+        std::memcpy(buffer, m_pending.data() + m_pendingStart, given * sizeof(int16_t));
     m_pendingStart += given;
     if (m_pendingStart >= kCompactAfter || m_pendingStart == m_pending.size()) {
         m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(m_pendingStart));

@@ -133,6 +133,15 @@ bool WriteText(const QString& path, const QByteArray& text) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
+// Overwrites bytes at `offset` from the first occurrence of `marker` in the file.
+bool Patch(const QString& path, const QByteArray& marker, int offset, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qsizetype at = file.readAll().indexOf(marker);
+    return at >= 0 && file.seek(at + offset) && file.write(bytes) == bytes.size();
+}
+
 TagLib::String Utf8(const char* text) {
     return TagLib::String(text, TagLib::String::UTF8);
 }
@@ -436,6 +445,36 @@ private slots:
         QCOMPARE(int(row.entry.trackTotal), trackTotal);
     }
 
+    // Headers that no writer produces, found by fuzz/media_info_reader_fuzzer.cpp: TagLib takes a list's
+    // count at its word and reads entry after entry past the end of the file (65535 attributes in 1 KiB
+    // took seconds and hundreds of megabytes). The reader leaves the tags and bit rate of such a header
+    // unread. Each case patches the attribute list object (extended content description).
+    void implausibleAsfHeaders_data() {
+        QTest::addColumn<int>("offset"); // from the object's GUID
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("more attributes than the object holds") << 24 << QByteArray("\xff\xff", 2);
+        QTest::newRow("object larger than the header")
+            << 16 << QByteArray("\xff\xff\xff\x00\x00\x00\x00\x00", 8);
+        QTest::newRow("object smaller than its own header")
+            << 16 << QByteArray("\x10\x00\x00\x00\x00\x00\x00\x00", 8);
+    }
+    void implausibleAsfHeaders() {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        const QByteArray attributeList = QByteArray::fromHex("40a4d0d207e3d21197f000a0c95ea850");
+        const QString path = rowFile(m_wma1, [&](const QString& p) {
+            return SetAsfAttributes(p, {QStringLiteral("artist=W"), QStringLiteral("WM/AlbumTitle=Album")}) &&
+                   Patch(p, attributeList, offset, bytes);
+        });
+        QVERIFY(!path.isEmpty());
+
+        const RecordingRow row = read(path);
+        QCOMPARE(row.cells[ColumnTag], QString());
+        QCOMPARE(int(row.entry.tagTypes), 0);
+        QCOMPARE(row.entry.artist, QString());
+        QCOMPARE(row.cells[ColumnBitrate], QString());
+    }
+
     void properties_data() {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<FileMaker>("make");
@@ -626,6 +665,12 @@ private slots:
         QTest::newRow("Ogg cut after its first page")
             << QStringLiteral(".ogg") << FileMaker([this](const QString& path) {
                    return QFile::copy(m_ogg, path) && QFile::resize(path, 58);
+               })
+            << QString() << QString() << QString();
+        // Found by fuzz/media_info_reader_fuzzer.cpp; vorbisfile leaks 8 bytes on it (see tests/lsan.supp).
+        QTest::newRow("Ogg whose second page breaks the headers")
+            << QStringLiteral(".ogg") << FileMaker([](const QString& path) {
+                   return QFile::copy(QStringLiteral(FIXTURE_DATA "/vorbisfile-leak.ogg"), path);
                })
             << QString() << QString() << QString();
         QTest::newRow("text named .wma")

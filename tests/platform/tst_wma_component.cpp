@@ -646,6 +646,34 @@ private slots:
         QCOMPARE(reader->Close(), kOk);
     }
 
+    // A file shorter than the decoder's delay decodes to nothing: the first read meets a clean end.
+    // Found by fuzz/wma_reader_fuzzer.cpp, which saw the empty sample buffer handed to memcpy.
+    void shortestFilesReadAsEmptyStreams_data() {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("rate"); // 0: SetFormat is not called, the file's own format is read
+        QTest::addColumn<int>("channels");
+        QTest::newRow("wmav2, own format") << QStringLiteral("wmav2") << 0 << 0;
+        QTest::newRow("wmav2, resampled") << QStringLiteral("wmav2") << 44100 << 2;
+        QTest::newRow("wmav1, own format") << QStringLiteral("wmav1") << 0 << 0;
+    }
+
+    void shortestFilesReadAsEmptyStreams() {
+        QFETCH(QString, codec);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        const QString file = path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".wma"));
+        QVERIFY(ffmpegTone(file, codec, 8000, 1, 0.05, 440.0, 32));
+
+        Instance wma = create();
+        if (rate > 0)
+            QCOMPARE(wma->SetFormat(rate, channels), kOk);
+        QCOMPARE(wma->OpenRead(Wide(file)), kOk);
+        const Decoded decoded = ReadToEnd(*wma, channels > 0 ? channels : 1);
+        QCOMPARE(decoded.status, kOk);
+        QCOMPARE(decoded.samples.size(), size_t(0));
+        QCOMPARE(wma->Close(), kOk);
+    }
+
     void neverReplacesAFile() {
         const QString file = path(QStringLiteral("existing.wma"));
         {

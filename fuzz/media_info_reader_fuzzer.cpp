@@ -1,0 +1,44 @@
+// Fuzzes the media information reader: each input becomes a file with the extension the build gives
+// (FUZZ_EXTENSION: .wav, .mp3, .ogg or .wma, one target each) and is read into a row as the file list
+// reads a new file, so libsndfile, mpg123, vorbisfile, TagLib and the WMA component over FFmpeg all
+// meet untrusted bytes through our code.
+#include "file_entries.h"
+#include "fuzz_support.h"
+#include "mpg123_library.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Created once, as whoever starts the engine creates them, and shared by every input.
+struct Libraries {
+    Mpg123Library mpg123;
+    WmaInstance wmaReader = CreateLinkedWmaInstance();
+};
+
+Libraries& TheLibraries() {
+    static Libraries libraries;
+    return libraries;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QuietLibraries();
+    Require(TheLibraries().mpg123.isReady(), "mpg123 did not start");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Libraries& libraries = TheLibraries();
+    const QString path = WriteFuzzInput(data, size, QStringLiteral("input" FUZZ_EXTENSION));
+    MediaRow row;
+    ReadFileIntoRow(row.entry, row, QFileInfo(path), {libraries.mpg123.infoHandle(), libraries.wmaReader});
+
+    // The reading instance is shared with the WMA decoder, which must find it closed.
+    int16_t open = wmafile::kTrue;
+    Require(libraries.wmaReader->IsOpen(&open) == wmafile::kOk && open == wmafile::kFalse,
+            "the WMA reading instance was left open");
+    Require(row.entry.unreadable == (row.typeInRed ? 1 : 0), "the Type cell disagrees with the entry");
+    return 0;
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang in build-fuzz/, makes their seed corpora with the peer tools and the
+# shipped files, and runs each target in turn for SECONDS (default 30) from its corpus. Fails when a
+# target finds a crash, a hang, a leak or a broken property; the input is kept in build-fuzz/artifacts/.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. scripts/fuzz.sh 600 wma_reader_fuzzer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+shift || true
+dir=build-fuzz
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    targets=(media_info_reader_wav_fuzzer media_info_reader_mp3_fuzzer media_info_reader_ogg_fuzzer
+        media_info_reader_wma_fuzzer wma_reader_fuzzer wma_profiles_fuzzer config_ini_fuzzer
+        component_registry_fuzzer)
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSONAVERT_ENGINE_ONLY=ON \
+    -DSONAVERT_FUZZ=ON "${launcher[@]}" >/dev/null
+cmake --build "$dir" --target "${targets[@]}"
+
+# Seeds: small real files of each kind, made once. Short and low-rate, so the fuzzer's inputs stay small.
+seeds=$dir/seeds
+if [[ ! -f $seeds/done ]]; then
+    rm -rf "$seeds"
+    mkdir -p "$seeds"/{wav,mp3,ogg,wma,prx,ini,registry}
+    quiet=(-nostdin -loglevel error -y)
+    sox -n -r 8000 -c 1 -b 16 "$seeds/wav/pcm16.wav" synth 0.05 sine 440
+    sox -n -r 11025 -c 2 -b 8 -e unsigned "$seeds/wav/pcm8.wav" synth 0.05 sine 440
+    sox -n -r 8000 -c 1 -b 32 -e float "$seeds/wav/float.wav" synth 0.05 sine 440
+    sox -n -r 8000 -c 1 -e u-law "$seeds/wav/ulaw.wav" synth 0.05 sine 440
+    ffmpeg "${quiet[@]}" -i "$seeds/wav/pcm16.wav" -metadata title=Tone -metadata artist=Sonavert \
+        "$seeds/wav/info.wav"
+    lame --quiet -b 8 "$seeds/wav/pcm16.wav" "$seeds/mp3/plain.mp3"
+    lame --quiet -b 16 --add-id3v2 --tt Tone --ta Sonavert --tl Album --tn 3/12 --tg Rock \
+        "$seeds/wav/pcm8.wav" "$seeds/mp3/tagged.mp3"
+    oggenc -Q -q 0 -o "$seeds/ogg/plain.ogg" "$seeds/wav/pcm16.wav"
+    oggenc -Q -q 0 -t Tone -a Sonavert -l Album -N 3 -G Rock -c "ALBUMARTIST=Various" \
+        -o "$seeds/ogg/tagged.ogg" "$seeds/wav/pcm8.wav"
+    ffmpeg "${quiet[@]}" -i "$seeds/wav/pcm16.wav" -c:a wmav2 -b:a 32k "$seeds/wma/v2.wma"
+    ffmpeg "${quiet[@]}" -i "$seeds/wav/pcm8.wav" -c:a wmav1 -b:a 32k -metadata title=Tone \
+        -metadata artist=Sonavert -metadata album=Album -metadata genre=Rock -metadata track=3 \
+        "$seeds/wma/v1-tagged.wma"
+    cp platform/wma_component/Sonavert.prx "$seeds/prx/"
+    printf '%s\n' '[OUTPUT]' 'OutputFormat=3' 'SameAsSrc=1' 'Filter=7' 'DesDir=/home/me/Music/' \
+        'LastDir=/home/me/' '[WAV]' 'SubFormat=0' 'Freq=8' 'Channel=2' '[MP3]' 'LameBits=11' \
+        'LameChannel=3' 'Freq=9' '[WMA]' 'Profile=47' '[OGG]' 'Channel=1' 'Freq=4' \
+        'QualityCompression=-1' >"$seeds/ini/Config.ini"
+    printf '%s\n' '[Classes]' '%7B6ED74AE3-8066-4385-AABA-243E033F75A3%7D=/opt/sonavert/bin/NCTWMAFile2.dll' \
+        >"$seeds/registry/Components.ini"
+    touch "$seeds/done"
+fi
+
+seed_folder() {
+    case $1 in
+    media_info_reader_*_fuzzer) t=${1#media_info_reader_}; echo "$seeds/${t%_fuzzer}" ;;
+    wma_reader_fuzzer) echo "$seeds/wma" ;;
+    wma_profiles_fuzzer) echo "$seeds/prx" ;;
+    config_ini_fuzzer) echo "$seeds/ini" ;;
+    component_registry_fuzzer) echo "$seeds/registry" ;;
+    esac
+}
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+mkdir -p "$dir/artifacts"
+for target in "${targets[@]}"; do
+    corpus=$dir/corpus/$target
+    mkdir -p "$corpus"
+    echo "== $target: ${seconds} s"
+    "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+        -artifact_prefix="$dir/artifacts/$target-" "$corpus" "$(seed_folder "$target")" \
+        >"$dir/artifacts/$target.log" 2>&1 || {
+        tail -n 60 "$dir/artifacts/$target.log"
+        echo "$target found a fault; the input is in $dir/artifacts/" >&2
+        exit 1
+    }
+    grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units' "$dir/artifacts/$target.log" || true
+done
