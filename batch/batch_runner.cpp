@@ -82,17 +82,10 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
 }
 
 bool StartBatch(const std::shared_ptr<ConversionBatch>& batch) {
-    ConversionControl& control = *batch->control;
-    control.running.store(1);
-    QString error;
-    std::shared_ptr<StageThread> worker = StageThread::start([batch] { RunBatch(batch); }, &error);
-    if (!worker) {
-        control.stop();
-        control.postLog(QStringLiteral("Could not start a conversion thread: %1").arg(error), LOG_ERROR);
-        return false;
-    }
-    batch->workerThread.set(std::move(worker));
-    return true;
+    batch->control->running.store(1);
+    std::shared_ptr<StageThread> worker = StartStageThread(*batch->control, [batch] { RunBatch(batch); });
+    batch->workerThread.set(worker);
+    return worker != nullptr;
 }
 
 int JobsFor(int setting) {

@@ -148,13 +148,10 @@ void TasksAtOnce::start(int index) {
     // encoder, which reports it as it does for a single task.
     job->run->reservedOutput = ReserveDestination(task.destinationPath);
 
-    QString error;
     const std::chrono::milliseconds waitLimit = m_batch.stageWaitLimit;
-    job->thread = StageThread::start([job, waitLimit] { DriveTask(job, waitLimit); }, &error);
-    if (!job->thread) {
-        job->log->postLog(QStringLiteral("Could not start a conversion thread: %1").arg(error), LOG_ERROR);
+    job->thread = StartStageThread(*job->run->control, [job, waitLimit] { DriveTask(job, waitLimit); });
+    if (!job->thread)
         job->converted.store(0);
-    }
 }
 
 void TasksAtOnce::cancelAfter(int index) {

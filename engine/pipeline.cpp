@@ -46,18 +46,18 @@ int RunDecoder(TaskRun& run) {
 
 } // namespace
 
-std::shared_ptr<StageThread> StartStageThread(const TaskRun& run, std::function<void()> body) {
+std::shared_ptr<StageThread> StartStageThread(ConversionControl& control, std::function<void()> body) {
     QString error;
     std::shared_ptr<StageThread> thread = StageThread::start(std::move(body), &error);
     if (!thread) {
-        run.control->stop();
-        run.postError(QStringLiteral("Could not start a conversion thread: %1").arg(error));
+        control.stop();
+        control.postLog(QStringLiteral("Could not start a conversion thread: %1").arg(error), LOG_ERROR);
     }
     return thread;
 }
 
 bool StartEncoderThread(const std::shared_ptr<TaskRun>& run) {
-    std::shared_ptr<StageThread> thread = StartStageThread(*run, [run] { RunEncoder(run); });
+    std::shared_ptr<StageThread> thread = StartStageThread(*run->control, [run] { RunEncoder(run); });
     run->control->encoderThread.set(thread);
     return thread != nullptr;
 }
@@ -78,7 +78,7 @@ int ConvertTask(const std::shared_ptr<TaskRun>& run) {
     bool started = false;
     if (task.needsResampling == 1) {
         task.encoderInput = &run->resampledBuffer();
-        std::shared_ptr<StageThread> resampler = StartStageThread(*run, [run] { RunResampler(run); });
+        std::shared_ptr<StageThread> resampler = StartStageThread(control, [run] { RunResampler(run); });
         control.resampleThread.set(resampler);
         started = resampler != nullptr;
     } else {

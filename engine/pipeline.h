@@ -35,6 +35,6 @@ void RunEncoder(const std::shared_ptr<TaskRun>& run);
 // the system refused the thread.
 bool StartEncoderThread(const std::shared_ptr<TaskRun>& run);
 
-// Starts a stage thread of the run. Null, with the error logged and `running` cleared, when the system
-// refused it.
-std::shared_ptr<StageThread> StartStageThread(const TaskRun& run, std::function<void()> body);
+// Starts a thread of a task or batch under `control`. Null, with the error logged and the control's
+// `running` cleared, when the system refused it.
+std::shared_ptr<StageThread> StartStageThread(ConversionControl& control, std::function<void()> body);
