@@ -1,0 +1,80 @@
+// FileListView: the file list of the main window. One row per audio file, carrying its MediaEntry; the
+// eighteen columns, the comparison of the numeric columns, the unreadable-row colours, the totals and
+// the status texts that show them.
+#pragma once
+
+#include "list_totals.h"
+#include "media_entry.h"
+#include "media_row.h"
+#include "report_ctrl.h"
+
+#include <QTimer>
+#include <atomic>
+#include <optional>
+
+// Set while a loading thread runs and, around their work, by the commands that remove rows. While it
+// is set, selection changes are not counted and the commands that change rows do nothing. Written by
+// the user-interface thread; read by it and by the loading thread.
+inline std::atomic<bool> BusyFlag{false};
+
+class FileListView : public CReportCtrl {
+    Q_OBJECT
+public:
+    explicit FileListView(QWidget* parent = nullptr);
+
+    // Creates the columns with the stored widths and visibility and the stored sort order; a missing or
+    // malformed value gives the defaults.
+    void restoreLayout(const std::optional<QByteArray>& columnValue,
+                       const std::optional<QByteArray>& sortValue);
+    // The stored forms of the column layout ("Column") and of the sort order ("SortEx").
+    QByteArray columnValue() const;
+    QByteArray sortValue() const;
+
+    static int defaultColumnWidth(int column);
+    static Qt::Alignment columnAlignment(int column);
+
+    // Appends an empty row with a fresh entry and returns its index; the loader fills it.
+    int AddRow();
+    MediaEntry* entry(int row) { return rowData<MediaEntry>(row); }
+    // Appends a row that was read elsewhere and counts it in the totals.
+    void AppendRow(const MediaRow& row);
+    // Shows "Unknown" in red in the Type cell.
+    void markUnreadable(int row);
+
+    ListTotals& totals() { return m_totals; }
+    const ListTotals& totals() const { return m_totals; }
+
+    void RemoveListRow(int row);
+    void ClearList();
+    void RefreshTotals();
+    void ShowSelectionTotals();
+    // The loader's epilogue: rewrites the totals pane after 100 ms.
+    void StartStatusTimer();
+    // While a selection command of the list runs, its selection changes are not counted one by one.
+    void setSelectionCommandRunning(bool running) { m_selectionCommandRunning = running; }
+
+signals:
+    // A status pane's new text; the tooltip follows it when alsoTooltip is set.
+    void paneTextChanged(int pane, const QString& text, bool alsoTooltip);
+
+private:
+    void onSelectionChanged();
+
+    ListTotals m_totals;
+    QTimer m_statusTimer;
+    bool m_selectionCommandRunning = false;
+};
+
+// Writes what the media information reader finds into one row of the list.
+class ListRowWriter : public MediaRowWriter {
+public:
+    ListRowWriter(FileListView& list, int row) : m_list(list), m_row(row) {}
+
+    void setCellText(FileListColumn column, const QString& text) override;
+    void markUnreadable() override;
+    void showMessage(const QString& text, MessageIcon icon) override;
+
+private:
+    FileListView& m_list;
+    int m_row;
+};
