@@ -64,6 +64,12 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
     batch->currentTaskIndex.store(0);
 
     const auto taskCount = static_cast<int32_t>(batch->tasks.size());
+    if (!control.buffers && taskCount > 0) {
+        // The owner released the sample buffers at start-up (on a Korean system locale); no task can run.
+        observer.postLog(kNoSampleBuffers, LOG_ERROR);
+        control.stop();
+        return 0;
+    }
     if (batch->jobs > 1) {
         RunTasksAtOnce(*batch);
     } else {

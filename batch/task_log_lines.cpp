@@ -8,6 +8,8 @@
 namespace tasklog {
 
 const QString kSeparator(99, u'-');
+const QString kNoSampleBuffers =
+    QStringLiteral("No file can be converted: the conversion buffers are switched off for the Korean system locale.");
 
 namespace {
 

@@ -11,6 +11,8 @@
 namespace tasklog {
 
 extern const QString kSeparator;
+// Logged when a batch starts without sample buffers: its owner released them.
+extern const QString kNoSampleBuffers;
 
 // A path as the log shows it.
 QString Shown(const QString& path);

@@ -27,11 +27,20 @@ public:
     // abandoned after its wait ran out, or a batch not yet released) is never shared with a new batch:
     // it is freed when its last holder ends, and a fresh pair takes its place.
     std::shared_ptr<SampleBuffers> buffers() {
+        if (m_released)
+            return nullptr;
         if (m_buffers.use_count() > 1)
             m_buffers = std::make_shared<SampleBuffers>();
         return m_buffers;
     }
 
+    // From now on there are no buffers, and a batch given none logs why and converts nothing.
+    void release() {
+        m_released = true;
+        m_buffers.reset();
+    }
+
 private:
     std::shared_ptr<SampleBuffers> m_buffers;
+    bool m_released = false;
 };

@@ -1,5 +1,6 @@
 // The batch runner: the log of a batch, free destination names, folders, and how a batch ends.
 #include "batch_runner.h"
+#include "task_log_lines.h"
 #include "wav_fixture.h"
 
 #include <QDir>
@@ -205,6 +206,20 @@ private slots:
                  QStringList{QStringLiteral(
                      "Could not start a conversion thread: Resource temporarily unavailable")});
         QVERIFY(!QFile::exists(path(QStringLiteral("nothread/out.wav"))));
+    }
+
+    void releasedSampleBuffersEndTheBatchWithOneLine() {
+        const QString source = makeSource(QStringLiteral("nobuffers.wav"));
+        SampleBufferOwner owner;
+        owner.release();
+        auto observer = std::make_shared<HeadlessObserver>();
+        auto batch = MakeBatch({MakeWavTask(source, path(QStringLiteral("nobuffers/x.wav")), WavSettings())},
+                               WavSettings(), observer);
+        batch->control->buffers = owner.buffers();
+        RunBatchToEnd(batch);
+        QCOMPARE(observer->errors(), QStringList{tasklog::kNoSampleBuffers});
+        QVERIFY(!observer->done());
+        QVERIFY(!QFile::exists(path(QStringLiteral("nobuffers/x.wav"))));
     }
 
     void emptyBatchCompletesAtOnce() {
