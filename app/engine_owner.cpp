@@ -4,9 +4,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 
 bool CheckEngineStartup(EngineOwner& engine, QWidget* parent) {
+    if (!engine.mpg123.isReady()) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Fatal Error"),
+                        QStringLiteral("Trouble with mpg123: %1").arg(engine.mpg123.startError()), QMessageBox::Ok,
+                        parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
     // One box per instance that could not be created, then one that ends the program.
     for (qsizetype i = 0; i < engine.wma.creationErrors().size(); ++i) {
         QMessageBox::critical(
@@ -28,4 +36,8 @@ bool CheckEngineStartup(EngineOwner& engine, QWidget* parent) {
                               QStringLiteral("Warning: WMA profile file %1 not found!")
                                   .arg(QDir::toNativeSeparators(profiles)));
     return true;
+}
+
+bool IsKoreanLocale(const QLocale& locale) {
+    return locale.language() == QLocale::Korean && locale.territory() == QLocale::SouthKorea;
 }

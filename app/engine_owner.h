@@ -6,6 +6,7 @@
 #include "sample_buffers.h"
 #include "wma_components.h"
 
+class QLocale;
 class QWidget;
 
 // Lives from start-up to the end of the program, on the user-interface thread.
@@ -15,7 +16,12 @@ struct EngineOwner {
     SampleBufferOwner buffers;
 };
 
-// Shows the messages for WMA instances that could not be created and for a missing profile file, and
+// Shows "Trouble with mpg123: %s" when the MP3 library did not start (the program goes on without MP3),
+// then the messages for WMA instances that could not be created and for a missing profile file, and
 // hands the profile file to the writing instance. False when the program cannot go on: it then ends
 // with exit code 1.
 bool CheckEngineStartup(EngineOwner& engine, QWidget* parent = nullptr);
+
+// On a system whose locale is Korean (South Korea) the converter releases its sample buffers at
+// start-up, so no conversion runs there: a batch then logs why and ends.
+bool IsKoreanLocale(const QLocale& locale);

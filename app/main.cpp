@@ -1,25 +1,31 @@
-// Sonavert's program entry. It creates the engine's process-wide objects as the main window will; the
-// main window itself is not part of this build yet, so a small window says so.
+// Sonavert's program entry: the settings, the engine's process-wide objects and their start-up
+// messages, then the main window.
 #include "engine_owner.h"
+#include "main_toolbar.h"
+#include "main_window.h"
+#include "settings_store.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brisklyn Corporation"));
     QApplication::setApplicationName(QStringLiteral("Sonavert"));
+    QApplication::setWindowIcon(ApplicationIcon());
+
+    ConverterSettings settings = InitialiseSettings([](const QString& text) {
+        QMessageBox::critical(nullptr, QStringLiteral("Sonavert"), text);
+    });
 
     EngineOwner engine;
     if (!CheckEngineStartup(engine))
         return 1;
+    if (IsKoreanLocale(QLocale::system()))
+        engine.buffers.release();
 
-    QLabel window(QStringLiteral("Sonavert %1\n\nThe conversion engine and batch runner are built; "
-                                 "the main window comes next.")
-                      .arg(QStringLiteral(PROJECT_VERSION)));
-    window.setTextFormat(Qt::PlainText);
-    window.setMargin(24);
-    window.setWindowTitle(QStringLiteral("Sonavert"));
-    window.show();
+    CKESTODlg window(engine, settings);
+    window.showWithStoredPlacement();
     return app.exec();
 }

@@ -1,0 +1,28 @@
+// The main window's status bar: three panes ending at a quarter and at half of its width, the third
+// taking the rest. Pane 0 shows the list totals, pane 1 the selection totals, pane 2 the output format.
+#pragma once
+
+#include <QStatusBar>
+#include <array>
+
+class QLabel;
+
+class MainStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 25;
+
+    explicit MainStatusBar(QWidget* parent);
+
+    // Shows a pane's text; its tooltip repeats it when alsoTooltip is set.
+    void setPane(int pane, const QString& text, bool alsoTooltip);
+    QString paneText(int pane) const;
+    QString paneTooltip(int pane) const;
+    QLabel* pane(int index) const { return m_panes[index]; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::array<QLabel*, 3> m_panes{};
+};

@@ -1,0 +1,146 @@
+#include "main_window.h"
+
+#include "engine_owner.h"
+#include "file_list_view.h"
+#include "format_summary.h"
+#include "main_commands.h"
+#include "main_status_bar.h"
+#include "main_toolbar.h"
+#include "product_info.h"
+#include "splitter.h"
+#include "window_placement.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace {
+const QString kFileListSection = QStringLiteral("FileList");
+constexpr int kSplitterId = 103;
+constexpr int kMinimumTreeWidth = 100;
+constexpr int kMinimumListWidth = 150;
+} // namespace
+
+CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* parent)
+    : QMainWindow(parent), m_engine(engine), m_settings(settings) {
+    setWindowTitle(ProductInfo::Name.toString() + QLatin1Char(' ') + ProductInfo::Version.toString());
+    setWindowIcon(ApplicationIcon());
+    setObjectName(QStringLiteral("mainWindow"));
+    resize(1000, 640);
+
+    m_commands = new MainCommands(this);
+    buildMenus();
+
+    m_statusBar = new MainStatusBar(this);
+    setStatusBar(m_statusBar);
+    m_toolBar = new MainToolBar(*m_commands, this);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+
+    // The folder tree takes the left pane; until it is there, an empty pane holds its place.
+    m_folderPane = new QWidget;
+    m_folderPane->setObjectName(QStringLiteral("folderPane"));
+    m_fileList = new FileListView;
+    m_fileList->setObjectName(QStringLiteral("fileList"));
+    connect(m_fileList, &FileListView::paneTextChanged, m_statusBar, &MainStatusBar::setPane);
+    connect(m_fileList, &CReportCtrl::sorted, this, [this](int column, bool ascending) {
+        for (int i = 0; i < m_fileList->GetColumnCount(); ++i)
+            m_fileList->SetHeaderImage(i, i == column ? (ascending ? 1 : 2) : 0);
+    });
+    restoreFileList();
+
+    m_splitter = new CSSplitter;
+    m_splitter->CreateSplitter(m_folderPane, m_fileList, kSplitterId, kMinimumTreeWidth, kMinimumListWidth, &m_store);
+    const auto showTree = m_store.readBinary(kFileListSection, QStringLiteral("ShowLeftTree"));
+    if (showTree && showTree->size() == 1 && showTree->at(0) == 0)
+        m_splitter->HideLeftPane();
+    setCentralWidget(m_splitter);
+
+    connectCommands();
+    m_fileList->RefreshTotals();
+    UpdateFormatSummary();
+}
+
+CKESTODlg::~CKESTODlg() = default;
+
+void CKESTODlg::buildMenus() {
+    const auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(m_commands->action(CommandId(id)));
+        }
+    };
+    add(menuBar()->addMenu(QStringLiteral("File")), {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
+    add(menuBar()->addMenu(QStringLiteral("Edit")),
+        {ID_OPEN, ID_OPEN_FOLDER, ID_RENAME_FILE, 0, ID_SELECT_ALL, ID_SELECT_NONE, ID_REVERSE_SELECT,
+         ID_SELECT_NEXT, 0, ID_MOVE_UP, ID_MOVE_DOWN, ID_MOVE_TOP, ID_MOVE_BOTTOM, 0, ID_REMOVE_SELECTED,
+         ID_REMOVE_DEAD, ID_REMOVE_DUPLICATES, ID_REMOVE_ALL, ID_DELETE_FILES, 0, ID_PROPERTIES});
+    add(menuBar()->addMenu(QStringLiteral("View")), {ID_SHOW_TREE});
+    add(menuBar()->addMenu(QStringLiteral("Operation")), {ID_CONVERT, 0, ID_OPTIONS});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    add(help, {ID_HELP_CONTENT, 0, ID_DOWNLOAD});
+    QMenu* support = help->addMenu(QStringLiteral("Support"));
+    add(support, {ID_EMAIL_SUPPORT, ID_ONLINE_SUPPORT});
+    // The Format command is reached through its toolbar button, not through the Help menu.
+    add(help, {0, ID_ABOUT});
+}
+
+void CKESTODlg::connectCommands() {
+    QAction* exit = m_commands->action(ID_EXIT);
+    exit->setEnabled(true);
+    connect(exit, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
+
+    QAction* tree = m_commands->action(ID_SHOW_TREE);
+    tree->setEnabled(true);
+    tree->setCheckable(true);
+    tree->setChecked(m_splitter->IsLeftPaneVisible());
+    connect(tree, &QAction::triggered, this, &CKESTODlg::toggleFolderTree);
+}
+
+void CKESTODlg::toggleFolderTree() {
+    if (m_splitter->IsLeftPaneVisible())
+        m_splitter->HideLeftPane();
+    else
+        m_splitter->ShowLeftPane();
+    m_commands->action(ID_SHOW_TREE)->setChecked(m_splitter->IsLeftPaneVisible());
+}
+
+void CKESTODlg::restoreFileList() {
+    m_fileList->restoreLayout(m_store.readBinary(kFileListSection, QStringLiteral("Column")),
+                              m_store.readBinary(kFileListSection, QStringLiteral("SortEx")));
+}
+
+void CKESTODlg::UpdateFormatSummary() {
+    const QString line = QStringLiteral("  ") + FormatSummary(m_settings.output, m_engine.wma.writer());
+    m_statusBar->setPane(2, line, true);
+    m_toolBar->setFormatImage(m_settings.output.outputFormat);
+}
+
+void CKESTODlg::showWithStoredPlacement() {
+    if (RestorePlacement(this, MainWindowPlacementKey, m_store))
+        show();
+    else
+        showMaximized();
+}
+
+void CKESTODlg::saveWindowState() {
+    if (m_stateSaved)
+        return;
+    m_stateSaved = true;
+    SavePlacementOrWarn(this, MainWindowPlacementKey, m_store);
+    m_store.writeBinary(kFileListSection, QStringLiteral("Column"), m_fileList->columnValue());
+    m_store.writeBinary(kFileListSection, QStringLiteral("SortEx"), m_fileList->sortValue());
+    m_store.writeBinary(kFileListSection, QStringLiteral("ShowLeftTree"),
+                        QByteArray(1, m_splitter->IsLeftPaneVisible() ? 1 : 0));
+    m_splitter->SavePosition();
+}
+
+void CKESTODlg::closeEvent(QCloseEvent* event) {
+    saveWindowState();
+    SaveSettings(m_settings, ConfigFilePath(), [this](const QString& text) {
+        QMessageBox::critical(this, QStringLiteral("Sonavert"), text);
+    });
+    event->accept();
+}

@@ -1,0 +1,56 @@
+// CKESTODlg: the converter's main window. A menu, the toolbar, the folder tree and the file list side by
+// side in a splitter, and a status bar of three panes. It creates the window-side objects in order,
+// restores how the windows looked, and saves that once when it closes; the work of the list, the tree
+// and the commands is theirs.
+#pragma once
+
+#include "settings_store.h"
+#include "window_state_store.h"
+
+#include <QMainWindow>
+
+struct EngineOwner;
+class CSSplitter;
+class FileListView;
+class MainCommands;
+class MainStatusBar;
+class MainToolBar;
+
+class CKESTODlg : public QMainWindow {
+    Q_OBJECT
+public:
+    CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* parent = nullptr);
+    ~CKESTODlg() override;
+
+    // Shows the window where it was last closed, or maximised when nothing is stored.
+    void showWithStoredPlacement();
+    // The format summary in pane 2 and the Format button's image.
+    void UpdateFormatSummary();
+
+    FileListView& fileList() const { return *m_fileList; }
+    CSSplitter& splitter() const { return *m_splitter; }
+    MainStatusBar& statusPanes() const { return *m_statusBar; }
+    MainToolBar& toolBar() const { return *m_toolBar; }
+    MainCommands& commands() const { return *m_commands; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void connectCommands();
+    void restoreFileList();
+    void saveWindowState();
+    void toggleFolderTree();
+
+    EngineOwner& m_engine;
+    ConverterSettings& m_settings;
+    WindowStateStore m_store;
+    MainCommands* m_commands;
+    MainToolBar* m_toolBar;
+    MainStatusBar* m_statusBar;
+    CSSplitter* m_splitter;
+    QWidget* m_folderPane;
+    FileListView* m_fileList;
+    bool m_stateSaved = false;
+};
