@@ -10,8 +10,8 @@
 bool CheckEngineStartup(EngineOwner& engine, QWidget* parent) {
     if (!engine.mpg123.isReady()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Fatal Error"),
-                        QStringLiteral("Trouble with mpg123: %1").arg(engine.mpg123.startError()), QMessageBox::Ok,
-                        parent);
+                        QStringLiteral("Trouble with mpg123: %1").arg(engine.mpg123.startError()),
+                        QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }

@@ -15,9 +15,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Sonavert"));
     QApplication::setWindowIcon(ApplicationIcon());
 
-    ConverterSettings settings = InitialiseSettings([](const QString& text) {
-        QMessageBox::critical(nullptr, QStringLiteral("Sonavert"), text);
-    });
+    ConverterSettings settings = InitialiseSettings(
+        [](const QString& text) { QMessageBox::critical(nullptr, QStringLiteral("Sonavert"), text); });
 
     EngineOwner engine;
     if (!CheckEngineStartup(engine))

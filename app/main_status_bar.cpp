@@ -12,9 +12,8 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
         // File names and tag texts reach these panes: never read them as rich text.
         label->setTextFormat(Qt::PlainText);
         label->setFrameShape(QFrame::NoFrame);
-        label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        addWidget(label, i == 2 ? 1 : 0);
+        label->setIndent(4);
+        // Placed by hand: the panes' edges follow the bar's width, not their texts.
         m_panes[i] = label;
     }
 }
@@ -35,10 +34,11 @@ QString MainStatusBar::paneTooltip(int pane) const {
 
 void MainStatusBar::resizeEvent(QResizeEvent* event) {
     QStatusBar::resizeEvent(event);
-    // The first two panes end at a quarter and at half of the width.
+    // The first two panes end at a quarter and at half of the width; the third takes the rest, up to
+    // the size grip.
     const int width = event->size().width();
-    const int quarter = int(width * 0.25);
-    const int half = int(width * 0.5);
-    m_panes[0]->setFixedWidth(quarter);
-    m_panes[1]->setFixedWidth(half - quarter);
+    const int height = event->size().height();
+    const int edges[] = {0, int(width * 0.25), int(width * 0.5), width - height};
+    for (int i = 0; i < 3; ++i)
+        m_panes[i]->setGeometry(edges[i], 0, std::max(edges[i + 1] - edges[i], 0), height);
 }

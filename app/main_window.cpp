@@ -50,7 +50,8 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     restoreFileList();
 
     m_splitter = new CSSplitter;
-    m_splitter->CreateSplitter(m_folderPane, m_fileList, kSplitterId, kMinimumTreeWidth, kMinimumListWidth, &m_store);
+    m_splitter->CreateSplitter(m_folderPane, m_fileList, kSplitterId, kMinimumTreeWidth, kMinimumListWidth,
+                               &m_store);
     const auto showTree = m_store.readBinary(kFileListSection, QStringLiteral("ShowLeftTree"));
     if (showTree && showTree->size() == 1 && showTree->at(0) == 0)
         m_splitter->HideLeftPane();
@@ -72,11 +73,29 @@ void CKESTODlg::buildMenus() {
                 menu->addAction(m_commands->action(CommandId(id)));
         }
     };
-    add(menuBar()->addMenu(QStringLiteral("File")), {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
-    add(menuBar()->addMenu(QStringLiteral("Edit")),
-        {ID_OPEN, ID_OPEN_FOLDER, ID_RENAME_FILE, 0, ID_SELECT_ALL, ID_SELECT_NONE, ID_REVERSE_SELECT,
-         ID_SELECT_NEXT, 0, ID_MOVE_UP, ID_MOVE_DOWN, ID_MOVE_TOP, ID_MOVE_BOTTOM, 0, ID_REMOVE_SELECTED,
-         ID_REMOVE_DEAD, ID_REMOVE_DUPLICATES, ID_REMOVE_ALL, ID_DELETE_FILES, 0, ID_PROPERTIES});
+    add(menuBar()->addMenu(QStringLiteral("File")),
+        {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
+    add(menuBar()->addMenu(QStringLiteral("Edit")), {ID_OPEN,
+                                                     ID_OPEN_FOLDER,
+                                                     ID_RENAME_FILE,
+                                                     0,
+                                                     ID_SELECT_ALL,
+                                                     ID_SELECT_NONE,
+                                                     ID_REVERSE_SELECT,
+                                                     ID_SELECT_NEXT,
+                                                     0,
+                                                     ID_MOVE_UP,
+                                                     ID_MOVE_DOWN,
+                                                     ID_MOVE_TOP,
+                                                     ID_MOVE_BOTTOM,
+                                                     0,
+                                                     ID_REMOVE_SELECTED,
+                                                     ID_REMOVE_DEAD,
+                                                     ID_REMOVE_DUPLICATES,
+                                                     ID_REMOVE_ALL,
+                                                     ID_DELETE_FILES,
+                                                     0,
+                                                     ID_PROPERTIES});
     add(menuBar()->addMenu(QStringLiteral("View")), {ID_SHOW_TREE});
     add(menuBar()->addMenu(QStringLiteral("Operation")), {ID_CONVERT, 0, ID_OPTIONS});
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));

@@ -22,7 +22,8 @@ double ResidentMiB() {
 }
 
 MediaRow RowNumber(int i) {
-    static const char* const artists[] = {"Arvo Pärt", "Björk", "Nina Simone", "Miles Davis", "Ólafur Arnalds"};
+    static const char* const artists[] = {"Arvo Pärt", "Björk", "Nina Simone", "Miles Davis",
+                                          "Ólafur Arnalds"};
     MediaRow row;
     MediaEntry& e = row.entry;
     e.format = uint8_t(1 + i % 4);
@@ -43,10 +44,20 @@ MediaRow RowNumber(int i) {
     e.comment = QStringLiteral("comment %1").arg(i % 13);
     row.cells = {QStringLiteral("song %1.mp3").arg(i * 7 % 10000, 5, 10, QLatin1Char('0')),
                  QStringLiteral("/home/user/Music/Collection/Folder %1/").arg(i / 100),
-                 QStringLiteral("MP3"), QStringLiteral("ID3v2"), e.artist, e.albumArtist, e.album, e.track,
-                 e.title, e.genre, e.year, e.comment, QString::asprintf("%.2f", e.sizeMB),
+                 QStringLiteral("MP3"),
+                 QStringLiteral("ID3v2"),
+                 e.artist,
+                 e.albumArtist,
+                 e.album,
+                 e.track,
+                 e.title,
+                 e.genre,
+                 e.year,
+                 e.comment,
+                 QString::asprintf("%.2f", e.sizeMB),
                  QStringLiteral("2024/05/%1 10:11:12").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
-                 QStringLiteral("00:0%1:00").arg(i % 10), QStringLiteral("%1 Hz").arg(e.sampleRate),
+                 QStringLiteral("00:0%1:00").arg(i % 10),
+                 QStringLiteral("%1 Hz").arg(e.sampleRate),
                  e.channels == 1 ? QStringLiteral("1 (Mono)") : QStringLiteral("2 (Stereo)"),
                  QStringLiteral("%1 kbps").arg(e.bitrate)};
     return row;
@@ -108,10 +119,10 @@ int main(int argc, char* argv[]) {
 
     std::printf("file list, %d rows already read (targets in brackets)\n", kRows);
     std::printf("  fill:                 %8.1f ms  [< 1000 ms]  %.2f of the target\n", fillMs, fillMs / 1000);
-    std::printf("  slowest sort:         %8.1f ms  [< 200 ms]   column %d, %.2f of the target\n", slowestSortMs,
-                slowestColumn, slowestSortMs / 200);
-    std::printf("  scrolling:            %8.1f ms for %d pages, slowest page %.1f ms  [< 16 ms]\n", scrollMs, pages,
-                slowestPageMs);
+    std::printf("  slowest sort:         %8.1f ms  [< 200 ms]   column %d, %.2f of the target\n",
+                slowestSortMs, slowestColumn, slowestSortMs / 200);
+    std::printf("  scrolling:            %8.1f ms for %d pages, slowest page %.1f ms  [< 16 ms]\n", scrollMs,
+                pages, slowestPageMs);
     std::printf("  memory over empty:    %8.1f MiB [< 100 MiB]  %.2f of the target\n", filledMiB - emptyMiB,
                 (filledMiB - emptyMiB) / 100);
     return 0;

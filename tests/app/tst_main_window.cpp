@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -36,6 +37,8 @@ private slots:
         QApplication::setOrganizationName(QStringLiteral("Brisklyn Corporation"));
         QApplication::setApplicationName(QStringLiteral("Sonavert"));
         m_engine = std::make_unique<EngineOwner>();
+        // The settings folder and an empty Config.ini, as start-up leaves them.
+        InitialiseSettings([](const QString& text) { QFAIL(qPrintable(text)); });
     }
 
     void cleanup() { QSettings().clear(); }
@@ -50,14 +53,16 @@ private slots:
             menus << menu->text();
         QCOMPARE(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
                                      QStringLiteral("Operation"), QStringLiteral("Help")}));
-        QCOMPARE(texts(window.menuBar()->actions()[0]->menu()->actions()),
-                 (QStringList{QStringLiteral("Add File(s)"), QStringLiteral("Add Folder excluding Subfolders"),
-                              QStringLiteral("Add Folder including Subfolders"), QStringLiteral("-"),
-                              QStringLiteral("Exit")}));
+        QCOMPARE(
+            texts(window.menuBar()->actions()[0]->menu()->actions()),
+            (QStringList{QStringLiteral("Add File(s)"), QStringLiteral("Add Folder excluding Subfolders"),
+                         QStringLiteral("Add Folder including Subfolders"), QStringLiteral("-"),
+                         QStringLiteral("Exit")}));
         QCOMPARE(texts(window.menuBar()->actions()[4]->menu()->actions()),
                  (QStringList{QStringLiteral("Help Content"), QStringLiteral("-"), QStringLiteral("Download"),
                               QStringLiteral("Support"), QStringLiteral("-"), QStringLiteral("About")}));
-        QCOMPARE(window.commands().action(ID_MOVE_TOP)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Up")));
+        QCOMPARE(window.commands().action(ID_MOVE_TOP)->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+Shift+Up")));
 
         const QList<QAction*> buttons = window.toolBar().actions();
         QCOMPARE(buttons.size(), 9);
@@ -92,10 +97,9 @@ private slots:
         MainStatusBar& bar = window.statusPanes();
         QCOMPARE(bar.height(), 25);
         const int width = bar.width();
-        const int firstEnd = bar.pane(0)->geometry().right();
-        const int secondEnd = bar.pane(1)->geometry().right();
-        QVERIFY2(std::abs(firstEnd - width / 4) <= 12, qPrintable(QString::number(firstEnd)));
-        QVERIFY2(std::abs(secondEnd - width / 2) <= 12, qPrintable(QString::number(secondEnd)));
+        QCOMPARE(bar.pane(0)->geometry().right() + 1, width / 4);
+        QCOMPARE(bar.pane(1)->geometry().right() + 1, width / 2);
+        QCOMPARE(bar.pane(2)->geometry().left(), width / 2);
     }
 
     void escapeAndEnterNeverCloseTheWindow() {
