@@ -24,6 +24,10 @@ void MainStatusBar::setPane(int pane, const QString& text, bool alsoTooltip) {
         m_panes[pane]->setToolTip(text);
 }
 
+void MainStatusBar::setPaneTooltip(int pane, const QString& tooltip) {
+    m_panes[pane]->setToolTip(tooltip);
+}
+
 QString MainStatusBar::paneText(int pane) const {
     return m_panes[pane]->text();
 }

@@ -16,6 +16,7 @@ public:
 
     // Shows a pane's text; its tooltip repeats it when alsoTooltip is set.
     void setPane(int pane, const QString& text, bool alsoTooltip);
+    void setPaneTooltip(int pane, const QString& tooltip);
     QString paneText(int pane) const;
     QString paneTooltip(int pane) const;
     QLabel* pane(int index) const { return m_panes[index]; }

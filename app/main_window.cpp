@@ -43,10 +43,7 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     m_fileList = new FileListView;
     m_fileList->setObjectName(QStringLiteral("fileList"));
     connect(m_fileList, &FileListView::paneTextChanged, m_statusBar, &MainStatusBar::setPane);
-    connect(m_fileList, &CReportCtrl::sorted, this, [this](int column, bool ascending) {
-        for (int i = 0; i < m_fileList->GetColumnCount(); ++i)
-            m_fileList->SetHeaderImage(i, i == column ? (ascending ? 1 : 2) : 0);
-    });
+    connect(m_fileList, &FileListView::paneTooltipChanged, m_statusBar, &MainStatusBar::setPaneTooltip);
     restoreFileList();
 
     m_splitter = new CSSplitter;

@@ -86,10 +86,12 @@ void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& fi
 }
 
 void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList& extensions,
-                const std::function<void(const QFileInfo&)>& addFile,
-                const std::function<bool()>& keepGoing) {
+                const std::function<void(const QFileInfo&)>& addFile, const std::function<bool()>& keepGoing,
+                const std::function<void(const QString&)>& enterFolder) {
     if (extensions.isEmpty())
         return;
+    if (enterFolder)
+        enterFolder(folder);
     const QDir dir(folder);
     ScanFolderFiles(dir, extensions, addFile, keepGoing);
     if (!includeSubfolders || !keepGoing())
@@ -101,6 +103,6 @@ void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList
         if (!keepGoing())
             return;
         if (!subfolder.isSymLink())
-            ScanFolder(subfolder.filePath(), true, extensions, addFile, keepGoing);
+            ScanFolder(subfolder.filePath(), true, extensions, addFile, keepGoing, enterFolder);
     }
 }

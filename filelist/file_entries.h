@@ -32,6 +32,7 @@ void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& fi
 // Calls addFile for every file of `folder` whose extension (any case) is in `extensions`, grouped by
 // extension in the order given, then, with subfolders, walks the subfolders depth-first. Symbolic
 // links to folders are not followed. Stops as soon as keepGoing() returns false. A folder that cannot
-// be listed is skipped without a word.
+// be listed is skipped without a word. enterFolder, when given, hears of each folder before its files.
 void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList& extensions,
-                const std::function<void(const QFileInfo&)>& addFile, const std::function<bool()>& keepGoing);
+                const std::function<void(const QFileInfo&)>& addFile, const std::function<bool()>& keepGoing,
+                const std::function<void(const QString&)>& enterFolder = {});

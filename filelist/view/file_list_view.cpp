@@ -151,6 +151,18 @@ void FileListView::ShowSelectionTotals() {
     emit paneTextChanged(1, SelectionTotalsText(selected), false);
 }
 
+void FileListView::ShowLoadedTotals() {
+    emit paneTextChanged(0, ListTotalsText(m_totals), true);
+    emit paneTextChanged(1, QStringLiteral(" No file selected"), false);
+    emit paneTooltipChanged(1, QStringLiteral("No file selected"));
+}
+
+void FileListView::ShowSortArrows() {
+    const ColumnSortInfo primary = sortOrder().empty() ? ColumnSortInfo{-1, 1} : sortOrder().front();
+    for (int column = 0; column < GetColumnCount(); ++column)
+        SetHeaderImage(column, column == primary.column ? (primary.ascending ? 1 : 2) : 0);
+}
+
 void FileListView::StartStatusTimer() {
     m_statusTimer.start(100);
 }

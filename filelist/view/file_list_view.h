@@ -50,12 +50,17 @@ public:
     void ShowSelectionTotals();
     // The loader's epilogue: rewrites the totals pane after 100 ms.
     void StartStatusTimer();
+    // After a load: the totals in pane 0, " No file selected" in pane 1.
+    void ShowLoadedTotals();
+    // The header arrow at the primary sort column, pointing its way.
+    void ShowSortArrows();
     // While a selection command of the list runs, its selection changes are not counted one by one.
     void setSelectionCommandRunning(bool running) { m_selectionCommandRunning = running; }
 
 signals:
     // A status pane's new text; the tooltip follows it when alsoTooltip is set.
     void paneTextChanged(int pane, const QString& text, bool alsoTooltip);
+    void paneTooltipChanged(int pane, const QString& tooltip);
 
 private:
     void onSelectionChanged();

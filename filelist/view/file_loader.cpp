@@ -1,0 +1,147 @@
+#include "file_loader.h"
+
+#include "file_list_columns.h"
+#include "file_list_view.h"
+#include "processing_window.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+FileLoader::FileLoader(FileListView& list, CProcessing& processing, HandlesLease handles, QObject* parent)
+    : QObject(parent), m_list(list), m_processing(processing), m_handles(std::move(handles)) {
+    connect(&m_processing, &CProcessing::cancelRequested, this, [this] {
+        ListBusyFlag = true;
+        stop();
+    });
+}
+
+FileLoader::~FileLoader() {
+    // The owner waits for idle() before it goes; this only guards against a thread left running.
+    BusyFlag = false;
+    if (m_thread && m_thread->joinable())
+        m_thread->join();
+}
+
+void FileLoader::start(LoadRequest request, Options options) {
+    Pending next{std::move(request), options};
+    if (m_thread) {
+        m_pending = std::move(next);
+        stop();
+        return;
+    }
+    begin(std::move(next));
+}
+
+void FileLoader::stop() {
+    BusyFlag = false;
+}
+
+void FileLoader::begin(Pending next) {
+    m_options = next.options;
+    m_icons.clear();
+    if (m_options.clearFirst) {
+        m_list.ClearList();
+        m_list.repaint(); // the user sees the list emptied before it fills again
+    }
+    // Thousands of rows cost one repaint, at the final sort; a drop's rows show as they come.
+    m_list.setUpdatesEnabled(!m_options.sortAtEnd);
+    if (m_options.showAtOnce)
+        m_processing.showNow();
+    else
+        m_processing.beginLoad();
+    BusyFlag = true;
+    emit loadingStarted();
+
+    try {
+        startThread(std::move(next.request));
+    } catch (const std::system_error& error) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Sonavert"),
+                        QStringLiteral("Could not start the loading thread: %1")
+                            .arg(QString::fromLocal8Bit(error.what())),
+                        QMessageBox::Ok, m_list.window());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        finish();
+        emit idle();
+    }
+}
+
+void FileLoader::startThread(LoadRequest request) {
+    m_thread.emplace([this, request = std::move(request)] {
+        const std::shared_ptr<MediaReaderHandles> handles = m_handles();
+        LoadSink sink;
+        sink.keepGoing = [] { return BusyFlag.load(); };
+        sink.progress = [this](const QString& caption) {
+            QMetaObject::invokeMethod(
+                this, [this, caption] { m_processing.setProgressLine(caption); }, Qt::QueuedConnection);
+        };
+        sink.addRow = [this](MediaRow&& row) {
+            QMetaObject::invokeMethod(
+                this, [this, row = std::move(row)]() mutable { onRow(std::move(row)); },
+                Qt::QueuedConnection);
+        };
+        sink.message = [this](const QString& text, MediaRowWriter::MessageIcon icon) {
+            // The user-interface thread shows the box while this thread waits; it never waits for
+            // this thread itself, so the two cannot block each other.
+            QMetaObject::invokeMethod(
+                this,
+                [this, text, icon] {
+                    QMessageBox box(icon == MediaRowWriter::MessageIcon::Error ? QMessageBox::Critical
+                                                                               : QMessageBox::NoIcon,
+                                    QStringLiteral("Sonavert"), text, QMessageBox::Ok, m_list.window());
+                    box.setTextFormat(Qt::PlainText);
+                    box.exec();
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        RunLoad(request, *handles, sink);
+        // Posted last, so it arrives after every row of this load.
+        QMetaObject::invokeMethod(this, &FileLoader::onThreadDone, Qt::QueuedConnection);
+    });
+}
+
+void FileLoader::onRow(MediaRow&& row) {
+    const int index = m_list.rowCount();
+    const QString path = row.cells[ColumnPath] + row.cells[ColumnName];
+    m_list.AppendRow(row);
+    m_list.SetCellImage(index, ColumnName, iconFor(path));
+}
+
+QIcon FileLoader::iconFor(const QString& path) {
+    const QFileInfo file(path);
+    const QString key = file.path() + QLatin1Char('\n') + file.suffix();
+    auto found = m_icons.find(key);
+    if (found == m_icons.end())
+        found = m_icons.insert(key, m_iconProvider.icon(file));
+    return *found;
+}
+
+void FileLoader::onThreadDone() {
+    if (m_thread && m_thread->joinable())
+        m_thread->join(); // the thread has nothing left to do but return
+    m_thread.reset();
+    finish();
+    if (m_pending) {
+        Pending next = std::move(*m_pending);
+        m_pending.reset();
+        begin(std::move(next));
+        return;
+    }
+    emit idle();
+}
+
+void FileLoader::finish() {
+    m_processing.endLoad();
+    m_list.ShowLoadedTotals();
+    if (m_options.sortAtEnd)
+        m_list.SortRows(0, m_list.rowCount() - 1, true);
+    else
+        m_list.ColorizeRows(false);
+    m_list.ShowSortArrows();
+    m_list.setUpdatesEnabled(true);
+    // A cancelled load leaves the list as it is; the list's own busy state ends with it.
+    ListBusyFlag = false;
+    BusyFlag = false;
+    m_list.StartStatusTimer();
+    emit loadingFinished();
+}

@@ -1,0 +1,70 @@
+// FileLoader: runs loads of files into the list on a loading thread, one at a time. The thread reads
+// each file into a finished row and hands it over as an event; the rows, the totals and the windows
+// are touched on the user-interface thread only, which never waits for the thread.
+#pragma once
+
+#include "file_loading.h"
+
+#include <QFileIconProvider>
+#include <QHash>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class CProcessing;
+class FileListView;
+
+class FileLoader : public QObject {
+    Q_OBJECT
+public:
+    // Lends the reader what it needs for one load (the MP3 information handle, a WMA reading
+    // instance); called on the loading thread, the result lives until the load ends.
+    using HandlesLease = std::function<std::shared_ptr<MediaReaderHandles>()>;
+
+    struct Options {
+        bool clearFirst = false; // empty the list first (a folder chosen in the tree without Shift)
+        bool sortAtEnd = true;   // re-sort when done; a drop leaves its rows at the end in their order
+        bool showAtOnce = false; // show the processing window at once (a drop)
+    };
+
+    FileLoader(FileListView& list, CProcessing& processing, HandlesLease handles, QObject* parent = nullptr);
+    ~FileLoader() override;
+
+    // Starts a load. A running one is asked to stop first; the new one starts when it has ended, and
+    // only the latest request waits.
+    void start(LoadRequest request, Options options);
+    // Asks a running load to stop after the file it is reading; its rows stay.
+    void stop();
+    bool isLoading() const { return m_thread.has_value(); }
+
+signals:
+    void loadingStarted();
+    // After the rows of a load are in and sorted and its busy state is over.
+    void loadingFinished();
+    // Every load and any waiting one are over.
+    void idle();
+
+private:
+    struct Pending {
+        LoadRequest request;
+        Options options;
+    };
+
+    void begin(Pending next);
+    void startThread(LoadRequest request);
+    void onRow(MediaRow&& row);
+    void onThreadDone();
+    void finish();
+    QIcon iconFor(const QString& path);
+
+    FileListView& m_list;
+    CProcessing& m_processing;
+    HandlesLease m_handles;
+    QFileIconProvider m_iconProvider;
+    QHash<QString, QIcon> m_icons; // one icon per folder and extension, within one load
+    std::optional<std::thread> m_thread;
+    std::optional<Pending> m_pending;
+    Options m_options;
+};

@@ -1,0 +1,237 @@
+// Loading files into the list: the order and filter of a folder walk, drops, and the loader thread
+// with its rows arriving on the user-interface thread, Cancel, a load replacing another, and the
+// reader's message boxes shown while the loader waits.
+#include "file_entries.h"
+#include "file_list_view.h"
+#include "file_loader.h"
+#include "file_loading.h"
+#include "mpg123_library.h"
+#include "processing_window.h"
+#include "tool_runner.h"
+#include "wav_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <sndfile.h>
+
+namespace {
+void WriteWavFile(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    if (!fixture::WriteToneWav(path, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 800))
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QStringList Names(const std::vector<MediaRow>& rows) {
+    QStringList names;
+    for (const MediaRow& row : rows)
+        names << row.cells[ColumnName];
+    return names;
+}
+
+QStringList Names(const FileListView& list) {
+    QStringList names;
+    for (int row = 0; row < list.rowCount(); ++row)
+        names << list.cellText(row, ColumnName);
+    return names;
+}
+} // namespace
+
+class TestFileLoader : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    Mpg123Library m_mpg123;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    std::vector<MediaRow> load(const LoadRequest& request) {
+        std::vector<MediaRow> rows;
+        LoadSink sink;
+        sink.progress = [](const QString&) {};
+        sink.keepGoing = [] { return true; };
+        sink.addRow = [&](MediaRow&& row) { rows.push_back(std::move(row)); };
+        MediaReaderHandles handles;
+        handles.mpg123 = m_mpg123.infoHandle();
+        RunLoad(request, handles, sink);
+        return rows;
+    }
+
+    struct Window {
+        FileListView list;
+        CProcessing processing{&list};
+        FileLoader loader;
+        explicit Window(Mpg123Library& mpg123)
+            : loader(list, processing, [&mpg123] {
+                  auto handles = std::make_shared<MediaReaderHandles>();
+                  handles->mpg123 = mpg123.infoHandle();
+                  return handles;
+              }) {
+            list.restoreLayout(std::nullopt, std::nullopt);
+        }
+    };
+
+    static LoadRequest FolderRequest(const QString& folder) {
+        return {LoadRequest::Kind::Folder, {folder}, false, FilterExtensions(15)};
+    }
+
+private slots:
+    void initTestCase() {
+        // A folder of every kind; the MP3 is made by lame from a WAV.
+        WriteWavFile(path(QStringLiteral("music/b.wav")));
+        WriteWavFile(path(QStringLiteral("music/a.wav")));
+        WriteWavFile(path(QStringLiteral("music/sub/e.wav")));
+        WriteWavFile(path(QStringLiteral("music/.hidden/f.wav")));
+        const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+        QVERIFY2(!lame.isEmpty(), "lame is needed");
+        QVERIFY(RunTool(lame, {QStringLiteral("--quiet"), path(QStringLiteral("music/a.wav")),
+                               path(QStringLiteral("music/c.mp3"))}));
+        WriteBytes(path(QStringLiteral("music/d.ogg")), "OggS not really");
+        WriteBytes(path(QStringLiteral("music/notes.txt")), "text");
+        QDir().mkpath(path(QStringLiteral("music/folder.mp3")));
+        for (int i = 0; i < 1500; ++i)
+            WriteWavFile(path(QStringLiteral("many/%1.wav").arg(i, 4, 10, QLatin1Char('0'))));
+    }
+
+    void folderFilesArriveByExtensionThenSubfolders_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("wav and mp3") << (1 | 2) << false
+                                     << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"),
+                                                    QStringLiteral("c.mp3")};
+        QTest::newRow("mp3 and ogg, subfolders")
+            << (2 | 8) << true << QStringList{QStringLiteral("c.mp3"), QStringLiteral("d.ogg")};
+        QTest::newRow("wav, subfolders and hidden ones")
+            << 1 << true
+            << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("f.wav"),
+                           QStringLiteral("e.wav")};
+        QTest::newRow("empty filter") << 0 << true << QStringList{};
+    }
+    void folderFilesArriveByExtensionThenSubfolders() {
+        QFETCH(int, filter);
+        QFETCH(bool, subfolders);
+        QFETCH(QStringList, names);
+        const auto rows = load({LoadRequest::Kind::Folder,
+                                {path(QStringLiteral("music"))},
+                                subfolders,
+                                FilterExtensions(filter)});
+        QCOMPARE(Names(rows), names);
+    }
+
+    void droppedPathsAndChosenFiles() {
+        // Dropped: a file of the four formats whatever the filter, folders walked with their
+        // subfolders and the filter, other files and missing paths left out.
+        const auto dropped =
+            load({LoadRequest::Kind::Dropped,
+                  {path(QStringLiteral("music/c.mp3")), path(QStringLiteral("music/notes.txt")),
+                   path(QStringLiteral("gone.wav")), path(QStringLiteral("music/sub"))},
+                  false,
+                  FilterExtensions(8)});
+        QCOMPARE(Names(dropped), QStringList{QStringLiteral("c.mp3")});
+        const auto droppedFolder =
+            load({LoadRequest::Kind::Dropped, {path(QStringLiteral("music"))}, false, FilterExtensions(1)});
+        QCOMPARE(Names(droppedFolder), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"),
+                                                    QStringLiteral("f.wav"), QStringLiteral("e.wav")}));
+
+        // Chosen in the dialog: every file, whatever its extension; missing ones skipped.
+        const auto chosen = load({LoadRequest::Kind::Files,
+                                  {path(QStringLiteral("music/notes.txt")), path(QStringLiteral("gone.wav")),
+                                   path(QStringLiteral("music/c.mp3"))},
+                                  false,
+                                  {}});
+        QCOMPARE(Names(chosen), (QStringList{QStringLiteral("notes.txt"), QStringLiteral("c.mp3")}));
+        QVERIFY(chosen[0].entry.unreadable);
+        QCOMPARE(chosen[1].entry.format, uint8_t(2));
+        QVERIFY(chosen[1].entry.duration > 0);
+    }
+
+    void loadFillsTheListSortsItAndEndsIdle() {
+        Window window(m_mpg123);
+        QStringList panes(3);
+        QString tooltip1;
+        connect(&window.list, &FileListView::paneTextChanged, this,
+                [&](int pane, const QString& text, bool) { panes[pane] = text; });
+        connect(&window.list, &FileListView::paneTooltipChanged, this,
+                [&](int, const QString& text) { tooltip1 = text; });
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        window.list.setSortOrder({{ColumnName, 0}});
+
+        window.loader.start(FolderRequest(path(QStringLiteral("music"))), {true, true, false});
+        QVERIFY(BusyFlag);
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(Names(window.list), (QStringList{QStringLiteral("d.ogg"), QStringLiteral("c.mp3"),
+                                                  QStringLiteral("b.wav"), QStringLiteral("a.wav")}));
+        QVERIFY(!BusyFlag && !ListBusyFlag);
+        QCOMPARE(window.list.totals().fileCount, 4);
+        QVERIFY(panes[0].startsWith(QStringLiteral("4 file(s)")));
+        QCOMPARE(panes[1], QStringLiteral(" No file selected"));
+        QCOMPARE(tooltip1, QStringLiteral("No file selected"));
+        QCOMPARE(window.list.headerImage(ColumnName), 2);
+        QVERIFY(!window.list.reportRow(0)->images.empty());
+        QVERIFY(window.list.updatesEnabled());
+        QVERIFY(!window.processing.isVisible());
+    }
+
+    void cancelKeepsTheRowsSoFarAndLeavesNoBusyFlag() {
+        Window window(m_mpg123);
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        window.loader.start(FolderRequest(path(QStringLiteral("many"))), {true, true, true});
+        QVERIFY(window.processing.isVisible());
+        QTRY_VERIFY(window.list.rowCount() > 0);
+        emit window.processing.cancelRequested();
+        QVERIFY(idle.wait(10000));
+        QVERIFY(window.list.rowCount() > 0);
+        QVERIFY(window.list.rowCount() < 1500);
+        QCOMPARE(window.list.totals().fileCount, window.list.rowCount());
+        QVERIFY(!BusyFlag && !ListBusyFlag);
+    }
+
+    void aSecondLoadReplacesTheFirst() {
+        Window window(m_mpg123);
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        QSignalSpy finished(&window.loader, &FileLoader::loadingFinished);
+        window.loader.start(FolderRequest(path(QStringLiteral("many"))), {true, true, false});
+        window.loader.start(FolderRequest(path(QStringLiteral("music/sub"))), {true, true, false});
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(Names(window.list), QStringList{QStringLiteral("e.wav")});
+        QCOMPARE(window.list.totals().fileCount, 1);
+    }
+
+    void readerMessagesAreShownWhileTheLoaderWaits() {
+        // A WAV that libsndfile refuses comes with a message box.
+        WriteBytes(path(QStringLiteral("broken/x.wav")), QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24));
+        WriteWavFile(path(QStringLiteral("broken/y.wav")));
+        Window window(m_mpg123);
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        closer.start(20);
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        window.loader.start(FolderRequest(path(QStringLiteral("broken"))), {true, true, false});
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(Names(window.list), (QStringList{QStringLiteral("x.wav"), QStringLiteral("y.wav")}));
+        QVERIFY(window.list.entry(0)->unreadable);
+    }
+};
+
+QTEST_MAIN(TestFileLoader)
+#include "tst_file_loader.moc"
