@@ -4,6 +4,7 @@
 #include "main_toolbar.h"
 #include "main_window.h"
 #include "settings_store.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -15,6 +16,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Sonavert"));
     QApplication::setWindowIcon(ApplicationIcon());
 
+    // A second start brings the running copy to the front and ends without showing anything.
+    SingleInstance instance;
+    if (!instance.claim(QApplication::arguments().mid(1)))
+        return 0;
+
     ConverterSettings settings = InitialiseSettings(
         [](const QString& text) { QMessageBox::critical(nullptr, QStringLiteral("Sonavert"), text); });
 
@@ -25,6 +31,9 @@ int main(int argc, char* argv[]) {
         engine.buffers.release();
 
     CKESTODlg window(engine, settings);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &CKESTODlg::bringToFront);
     window.showWithStoredPlacement();
-    return app.exec();
+    // A normal close ends the program with exit code 1, after the window and before the engine's
+    // objects are released.
+    return QApplication::exec();
 }

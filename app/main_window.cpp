@@ -2,6 +2,8 @@
 
 #include "engine_owner.h"
 #include "file_list_view.h"
+#include "file_tree_ctrl.h"
+#include "loading_triggers.h"
 #include "format_summary.h"
 #include "main_commands.h"
 #include "main_status_bar.h"
@@ -11,7 +13,9 @@
 #include "window_placement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -37,9 +41,10 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     m_toolBar = new MainToolBar(*m_commands, this);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
-    // The folder tree takes the left pane; until it is there, an empty pane holds its place.
-    m_folderPane = new QWidget;
-    m_folderPane->setObjectName(QStringLiteral("folderPane"));
+    m_tree = new CFileTreeCtrl;
+    m_tree->setObjectName(QStringLiteral("folderTree"));
+    m_tree->setAllowedOperations(TreeOperation::Open | TreeOperation::Properties | TreeOperation::Rename |
+                                 TreeOperation::Delete | TreeOperation::CreateFolder);
     m_fileList = new FileListView;
     m_fileList->setObjectName(QStringLiteral("fileList"));
     connect(m_fileList, &FileListView::paneTextChanged, m_statusBar, &MainStatusBar::setPane);
@@ -47,19 +52,29 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     restoreFileList();
 
     m_splitter = new CSSplitter;
-    m_splitter->CreateSplitter(m_folderPane, m_fileList, kSplitterId, kMinimumTreeWidth, kMinimumListWidth,
+    m_splitter->CreateSplitter(m_tree, m_fileList, kSplitterId, kMinimumTreeWidth, kMinimumListWidth,
                                &m_store);
     const auto showTree = m_store.readBinary(kFileListSection, QStringLiteral("ShowLeftTree"));
     if (showTree && showTree->size() == 1 && showTree->at(0) == 0)
         m_splitter->HideLeftPane();
     setCentralWidget(m_splitter);
 
+    m_loading = new LoadingTriggers(*this, *m_fileList, engine, settings);
+    connect(m_loading, &LoadingTriggers::loadingChanged, this, &CKESTODlg::onLoadingChanged);
+    // A folder chosen in the tree fills the list, while the tree is shown.
+    connect(m_tree, &CFileTreeCtrl::folderSelected, this, [this](const QString& folder) {
+        if (m_splitter->IsLeftPaneVisible())
+            m_loading->loadSelectedFolder(folder, QGuiApplication::queryKeyboardModifiers());
+    });
+
     connectCommands();
     m_fileList->RefreshTotals();
     UpdateFormatSummary();
 }
 
-CKESTODlg::~CKESTODlg() = default;
+CKESTODlg::~CKESTODlg() {
+    BusyFlag = false;
+}
 
 void CKESTODlg::buildMenus() {
     const auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
@@ -104,6 +119,15 @@ void CKESTODlg::buildMenus() {
 }
 
 void CKESTODlg::connectCommands() {
+    const auto wire = [this](CommandId id, auto handler) {
+        QAction* action = m_commands->action(id);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    wire(ID_ADD_FILES, [this] { m_loading->addFilesFromDialog(); });
+    wire(ID_ADD_FOLDER, [this] { m_loading->addFolderFromDialog(false); });
+    wire(ID_ADD_SUBFOLDERS, [this] { m_loading->addFolderFromDialog(true); });
+
     QAction* exit = m_commands->action(ID_EXIT);
     exit->setEnabled(true);
     connect(exit, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
@@ -134,7 +158,36 @@ void CKESTODlg::UpdateFormatSummary() {
     m_toolBar->setFormatImage(m_settings.output.outputFormat);
 }
 
+void CKESTODlg::selectFirstFolder() {
+    if (!m_settings.LastFolder.isEmpty() && QFileInfo(m_settings.LastFolder).isDir() &&
+        m_tree->SetSelectedPath(m_settings.LastFolder, false))
+        return;
+    m_tree->setCurrentIndex(m_tree->model()->index(0, 0));
+}
+
+void CKESTODlg::onLoadingChanged(bool loading) {
+    // The tree and Exit wait while files load; a close meanwhile stops the load and then closes.
+    m_tree->setEnabled(!loading);
+    m_commands->action(ID_EXIT)->setEnabled(!loading);
+    if (!loading && m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        close();
+    }
+}
+
+void CKESTODlg::bringToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
 void CKESTODlg::showWithStoredPlacement() {
+    selectFirstFolder();
     if (RestorePlacement(this, MainWindowPlacementKey, m_store))
         show();
     else
@@ -142,9 +195,6 @@ void CKESTODlg::showWithStoredPlacement() {
 }
 
 void CKESTODlg::saveWindowState() {
-    if (m_stateSaved)
-        return;
-    m_stateSaved = true;
     SavePlacementOrWarn(this, MainWindowPlacementKey, m_store);
     m_store.writeBinary(kFileListSection, QStringLiteral("Column"), m_fileList->columnValue());
     m_store.writeBinary(kFileListSection, QStringLiteral("SortEx"), m_fileList->sortValue());
@@ -154,9 +204,29 @@ void CKESTODlg::saveWindowState() {
 }
 
 void CKESTODlg::closeEvent(QCloseEvent* event) {
-    saveWindowState();
+    // A second close while closing is ignored.
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
+    // The reader must be done with the WMA instance and the MP3 handle before they are released:
+    // stop the load, and close when it has ended.
+    if (m_loading->loader().isLoading()) {
+        m_closeWhenIdle = true;
+        m_loading->loader().stop();
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    BusyFlag = true;
+    m_engine.buffers.release();
+    m_settings.LastFolder = m_tree->GetSelectedPath();
     SaveSettings(m_settings, ConfigFilePath(), [this](const QString& text) {
-        QMessageBox::critical(this, QStringLiteral("Sonavert"), text);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Sonavert"), text, QMessageBox::Ok, this);
+        box.exec();
     });
+    saveWindowState();
     event->accept();
+    // The program ends with exit code 1 after a normal close; the engine's objects go after the window.
+    QCoreApplication::exit(1);
 }

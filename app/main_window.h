@@ -10,7 +10,9 @@
 #include <QMainWindow>
 
 struct EngineOwner;
+class CFileTreeCtrl;
 class CSSplitter;
+class LoadingTriggers;
 class FileListView;
 class MainCommands;
 class MainStatusBar;
@@ -22,13 +24,19 @@ public:
     CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* parent = nullptr);
     ~CKESTODlg() override;
 
-    // Shows the window where it was last closed, or maximised when nothing is stored.
+    // Selects the folder of the last session in the tree (or the tree's top item when it is gone),
+    // which loads its files while the tree is shown; then shows the window where it was last closed,
+    // or maximised when nothing is stored.
     void showWithStoredPlacement();
+    // A second start asked for this window: restores and raises it, and any dialog it shows.
+    void bringToFront();
     // The format summary in pane 2 and the Format button's image.
     void UpdateFormatSummary();
 
     FileListView& fileList() const { return *m_fileList; }
     CSSplitter& splitter() const { return *m_splitter; }
+    CFileTreeCtrl& folderTree() const { return *m_tree; }
+    LoadingTriggers& loading() const { return *m_loading; }
     MainStatusBar& statusPanes() const { return *m_statusBar; }
     MainToolBar& toolBar() const { return *m_toolBar; }
     MainCommands& commands() const { return *m_commands; }
@@ -38,6 +46,8 @@ protected:
 
 private:
     void buildMenus();
+    void selectFirstFolder();
+    void onLoadingChanged(bool loading);
     void connectCommands();
     void restoreFileList();
     void saveWindowState();
@@ -50,7 +60,9 @@ private:
     MainToolBar* m_toolBar;
     MainStatusBar* m_statusBar;
     CSSplitter* m_splitter;
-    QWidget* m_folderPane;
+    CFileTreeCtrl* m_tree;
     FileListView* m_fileList;
-    bool m_stateSaved = false;
+    LoadingTriggers* m_loading;
+    bool m_closing = false;
+    bool m_closeWhenIdle = false;
 };

@@ -10,67 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
 
 namespace {
 
 constexpr int kRepeats = 5;
 constexpr double kTimeTarget = 1.0; // at least as fast as mediainfo
-
-bool Run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// Two seconds of the benchmark tone, encoded once by each peer encoder.
-bool MakeTemplates(const QDir& dir, QString& mp3, QString& ogg) {
-    const QString minute = dir.filePath(QStringLiteral("minute.wav"));
-    const QString wav = dir.filePath(QStringLiteral("short.wav"));
-    mp3 = dir.filePath(QStringLiteral("template.mp3"));
-    ogg = dir.filePath(QStringLiteral("template.ogg"));
-    return WriteToneWav(minute, 1, 44100) &&
-           Run(QStringLiteral("sox"),
-               {minute, wav, QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("2")}) &&
-           Run(QStringLiteral("lame"),
-               {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, mp3}) &&
-           Run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), ogg, wav});
-}
-
-bool WriteTags(const QString& path, int index) {
-    TagLib::FileRef file(QFile::encodeName(path).constData(), false);
-    if (file.isNull() || !file.tag())
-        return false;
-    TagLib::Tag* tag = file.tag();
-    tag->setArtist(
-        TagLib::String(QStringLiteral("Artist %1").arg(index % 37).toStdString(), TagLib::String::UTF8));
-    tag->setAlbum(
-        TagLib::String(QStringLiteral("Album %1").arg(index % 11).toStdString(), TagLib::String::UTF8));
-    tag->setTitle(
-        TagLib::String(QStringLiteral("Song number %1").arg(index).toStdString(), TagLib::String::UTF8));
-    tag->setGenre("Rock");
-    tag->setComment("generated for the benchmark");
-    tag->setYear(static_cast<unsigned>(1970 + index % 50));
-    tag->setTrack(static_cast<unsigned>(index % 20 + 1));
-    return file.save();
-}
-
-bool MakeFolder(const QString& folder, int count, const QString& mp3, const QString& ogg) {
-    QDir().mkpath(folder);
-    for (int i = 0; i < count; ++i) {
-        const bool even = i % 2 == 0;
-        const QString path =
-            folder + QStringLiteral("/%1.%2").arg(i, 4, 10, QChar(u'0')).arg(even ? u"mp3" : u"ogg");
-        if (!QFile::copy(even ? mp3 : ogg, path) || !WriteTags(path, i))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -83,10 +29,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QTemporaryDir dir;
-    QString mp3;
-    QString ogg;
     const QString folder = dir.filePath(QStringLiteral("library"));
-    if (!MakeTemplates(QDir(dir.path()), mp3, ogg) || !MakeFolder(folder, count, mp3, ogg)) {
+    if (!MakeTaggedFolder(dir.path(), folder, count)) {
         std::fprintf(stderr, "cannot generate the files\n");
         return 1;
     }

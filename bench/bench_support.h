@@ -58,3 +58,7 @@ public:
 // Converts one task whose source and output fields are set, as the batch runner would, and waits for
 // every stage thread. Returns the child's exit status: 0 when the conversion completed.
 int RunConversion(const CConversionTask& task, const OutputSettings& settings);
+
+// A folder of `count` short tagged files, alternately 2 s MP3 at 128 kbit/s (lame) and 2 s Ogg Vorbis
+// q3 (oggenc), named 0000.mp3, 0001.ogg, ...; the templates are made in `work`.
+bool MakeTaggedFolder(const QString& work, const QString& folder, int count);

@@ -115,6 +115,10 @@ void FileListView::markUnreadable(int row) {
         SetCellTextColor(row, ColumnType, kUnreadableText);
 }
 
+QString FileListView::rowPath(int row) const {
+    return cellText(row, ColumnPath) + cellText(row, ColumnName);
+}
+
 void FileListView::RemoveListRow(int row) {
     const MediaEntry* removed = entry(row);
     if (!removed)

@@ -17,6 +17,10 @@
 // the user-interface thread; read by it and by the loading thread.
 inline std::atomic<bool> BusyFlag{false};
 
+// Every drag that starts in the file list carries this type, and the list refuses drops that carry
+// it, so rows are never dropped onto their own list.
+inline const QString DragMarkerFormat = QStringLiteral("application/x-sonavert-list-rows");
+
 class FileListView : public CReportCtrl {
     Q_OBJECT
 public:
@@ -56,6 +60,8 @@ public:
     void ShowSortArrows();
     // While a selection command of the list runs, its selection changes are not counted one by one.
     void setSelectionCommandRunning(bool running) { m_selectionCommandRunning = running; }
+    // The full path of a row: its Path cell followed by its Name cell.
+    QString rowPath(int row) const;
 
 signals:
     // A status pane's new text; the tooltip follows it when alsoTooltip is set.

@@ -32,6 +32,13 @@ void FileLoader::start(LoadRequest request, Options options) {
     begin(std::move(next));
 }
 
+void FileLoader::finishWithoutLoading() {
+    if (isLoading())
+        return;
+    m_options = Options{};
+    finish();
+}
+
 void FileLoader::stop() {
     BusyFlag = false;
 }

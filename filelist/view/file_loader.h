@@ -38,6 +38,9 @@ public:
     // Asks a running load to stop after the file it is reading; its rows stay.
     void stop();
     bool isLoading() const { return m_thread.has_value(); }
+    // What a load's end does (totals, sort, arrows, status timer) when a dialog was cancelled and
+    // nothing was loaded.
+    void finishWithoutLoading();
 
 signals:
     void loadingStarted();

@@ -1,6 +1,12 @@
 // The main window as a frame: caption, menus, toolbar and status panes, keys that must not close it,
 // the folder-tree toggle, and the window state that survives a restart.
+#include "component_registry.h"
 #include "engine_owner.h"
+#include "file_loader.h"
+#include "file_tree_ctrl.h"
+#include "loading_triggers.h"
+#include "program_folder.h"
+#include "wav_fixture.h"
 #include "file_list_view.h"
 #include "main_commands.h"
 #include "main_status_bar.h"
@@ -10,18 +16,53 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <sndfile.h>
+
+namespace {
+void WriteWav(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    if (!fixture::WriteToneWav(path, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 800))
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QStringList Names(const FileListView& list) {
+    QStringList names;
+    for (int row = 0; row < list.rowCount(); ++row)
+        names << list.cellText(row, ColumnName);
+    return names;
+}
+
+// Drops `data` onto the list as a file manager would; true when the list took it.
+bool Drop(FileListView& list, QMimeData& data) {
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &drop);
+    return drop.isAccepted();
+}
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    QString file(const QString& name) const { return m_files.filePath(name); }
     std::unique_ptr<EngineOwner> m_engine;
 
     static QStringList texts(const QList<QAction*>& actions) {
@@ -36,7 +77,12 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         QApplication::setOrganizationName(QStringLiteral("Brisklyn Corporation"));
         QApplication::setApplicationName(QStringLiteral("Sonavert"));
+        QVERIFY(ComponentRegistry::Register(ProgramFolder() + QStringLiteral("/NCTWMAFile2.dll")));
         m_engine = std::make_unique<EngineOwner>();
+        WriteWav(file(QStringLiteral("music/b.wav")));
+        WriteWav(file(QStringLiteral("music/a.wav")));
+        WriteWav(file(QStringLiteral("music/sub/c.wav")));
+        WriteWav(file(QStringLiteral("drop/d.wav")));
         // The settings folder and an empty Config.ini, as start-up leaves them.
         InitialiseSettings([](const QString& text) { QFAIL(qPrintable(text)); });
     }
@@ -138,6 +184,7 @@ private slots:
             first.fileList().header()->sectionClicked(ColumnBitrate);
             first.fileList().header()->sectionClicked(ColumnBitrate);
             first.commands().action(ID_SHOW_TREE)->trigger();
+            QTRY_VERIFY(!first.loading().loader().isLoading());
             QVERIFY(first.close());
         }
         CKESTODlg second(*m_engine, settings);
@@ -150,6 +197,100 @@ private slots:
         QVERIFY(!second.splitter().IsLeftPaneVisible());
         QVERIFY(!second.commands().action(ID_SHOW_TREE)->isChecked());
         QVERIFY(QFile::exists(ConfigFilePath()));
+    }
+
+    void folderChosenInTheTreeFillsTheList() {
+        ConverterSettings settings = DefaultSettings();
+        CKESTODlg window(*m_engine, settings);
+        QSignalSpy idle(&window.loading().loader(), &FileLoader::idle);
+        QVERIFY(window.folderTree().SetSelectedPath(file(QStringLiteral("music")), false));
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(Names(window.fileList()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Sonavert 7.2.8"));
+        QVERIFY(window.folderTree().isEnabled());
+
+        // With the tree hidden, choosing a folder loads nothing.
+        window.commands().action(ID_SHOW_TREE)->trigger();
+        QVERIFY(window.folderTree().SetSelectedPath(file(QStringLiteral("music/sub")), false));
+        QVERIFY(!idle.wait(300));
+        QCOMPARE(window.fileList().rowCount(), 2);
+    }
+
+    void dropsAddLocalAudioFilesOnce() {
+        ConverterSettings settings = DefaultSettings();
+        CKESTODlg window(*m_engine, settings);
+        QSignalSpy idle(&window.loading().loader(), &FileLoader::idle);
+        QFile text(file(QStringLiteral("drop/notes.txt")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file(QStringLiteral("drop/d.wav"))),
+                      QUrl::fromLocalFile(file(QStringLiteral("drop/notes.txt"))),
+                      QUrl::fromLocalFile(file(QStringLiteral("music")))});
+        QVERIFY(Drop(window.fileList(), data));
+        QVERIFY(idle.wait(10000));
+        // Dropped rows stay in drop order: the file, then the folder walked with its subfolders.
+        QCOMPARE(Names(window.fileList()), (QStringList{QStringLiteral("d.wav"), QStringLiteral("a.wav"),
+                                                        QStringLiteral("b.wav"), QStringLiteral("c.wav")}));
+
+        // A file already in the list, even by another name of it, is not added again.
+        QVERIFY(QFile::link(file(QStringLiteral("drop/d.wav")), file(QStringLiteral("link.wav"))));
+        QMimeData again;
+        again.setUrls({QUrl::fromLocalFile(file(QStringLiteral("link.wav")))});
+        QVERIFY(Drop(window.fileList(), again));
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(window.fileList().rowCount(), 4);
+
+        // Rows dragged from the list itself, remote addresses, and drops while converting are refused.
+        QMimeData ownRows;
+        ownRows.setUrls({QUrl::fromLocalFile(file(QStringLiteral("drop/d.wav")))});
+        ownRows.setData(DragMarkerFormat, QByteArray());
+        QVERIFY(!Drop(window.fileList(), ownRows));
+        QMimeData remote;
+        remote.setUrls({QUrl(QStringLiteral("https://example.com/a.mp3"))});
+        QVERIFY(!Drop(window.fileList(), remote));
+        window.loading().setConverting(true);
+        QVERIFY(!Drop(window.fileList(), again));
+    }
+
+    void closingSavesEverythingAndEndsWithExitCodeOne() {
+        ConverterSettings settings = DefaultSettings();
+        CKESTODlg window(*m_engine, settings);
+        window.show();
+        QSignalSpy idle(&window.loading().loader(), &FileLoader::idle);
+        QVERIFY(window.folderTree().SetSelectedPath(file(QStringLiteral("music")), false));
+        QVERIFY(idle.wait(10000));
+        QTimer::singleShot(0, &window, [&window] {
+            window.close();
+            window.close(); // a second close while closing is ignored
+        });
+        QCOMPARE(QApplication::exec(), 1);
+        QVERIFY(!window.isVisible());
+        ConverterSettings saved = DefaultSettings();
+        QVERIFY(LoadSettings(saved, ConfigFilePath(), [](const QString&) {}));
+        QCOMPARE(saved.LastFolder, file(QStringLiteral("music")));
+        QVERIFY(QSettings().contains(QStringLiteral("FileList/Column")));
+    }
+
+    void secondStartRaisesTheFirstAndEnds() {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sonavert");
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(program, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(QStringLiteral("sonavert.socket"))), 20000);
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(program, {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished();
     }
 
     void koreanSystemLocaleIsRecognised() {

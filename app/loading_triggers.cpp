@@ -1,0 +1,157 @@
+#include "loading_triggers.h"
+
+#include "engine_owner.h"
+#include "file_entries.h"
+#include "file_list_view.h"
+#include "folder_dialog.h"
+#include "processing_window.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QSet>
+
+namespace {
+const QString kLoadingTitle = QStringLiteral("Loading files, this may takes up to minutes, please wait...");
+
+// What the reader uses during one load; the WMA reading instance is leased for the load's length, so
+// it is never shared with a conversion.
+struct LoaderHandles {
+    WmaLease wma;
+    MediaReaderHandles handles;
+};
+
+// The file as the file system names it: a link and its target are one file, two names that differ only
+// in letter case are two. A missing file keeps its cleaned absolute path.
+QString SameFileKey(const QString& path) {
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+}
+} // namespace
+
+LoadingTriggers::LoadingTriggers(QMainWindow& window, FileListView& list, EngineOwner& engine,
+                                 const ConverterSettings& settings)
+    : QObject(&window), m_window(window), m_list(list), m_settings(settings) {
+    m_processing = new CProcessing(&window);
+    m_processing->setObjectName(QStringLiteral("processingWindow"));
+    m_loader = new FileLoader(
+        list, *m_processing,
+        [&engine] {
+            auto lease = std::make_shared<LoaderHandles>();
+            lease->wma = WmaComponents::LeaseReader();
+            lease->handles.mpg123 = engine.mpg123.infoHandle();
+            lease->handles.wmaReader = lease->wma.instance();
+            return std::shared_ptr<MediaReaderHandles>(lease, &lease->handles);
+        },
+        this);
+    connect(m_loader, &FileLoader::loadingStarted, this, [this] {
+        if (m_title.isEmpty())
+            m_title = m_window.windowTitle();
+        m_window.setWindowTitle(kLoadingTitle);
+        m_launcher.setState(LauncherProgress::State::Indeterminate);
+        emit loadingChanged(true);
+    });
+    connect(m_loader, &FileLoader::idle, this, [this] {
+        m_window.setWindowTitle(m_title);
+        m_title.clear();
+        m_launcher.setState(LauncherProgress::State::None);
+        emit loadingChanged(false);
+    });
+    m_list.setAcceptDrops(true);
+    m_list.viewport()->setAcceptDrops(true);
+    m_list.viewport()->installEventFilter(this);
+}
+
+LoadRequest LoadingTriggers::request(LoadRequest::Kind kind, QStringList paths, bool includeSubfolders) const {
+    return {kind, std::move(paths), includeSubfolders, FilterExtensions(m_settings.ExtensionFilter)};
+}
+
+void LoadingTriggers::addFilesFromDialog() {
+    static const QString filters = QStringLiteral("Audio Files (*.mp3 *.ogg *.wav *.wma);;Mp3 File ( *.mp3);;"
+                                                  "Ogg File ( *.ogg);;Wav File ( *.wav);;Wma File (*.wma)");
+    const QStringList files = QFileDialog::getOpenFileNames(&m_window, QString(), QString(), filters);
+    if (files.isEmpty())
+        return;
+    m_loader->start(request(LoadRequest::Kind::Files, files, false), {false, true, false});
+}
+
+void LoadingTriggers::addFolderFromDialog(bool includeSubfolders) {
+    CFolderDialog dialog(includeSubfolders ? QStringLiteral("Add a Folder including sub-folders")
+                                           : QStringLiteral("Add a Folder excluding sub-folders"),
+                         QString(), &m_window);
+    if (dialog.DoModal() != CFolderDialog::IDOK) {
+        m_loader->finishWithoutLoading();
+        return;
+    }
+    m_loader->start(request(LoadRequest::Kind::Folder, {dialog.path()}, includeSubfolders), {false, true, false});
+}
+
+void LoadingTriggers::loadSelectedFolder(const QString& folder, Qt::KeyboardModifiers modifiers) {
+    if (!QFileInfo(folder).isDir())
+        return;
+    m_loader->start(request(LoadRequest::Kind::Folder, {folder}, modifiers & Qt::ControlModifier),
+                    {!(modifiers & Qt::ShiftModifier), true, false});
+}
+
+void LoadingTriggers::loadDroppedPaths(const QStringList& paths) {
+    // A drop that arrives while the list is busy or converting is dropped without a word.
+    if (BusyFlag || ListBusyFlag || m_converting)
+        return;
+    // One set of the rows' files, so a large drop onto a large list is not quadratic.
+    QSet<QString> listed;
+    for (int row = 0; row < m_list.rowCount(); ++row)
+        listed.insert(SameFileKey(m_list.rowPath(row)));
+    QStringList fresh;
+    for (const QString& path : paths)
+        if (!listed.contains(SameFileKey(path)))
+            fresh << path;
+    m_loader->start(request(LoadRequest::Kind::Dropped, fresh, true), {false, false, true});
+}
+
+bool LoadingTriggers::canTakeDrop(const QMimeData* data) const {
+    if (!data || !data->hasUrls() || data->hasFormat(DragMarkerFormat))
+        return false;
+    if (BusyFlag || ListBusyFlag || m_converting)
+        return false;
+    // Local files only: a remote address is never fetched.
+    const QList<QUrl> urls = data->urls();
+    return std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+bool LoadingTriggers::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (canTakeDrop(drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!canTakeDrop(drop->mimeData())) {
+            drop->ignore();
+            return true;
+        }
+        QStringList paths;
+        for (const QUrl& url : drop->mimeData()->urls())
+            paths << url.toLocalFile();
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // Loaded after the drop has returned, so the file manager is not kept waiting.
+        QMetaObject::invokeMethod(this, [this, paths] { loadDroppedPaths(paths); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}

@@ -1,0 +1,94 @@
+// Loading a folder into the file list as the window does, against `sonavert-cli --info` reading the
+// same folder, in one run. Targets: at most 1.5 times the command line's time, the user-interface
+// thread never stalled for more than 100 ms while the rows come in, under 200 MiB for the rows.
+//
+//   bench_file_loading [files]   generates the folder (10,000 files by default), runs both, prints
+#include "bench_support.h"
+#include "file_entries.h"
+#include "file_list_view.h"
+#include "file_loader.h"
+#include "mpg123_library.h"
+#include "processing_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+constexpr double kTimeTarget = 1.5;
+constexpr double kStallTargetMs = 100;
+constexpr double kMemoryTargetMiB = 200;
+
+double ResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("library"));
+    if (count < 2 || !MakeTaggedFolder(dir.path(), folder, count)) {
+        std::fprintf(stderr, "cannot generate the files\n");
+        return 1;
+    }
+    const QString cli = app.applicationDirPath() + QStringLiteral("/sonavert-cli");
+    RunChild(cli, {QStringLiteral("--info"), folder}); // the folder is in the page cache for both
+    const ChildRun peer = BestOf(3, cli, {QStringLiteral("--info"), folder}, {});
+
+    Mpg123Library mpg123;
+    FileListView list;
+    list.restoreLayout(std::nullopt, std::nullopt);
+    list.resize(1200, 700);
+    list.show();
+    CProcessing processing(&list);
+    FileLoader loader(list, processing, [&mpg123] {
+        auto handles = std::make_shared<MediaReaderHandles>();
+        handles->mpg123 = mpg123.infoHandle();
+        return handles;
+    });
+    QApplication::processEvents();
+    const double emptyMiB = ResidentMiB();
+
+    // A 10 ms timer: the longest gap between its ticks is the longest the window could not answer.
+    QElapsedTimer sinceTick;
+    double longestStallMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStallMs = std::max(longestStallMs, sinceTick.nsecsElapsed() / 1e6 - 10);
+        sinceTick.restart();
+    });
+
+    QEventLoop done;
+    QObject::connect(&loader, &FileLoader::idle, &done, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticker.start();
+    loader.start({LoadRequest::Kind::Folder, {folder}, false, FilterExtensions(15)}, {true, true, false});
+    done.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    ticker.stop();
+    const double rowsMiB = ResidentMiB() - emptyMiB;
+
+    const double ratio = seconds / peer.seconds;
+    std::printf("%d tagged files (half 2 s MP3, half 2 s Ogg Vorbis), loaded into the list\n", list.rowCount());
+    std::printf("  time:            %7.3f s, sonavert-cli --info %7.3f s, ratio %.2f  [<= %.1f] %s\n", seconds,
+                peer.seconds, ratio, kTimeTarget, ratio <= kTimeTarget ? "met" : "MISSED");
+    std::printf("  longest stall:   %7.1f ms  [<= %.0f ms] %s\n", longestStallMs, kStallTargetMs,
+                longestStallMs <= kStallTargetMs ? "met" : "MISSED");
+    std::printf("  rows' memory:    %7.1f MiB [<= %.0f MiB] %s\n", rowsMiB, kMemoryTargetMiB,
+                rowsMiB <= kMemoryTargetMiB ? "met" : "MISSED");
+    return 0;
+}
