@@ -1,0 +1,513 @@
+#include "file_tree_ctrl.h"
+
+#include "expand_all_job.h"
+#include "folder_name_delegate.h"
+#include "folder_operations.h"
+#include "folder_properties.h"
+#include "folder_tree_model.h"
+#include "tree_paths.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScopedValueRollback>
+#include <cerrno>
+
+namespace {
+
+bool isInside(QModelIndex item, const QModelIndex& ancestor) {
+    for (; item.isValid(); item = item.parent()) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CFileTreeCtrl::CFileTreeCtrl(QWidget* parent) : CFileTreeCtrl(FolderTreeRoots::fromSystem(), parent) {}
+
+CFileTreeCtrl::CFileTreeCtrl(const FolderTreeRoots& roots, QWidget* parent)
+    : QTreeView(parent), m_model(new FolderTreeModel(roots, this)),
+      m_expandAll(new ExpandAllJob(
+          m_model, [this](const QModelIndex& item) { return expandItem(item); }, this)) {
+    setHeaderHidden(true);
+    // Sized to the names, so that deep folders scroll sideways instead of being cut off.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Editing starts only through RenameItem: a double click opens the folder instead.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+    setItemDelegate(new FolderNameDelegate(
+        [this](const QModelIndex& item, const QString& name) { commitRename(item, name); }, this));
+    setModel(m_model);
+    connect(this, &QTreeView::expanded, this, &CFileTreeCtrl::onExpanded);
+    connect(this, &QTreeView::collapsed, this, &CFileTreeCtrl::onCollapsed);
+    expand(m_model->specialItem(TIT_DESKTOP));
+}
+
+CFileTreeCtrl::~CFileTreeCtrl() = default;
+
+void CFileTreeCtrl::RefreshTree() {
+    stopExpandAll();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    setUpdatesEnabled(false);
+    const QModelIndex current = currentIndex();
+    const QString key = m_model->key(current);
+    const bool wasExpanded = isExpanded(current);
+    m_model->rebuild();
+    expand(m_model->specialItem(TIT_DESKTOP));
+    if (key.startsWith(QLatin1Char('/'))) {
+        SetSelectedPath(key, wasExpanded);
+    } else if (const QModelIndex special = m_model->keyItem(key); special.isValid()) {
+        setCurrentIndex(special);
+        if (wasExpanded)
+            expandItem(special);
+    }
+    setUpdatesEnabled(true);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+bool CFileTreeCtrl::GoUp() {
+    const QModelIndex parent = currentIndex().parent();
+    if (!parent.isValid())
+        return false;
+    setCurrentIndex(parent);
+    scrollTo(parent);
+    return true;
+}
+
+bool CFileTreeCtrl::GoBack() {
+    return travel(true);
+}
+
+bool CFileTreeCtrl::GoForward() {
+    return travel(false);
+}
+
+bool CFileTreeCtrl::travel(bool back) {
+    while (back ? m_history.canGoBack() : m_history.canGoForward()) {
+        const QString key = back ? m_history.takeBack() : m_history.takeForward();
+        const QModelIndex item = findKey(key);
+        // A folder removed or renamed since is passed over, as if it had never been visited.
+        if (!item.isValid())
+            continue;
+        const QString left = m_currentKey;
+        {
+            const QScopedValueRollback navigating(m_navigating, true);
+            setCurrentIndex(item);
+            scrollTo(item);
+        }
+        if (!left.isEmpty() && left != key) {
+            if (back)
+                m_history.pushForward(left);
+            else
+                m_history.pushBack(left);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CFileTreeCtrl::OpenItem(const QModelIndex& item) {
+    const QString path = ItemPath(item);
+    if (!m_allowed.testFlag(TreeOperation::Open) || path.isEmpty())
+        return false;
+    return openFolder(path);
+}
+
+bool CFileTreeCtrl::ShowItemProperties(const QModelIndex& item) {
+    const QString path = ItemPath(item);
+    if (!m_allowed.testFlag(TreeOperation::Properties) || path.isEmpty())
+        return false;
+    showFolderProperties(path, this);
+    return true;
+}
+
+bool CFileTreeCtrl::RenameItem(const QModelIndex& item) {
+    if (!m_allowed.testFlag(TreeOperation::Rename) || m_model->type(item) != TIT_FOLDER)
+        return false;
+    scrollTo(item);
+    return edit(item, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+void CFileTreeCtrl::commitRename(const QModelIndex& item, const QString& name) {
+    const QString oldName = m_model->name(item);
+    if (name == oldName)
+        return;
+    const QString oldPath = m_model->path(item);
+    const QString newPath = childPath(QFileInfo(oldPath).path(), name);
+    // A name that would lead out of the folder is refused the way the system refuses a bad name.
+    const FolderResult result = isValidFolderName(name) ? renameFolder(oldPath, newPath)
+                                                        : FolderResult{false, qt_error_string(EINVAL)};
+    if (!result.ok) {
+        showFailure(QStringLiteral("Cannot rename \"%1\" to \"%2\": %3").arg(oldName, name, result.error));
+        return;
+    }
+    m_model->renameItem(item, newPath);
+    if (isComponentPrefix(oldPath, m_currentKey, Qt::CaseSensitive))
+        m_currentKey = newPath + m_currentKey.mid(oldPath.size());
+}
+
+bool CFileTreeCtrl::DeleteTreeItem(const QModelIndex& item, bool permanent) {
+    if (!m_allowed.testFlag(TreeOperation::Delete) || m_model->type(item) != TIT_FOLDER)
+        return false;
+    // The question runs an event loop, in which an Expand Folder walk may change the rows.
+    const QPersistentModelIndex doomed(item);
+    const QString path = m_model->path(item);
+    const QString name = m_model->name(item);
+    if (permanent) {
+        QMessageBox question(
+            QMessageBox::Question, QGuiApplication::applicationDisplayName(),
+            QStringLiteral("Permanently delete the folder \"%1\" and everything in it?").arg(name),
+            QMessageBox::Yes | QMessageBox::No, this);
+        question.setTextFormat(Qt::PlainText);
+        question.setDefaultButton(QMessageBox::No);
+        if (question.exec() != QMessageBox::Yes || !doomed.isValid())
+            return false;
+    }
+    const FolderResult result = permanent ? deleteFolderPermanently(path) : moveFolderToTrash(path);
+    if (!result.ok) {
+        showFailure(QStringLiteral("Cannot delete \"%1\": %2").arg(name, result.error));
+        return false;
+    }
+    const QModelIndex parent = doomed.parent();
+    const int row = doomed.row();
+    const QPersistentModelIndex next = row > 0                               ? doomed.sibling(row - 1, 0)
+                                       : row + 1 < m_model->rowCount(parent) ? doomed.sibling(row + 1, 0)
+                                                                             : parent;
+    {
+        const QScopedValueRollback quiet(m_quietSelection, true);
+        m_model->removeItem(doomed);
+        setCurrentIndex(next);
+    }
+    scrollTo(next);
+    handleSelection(next);
+    return true;
+}
+
+QModelIndex CFileTreeCtrl::CreateFolder(const QModelIndex& item, const QString& name) {
+    const QString parentPath = ItemPath(item);
+    if (!m_allowed.testFlag(TreeOperation::CreateFolder) || m_model->type(item) == TIT_NETWORK ||
+        parentPath.isEmpty())
+        return {};
+    QString path = NewFolderName(parentPath);
+    if (!name.isEmpty()) {
+        if (!isValidFolderName(name)) {
+            showFailure(
+                QStringLiteral("Cannot create the folder \"%1\": %2").arg(name, qt_error_string(EINVAL)));
+            return {};
+        }
+        path = childPath(parentPath, name);
+    }
+    if (const FolderResult result = createFolder(path); !result.ok) {
+        showFailure(QStringLiteral("Cannot create the folder \"%1\": %2")
+                        .arg(QDir::toNativeSeparators(path), result.error));
+        return {};
+    }
+    const QPersistentModelIndex parent(item);
+    if (!expandItem(parent))
+        return {};
+    // Children read before the folder existed do not hold it yet.
+    QModelIndex created = m_model->findChild(parent, QFileInfo(path).fileName(), Qt::CaseSensitive);
+    if (!created.isValid())
+        created = m_model->insertFolder(parent, path);
+    expand(parent);
+    setCurrentIndex(created);
+    scrollTo(created);
+    RenameItem(created);
+    return created;
+}
+
+bool CFileTreeCtrl::ExpandAll(const QModelIndex& item) {
+    return m_expandAll->start(item);
+}
+
+void CFileTreeCtrl::stopExpandAll() {
+    m_expandAll->stop();
+}
+
+bool CFileTreeCtrl::isExpandingAll() const {
+    return m_expandAll->isRunning();
+}
+
+QString CFileTreeCtrl::GetSelectedPath() const {
+    return ItemPath(currentIndex());
+}
+
+QString CFileTreeCtrl::ItemPath(const QModelIndex& item) const {
+    return m_model->path(item);
+}
+
+bool CFileTreeCtrl::IsFolderPath(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool CFileTreeCtrl::SetSelectedPath(const QString& path, bool expand) {
+    const PathWalk walk = walkTo(path);
+    const QPersistentModelIndex item(walk.item);
+    if (!item.isValid())
+        return false;
+    setCurrentIndex(item);
+    // The last folder may have gone since its parent was read; then its parent is selected instead.
+    if (currentIndex() != item)
+        return false;
+    scrollTo(item);
+    if (expand)
+        expandItem(item);
+    return walk.whole;
+}
+
+CFileTreeCtrl::PathWalk CFileTreeCtrl::walkTo(const QString& path) {
+    const QString target = cleanFolderPath(path);
+    if (target.isEmpty())
+        return {};
+    // The special folders are matched in exact case: a path that differs in case is looked up from the
+    // volumes instead, where each folder name can fall back to a case-insensitive match.
+    QModelIndex start;
+    for (const TreeItemType type : {TIT_DESKTOP, TIT_PROFILE, TIT_DOCUMENTS}) {
+        const QModelIndex special = m_model->specialItem(type);
+        const QString root = m_model->path(special);
+        if (isComponentPrefix(root, target, Qt::CaseSensitive) &&
+            (!start.isValid() || root.size() > m_model->path(start).size()))
+            start = special;
+    }
+    if (!start.isValid())
+        start = volumeHolding(target);
+    if (!start.isValid())
+        return {m_model->specialItem(TIT_COMPUTER), false};
+
+    QPersistentModelIndex item(start);
+    for (const QString& name : componentsBelow(m_model->path(start), target)) {
+        const QPersistentModelIndex parent = item.parent();
+        if (!expandItem(item))
+            return {parent, false};
+        QModelIndex child = m_model->findChild(item, name, Qt::CaseSensitive);
+        if (!child.isValid())
+            child = m_model->findChild(item, name, Qt::CaseInsensitive);
+        if (!child.isValid())
+            return {item, false};
+        item = child;
+    }
+    return {item, true};
+}
+
+QModelIndex CFileTreeCtrl::volumeHolding(const QString& path) {
+    const bool network = m_model->mounts().kindOf(path) == MountKind::Network;
+    const QModelIndex parent = m_model->specialItem(network ? TIT_NETWORK : TIT_COMPUTER);
+    if (!expandItem(parent))
+        return {};
+    QModelIndex holder;
+    for (int row = 0; row < m_model->rowCount(parent); ++row) {
+        const QModelIndex volume = m_model->index(row, 0, parent);
+        const QString root = m_model->path(volume);
+        if (isComponentPrefix(root, path, Qt::CaseSensitive) &&
+            (!holder.isValid() || root.size() > m_model->path(holder).size()))
+            holder = volume;
+    }
+    return holder;
+}
+
+QModelIndex CFileTreeCtrl::findKey(const QString& key) {
+    if (!key.startsWith(QLatin1Char('/')))
+        return m_model->keyItem(key);
+    if (!IsFolderPath(key))
+        return {};
+    const PathWalk walk = walkTo(key);
+    return walk.whole && m_model->path(walk.item) == key ? walk.item : QModelIndex();
+}
+
+bool CFileTreeCtrl::expandItem(const QModelIndex& item) {
+    if (!item.isValid())
+        return false;
+    if (!m_model->isPopulated(item) && !m_model->populate(item)) {
+        removeVanished(item);
+        return false;
+    }
+    if (m_model->rowCount(item) > 0)
+        expand(item);
+    return true;
+}
+
+void CFileTreeCtrl::onExpanded(const QModelIndex& item) {
+    if (m_model->isPopulated(item))
+        return;
+    if (!m_model->populate(item)) {
+        removeVanished(item);
+        return;
+    }
+    if (m_model->rowCount(item) == 0)
+        collapse(item);
+}
+
+void CFileTreeCtrl::onCollapsed(const QModelIndex& item) {
+    // The selection would go down with the children; it moves to the folder being closed, as a selection.
+    if (isInside(currentIndex(), item) && currentIndex() != item)
+        setCurrentIndex(item);
+    m_model->discardChildren(item);
+}
+
+void CFileTreeCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (!m_quietSelection)
+        handleSelection(current);
+}
+
+void CFileTreeCtrl::handleSelection(const QModelIndex& item) {
+    if (!item.isValid())
+        return;
+    if (m_model->type(item) == TIT_FOLDER && !IsFolderPath(m_model->path(item))) {
+        removeVanished(item);
+        return;
+    }
+    selectionArrived(item);
+}
+
+void CFileTreeCtrl::removeVanished(const QModelIndex& item) {
+    const QPersistentModelIndex parent = item.parent();
+    const bool heldSelection = isInside(currentIndex(), item);
+    {
+        const QScopedValueRollback quiet(m_quietSelection, true);
+        m_model->removeItem(item);
+        if (heldSelection)
+            setCurrentIndex(parent);
+    }
+    // Handled as a selection of its own: the parent may be gone as well.
+    if (heldSelection)
+        handleSelection(parent);
+}
+
+void CFileTreeCtrl::selectionArrived(const QModelIndex& item) {
+    if (!item.isValid())
+        return;
+    const QString key = m_model->key(item);
+    // A folder that was deleted or renamed while selected is not worth going back to.
+    const bool leftStillThere = !m_currentKey.startsWith(QLatin1Char('/')) || IsFolderPath(m_currentKey);
+    if (!m_navigating && !m_currentKey.isEmpty() && m_currentKey != key && leftStillThere)
+        m_history.pushBack(m_currentKey);
+    m_currentKey = key;
+    const QString path = m_model->path(item);
+    if (!path.isEmpty())
+        emit folderSelected(path);
+}
+
+void CFileTreeCtrl::showFailure(const QString& text) {
+    // Not modal to the caller's code: a failed rename is reported from inside the editor's commit.
+    auto* box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                                QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+CFileTreeCtrl::KeyCommand CFileTreeCtrl::keyCommand(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_F10:
+        return modifiers == Qt::ShiftModifier ? KeyCommand::Swallow : KeyCommand::None;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return modifiers == Qt::AltModifier ? KeyCommand::Properties
+               : plain                      ? KeyCommand::Open
+                                            : KeyCommand::None;
+    case Qt::Key_Delete:
+        return plain                            ? KeyCommand::Delete
+               : modifiers == Qt::ShiftModifier ? KeyCommand::DeletePermanently
+                                                : KeyCommand::None;
+    case Qt::Key_F2:
+        return plain ? KeyCommand::Rename : KeyCommand::None;
+    case Qt::Key_F5:
+        return plain ? KeyCommand::Refresh : KeyCommand::None;
+    case Qt::Key_Left:
+        return modifiers == Qt::AltModifier ? KeyCommand::Back : KeyCommand::None;
+    case Qt::Key_Right:
+        return modifiers == Qt::AltModifier ? KeyCommand::Forward : KeyCommand::None;
+    case Qt::Key_Backspace:
+        return plain ? KeyCommand::Up : KeyCommand::None;
+    default:
+        return KeyCommand::None;
+    }
+}
+
+bool CFileTreeCtrl::event(QEvent* event) {
+    // The tree's keys win over the window's shortcuts for the same keys while the tree has the focus.
+    if (event->type() == QEvent::ShortcutOverride && state() != QAbstractItemView::EditingState &&
+        keyCommand(static_cast<QKeyEvent*>(event)) != KeyCommand::None) {
+        event->accept();
+        return true;
+    }
+    return QTreeView::event(event);
+}
+
+void CFileTreeCtrl::keyPressEvent(QKeyEvent* event) {
+    const KeyCommand command =
+        state() == QAbstractItemView::EditingState ? KeyCommand::None : keyCommand(event);
+    if (command == KeyCommand::None) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    runKeyCommand(command);
+}
+
+void CFileTreeCtrl::runKeyCommand(KeyCommand command) {
+    const QModelIndex current = currentIndex();
+    switch (command) {
+    case KeyCommand::None:
+    case KeyCommand::Swallow:
+        break;
+    case KeyCommand::Properties:
+        ShowItemProperties(current);
+        break;
+    case KeyCommand::Open:
+        OpenItem(current);
+        break;
+    case KeyCommand::Delete:
+    case KeyCommand::DeletePermanently:
+        DeleteTreeItem(current, command == KeyCommand::DeletePermanently);
+        break;
+    case KeyCommand::Rename:
+        RenameItem(current);
+        break;
+    case KeyCommand::Refresh:
+        RefreshTree();
+        break;
+    case KeyCommand::Back:
+        GoBack();
+        break;
+    case KeyCommand::Forward:
+        GoForward();
+        break;
+    case KeyCommand::Up:
+        GoUp();
+        break;
+    }
+}
+
+void CFileTreeCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    // The menu key and Shift+F10 show no menu here; only the mouse does.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        return;
+    const QModelIndex item = indexAt(event->pos());
+    if (item.isValid())
+        setCurrentIndex(item);
+    emit contextMenuRequested(event->globalPos());
+}
+
+void CFileTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex item = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && item.isValid() && item == currentIndex() &&
+        !m_model->hasChildren(item)) {
+        event->accept();
+        OpenItem(item);
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}

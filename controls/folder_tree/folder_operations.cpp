@@ -1,0 +1,105 @@
+#include "folder_operations.h"
+
+#include "tree_paths.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+FolderResult failure(int error) {
+    return {false, qt_error_string(error)};
+}
+
+bool taken(const QString& path) {
+    // A dangling link counts too: mkdir would fail on it.
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The user's own trash folder, made when missing (private to the user, as desktops make it); empty when
+// it cannot be made.
+QString homeTrash() {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return {};
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    if (QDir(dataHome).mkdir(QStringLiteral("Trash")))
+        QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QFileInfo(trash).isDir() ? trash : QString();
+}
+
+} // namespace
+
+bool isValidFolderName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString NewFolderName(const QString& parent) {
+    QString path = childPath(parent, QStringLiteral("New Folder"));
+    for (int number = 2; taken(path); ++number)
+        path = childPath(parent, QStringLiteral("New Folder (%1)").arg(number));
+    return path;
+}
+
+FolderResult createFolder(const QString& path) {
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        return failure(errno);
+    return {true, {}};
+}
+
+FolderResult renameFolder(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {true, {}};
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return failure(error);
+    // Some network and FUSE file systems cannot refuse to replace by themselves. A plain rename would
+    // replace an empty folder of the new name, so look first; only a folder made in between slips through.
+    struct stat existing;
+    if (::lstat(target.constData(), &existing) == 0)
+        return failure(EEXIST);
+    if (::rename(source.constData(), target.constData()) != 0)
+        return failure(errno);
+    return {true, {}};
+}
+
+FolderResult moveFolderToTrash(const QString& path) {
+    // When QFile cannot make the home trash it moves the folder into "files" below the working folder
+    // instead, and reports success. Make sure the home trash is there first.
+    if (homeTrash().isEmpty())
+        return {false, QStringLiteral("There is no trash to move it to.")};
+    QFile folder(path);
+    if (!folder.moveToTrash())
+        return {false, folder.errorString()};
+    return {true, {}};
+}
+
+FolderResult deleteFolderPermanently(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        QFile link(path);
+        if (!link.remove())
+            return {false, link.errorString()};
+        return {true, {}};
+    }
+    // removeRecursively does not follow links inside the folder either.
+    if (!QDir(path).removeRecursively() && QFileInfo::exists(path))
+        return {false, QStringLiteral("Some of its contents could not be removed.")};
+    return {true, {}};
+}
+
+bool openFolder(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
