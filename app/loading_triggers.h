@@ -12,6 +12,7 @@ struct EngineOwner;
 class CProcessing;
 class FileListView;
 class QMainWindow;
+class QMimeData;
 
 class LoadingTriggers : public QObject {
     Q_OBJECT

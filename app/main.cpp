@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     CKESTODlg window(engine, settings);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, &CKESTODlg::bringToFront);
     window.showWithStoredPlacement();
-    // A normal close ends the program with exit code 1, after the window and before the engine's
-    // objects are released.
-    return QApplication::exec();
+    QApplication::exec();
+    // The window goes before the engine's objects it used.
+    return window.exitCode();
 }

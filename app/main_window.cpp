@@ -226,7 +226,6 @@ void CKESTODlg::closeEvent(QCloseEvent* event) {
         box.exec();
     });
     saveWindowState();
+    m_closedNormally = true;
     event->accept();
-    // The program ends with exit code 1 after a normal close; the engine's objects go after the window.
-    QCoreApplication::exit(1);
 }

@@ -30,6 +30,9 @@ public:
     void showWithStoredPlacement();
     // A second start asked for this window: restores and raises it, and any dialog it shows.
     void bringToFront();
+    // The program's exit code: 1 after the window closed through its close sequence (as it always
+    // has), else 0.
+    int exitCode() const { return m_closedNormally ? 1 : 0; }
     // The format summary in pane 2 and the Format button's image.
     void UpdateFormatSummary();
 
@@ -65,4 +68,5 @@ private:
     LoadingTriggers* m_loading;
     bool m_closing = false;
     bool m_closeWhenIdle = false;
+    bool m_closedNormally = false;
 };

@@ -264,8 +264,9 @@ private slots:
             window.close();
             window.close(); // a second close while closing is ignored
         });
-        QCOMPARE(QApplication::exec(), 1);
+        QApplication::exec(); // ends when the window has closed
         QVERIFY(!window.isVisible());
+        QCOMPARE(window.exitCode(), 1);
         ConverterSettings saved = DefaultSettings();
         QVERIFY(LoadSettings(saved, ConfigFilePath(), [](const QString&) {}));
         QCOMPARE(saved.LastFolder, file(QStringLiteral("music")));
