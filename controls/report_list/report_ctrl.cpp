@@ -98,9 +98,11 @@ void CReportCtrl::SetHeaderImage(int column, int image) {
         if (m_headerImages[i] != 0)
             arrowColumn = i;
     header()->setSortIndicatorShown(arrowColumn >= 0);
+    // The header draws Qt's ascending order as an arrow pointing down; the list's ascending arrow
+    // points up, so it asks for the other one.
     if (arrowColumn >= 0)
-        header()->setSortIndicator(arrowColumn, m_headerImages[arrowColumn] == 1 ? Qt::AscendingOrder
-                                                                                 : Qt::DescendingOrder);
+        header()->setSortIndicator(arrowColumn, m_headerImages[arrowColumn] == 1 ? Qt::DescendingOrder
+                                                                                 : Qt::AscendingOrder);
 }
 
 int CReportCtrl::headerImage(int column) const {
