@@ -67,7 +67,8 @@ LoadingTriggers::LoadingTriggers(QMainWindow& window, FileListView& list, Engine
     m_list.viewport()->installEventFilter(this);
 }
 
-LoadRequest LoadingTriggers::request(LoadRequest::Kind kind, QStringList paths, bool includeSubfolders) const {
+LoadRequest LoadingTriggers::request(LoadRequest::Kind kind, QStringList paths,
+                                     bool includeSubfolders) const {
     return {kind, std::move(paths), includeSubfolders, FilterExtensions(m_settings.ExtensionFilter)};
 }
 
@@ -88,7 +89,8 @@ void LoadingTriggers::addFolderFromDialog(bool includeSubfolders) {
         m_loader->finishWithoutLoading();
         return;
     }
-    m_loader->start(request(LoadRequest::Kind::Folder, {dialog.path()}, includeSubfolders), {false, true, false});
+    m_loader->start(request(LoadRequest::Kind::Folder, {dialog.path()}, includeSubfolders),
+                    {false, true, false});
 }
 
 void LoadingTriggers::loadSelectedFolder(const QString& folder, Qt::KeyboardModifiers modifiers) {
@@ -148,7 +150,8 @@ bool LoadingTriggers::eventFilter(QObject* watched, QEvent* event) {
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         // Loaded after the drop has returned, so the file manager is not kept waiting.
-        QMetaObject::invokeMethod(this, [this, paths] { loadDroppedPaths(paths); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, paths] { loadDroppedPaths(paths); }, Qt::QueuedConnection);
         return true;
     }
     default:

@@ -17,7 +17,8 @@ class QMimeData;
 class LoadingTriggers : public QObject {
     Q_OBJECT
 public:
-    LoadingTriggers(QMainWindow& window, FileListView& list, EngineOwner& engine, const ConverterSettings& settings);
+    LoadingTriggers(QMainWindow& window, FileListView& list, EngineOwner& engine,
+                    const ConverterSettings& settings);
 
     void addFilesFromDialog();
     void addFolderFromDialog(bool includeSubfolders);

@@ -47,6 +47,20 @@ int main(int argc, char* argv[]) {
     const ChildRun peer = BestOf(3, cli, {QStringLiteral("--info"), folder}, {});
 
     Mpg123Library mpg123;
+    // The same reading in this process without the list, to tell the reading from the list's share.
+    QElapsedTimer readingTimer;
+    readingTimer.start();
+    {
+        MediaReaderHandles handles;
+        handles.mpg123 = mpg123.infoHandle();
+        LoadSink sink;
+        sink.progress = [](const QString&) {};
+        sink.keepGoing = [] { return true; };
+        sink.addRow = [](MediaRow&&) {};
+        RunLoad({LoadRequest::Kind::Folder, {folder}, false, FilterExtensions(15)}, handles, sink);
+    }
+    const double readingSeconds = readingTimer.nsecsElapsed() / 1e9;
+
     FileListView list;
     list.restoreLayout(std::nullopt, std::nullopt);
     list.resize(1200, 700);
@@ -83,9 +97,11 @@ int main(int argc, char* argv[]) {
     const double rowsMiB = ResidentMiB() - emptyMiB;
 
     const double ratio = seconds / peer.seconds;
-    std::printf("%d tagged files (half 2 s MP3, half 2 s Ogg Vorbis), loaded into the list\n", list.rowCount());
-    std::printf("  time:            %7.3f s, sonavert-cli --info %7.3f s, ratio %.2f  [<= %.1f] %s\n", seconds,
-                peer.seconds, ratio, kTimeTarget, ratio <= kTimeTarget ? "met" : "MISSED");
+    std::printf("%d tagged files (half 2 s MP3, half 2 s Ogg Vorbis), loaded into the list\n",
+                list.rowCount());
+    std::printf("  time:            %7.3f s, sonavert-cli --info %7.3f s, ratio %.2f  [<= %.1f] %s\n",
+                seconds, peer.seconds, ratio, kTimeTarget, ratio <= kTimeTarget ? "met" : "MISSED");
+    std::printf("  reading alone:   %7.3f s in this process, without the list\n", readingSeconds);
     std::printf("  longest stall:   %7.1f ms  [<= %.0f ms] %s\n", longestStallMs, kStallTargetMs,
                 longestStallMs <= kStallTargetMs ? "met" : "MISSED");
     std::printf("  rows' memory:    %7.1f MiB [<= %.0f MiB] %s\n", rowsMiB, kMemoryTargetMiB,

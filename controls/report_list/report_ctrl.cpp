@@ -210,10 +210,11 @@ int CReportCtrl::InsertReportItem(int index, const QString& text, std::any userD
     return row;
 }
 
-int CReportCtrl::insertRowWithTexts(int index, std::vector<QString> texts, std::any userData) {
+int CReportCtrl::insertRowWithTexts(int index, std::vector<QString> texts, std::any userData,
+                                    QIcon firstImage) {
     if (GetColumnCount() == 0)
         return -1;
-    return m_model->insertRow(index, std::move(userData), std::move(texts));
+    return m_model->insertRow(index, std::move(userData), std::move(texts), std::move(firstImage));
 }
 
 bool CReportCtrl::SetCellText(int row, int column, const QString& text) {
@@ -268,15 +269,22 @@ template <class Apply> void ForCells(int rows, int columns, int row, int column,
 void CReportCtrl::SetCellTextColor(int row, int column, const QColor& color) {
     ForCells(rowCount(), GetColumnCount(), row, column,
              [&](int r, int c) { m_model->row(r).textColors[c] = color; });
-    if (rowCount() > 0)
-        m_model->cellsChanged(0, rowCount() - 1, 0, GetColumnCount() - 1);
+    cellsChanged(row, column);
 }
 
 void CReportCtrl::SetCellBkColor(int row, int column, const QColor& color) {
     ForCells(rowCount(), GetColumnCount(), row, column,
              [&](int r, int c) { m_model->row(r).backgroundColors[c] = color; });
-    if (rowCount() > 0)
-        m_model->cellsChanged(0, rowCount() - 1, 0, GetColumnCount() - 1);
+    cellsChanged(row, column);
+}
+
+void CReportCtrl::cellsChanged(int row, int column) {
+    if (rowCount() == 0)
+        return;
+    const bool oneRow = validRow(row);
+    const bool oneColumn = validColumn(column);
+    m_model->cellsChanged(oneRow ? row : 0, oneRow ? row : rowCount() - 1, oneColumn ? column : 0,
+                          oneColumn ? column : GetColumnCount() - 1);
 }
 
 int CReportCtrl::GetRowStates(int row) const {

@@ -50,8 +50,9 @@ public:
     // Rows.
     int rowCount() const { return m_model->rowCount(); }
     int InsertReportItem(int index, const QString& text, std::any userData = {});
-    // Inserts a whole row at once: its cell texts in column order, and its data.
-    int insertRowWithTexts(int index, std::vector<QString> texts, std::any userData);
+    // Inserts a whole row at once: its cell texts in column order, its data and the first cell's image.
+    // Cheaper than filling a new row cell by cell: the view hears of the row once.
+    int insertRowWithTexts(int index, std::vector<QString> texts, std::any userData, QIcon firstImage = {});
     bool SetCellText(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
     bool SetCellNumber(int row, int column, double value, int decimals);
@@ -98,6 +99,8 @@ protected:
 private:
     bool validRow(int row) const { return row >= 0 && row < m_model->rowCount(); }
     bool validColumn(int column) const { return column >= 0 && column < m_model->columnCount(); }
+    // Tells the view of a change to one cell, or to a whole row or column for an index out of range.
+    void cellsChanged(int row, int column);
     void onColumnClicked(int column);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void paintHint();

@@ -71,12 +71,14 @@ int ReportModel::insertColumn(int index, const Column& column) {
     return index;
 }
 
-int ReportModel::insertRow(int index, std::any userData, std::vector<QString> texts) {
+int ReportModel::insertRow(int index, std::any userData, std::vector<QString> texts, QIcon firstImage) {
     index = std::clamp(index, 0, int(m_rows.size()));
     auto row = std::make_unique<ReportRow>(int(m_columns.size()));
     row->userData = std::move(userData);
     texts.resize(m_columns.size());
     row->texts = std::move(texts);
+    if (!firstImage.isNull())
+        row->images.assign(1, std::move(firstImage));
     beginInsertRows({}, index, index);
     m_rows.insert(m_rows.begin() + index, std::move(row));
     endInsertRows();

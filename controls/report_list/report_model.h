@@ -29,7 +29,7 @@ public:
 
     // Rows; indexes are checked by the control.
     // Inserts a row with its cell texts (missing ones empty) and data.
-    int insertRow(int index, std::any userData, std::vector<QString> texts = {});
+    int insertRow(int index, std::any userData, std::vector<QString> texts = {}, QIcon firstImage = {});
     void removeRows(int first, int count);
     void removeAllRows();
     void moveRow(int from, int to);

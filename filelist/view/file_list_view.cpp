@@ -99,9 +99,9 @@ int FileListView::AddRow() {
     return InsertReportItem(rowCount(), QString(), MediaEntry{});
 }
 
-void FileListView::AppendRow(const MediaRow& read) {
+void FileListView::AppendRow(const MediaRow& read, const QIcon& icon) {
     std::vector<QString> texts(read.cells.begin(), read.cells.end());
-    const int row = insertRowWithTexts(rowCount(), std::move(texts), read.entry);
+    const int row = insertRowWithTexts(rowCount(), std::move(texts), read.entry, icon);
     if (read.typeInRed)
         SetCellTextColor(row, ColumnType, kUnreadableText);
     ++m_totals.fileCount;

@@ -40,8 +40,8 @@ public:
     // Appends an empty row with a fresh entry and returns its index; the loader fills it.
     int AddRow();
     MediaEntry* entry(int row) { return rowData<MediaEntry>(row); }
-    // Appends a row that was read elsewhere and counts it in the totals.
-    void AppendRow(const MediaRow& row);
+    // Appends a row that was read elsewhere, with the icon of its file, and counts it in the totals.
+    void AppendRow(const MediaRow& row, const QIcon& icon = {});
     // Shows "Unknown" in red in the Type cell.
     void markUnreadable(int row);
 

@@ -4,6 +4,7 @@
 #include "file_list_view.h"
 #include "processing_window.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -78,7 +79,12 @@ void FileLoader::startThread(LoadRequest request) {
         const std::shared_ptr<MediaReaderHandles> handles = m_handles();
         LoadSink sink;
         sink.keepGoing = [] { return BusyFlag.load(); };
-        sink.progress = [this](const QString& caption) {
+        // The window shows a line at most every 100 ms; more would only load the event queue.
+        QElapsedTimer sinceProgress;
+        sink.progress = [this, sinceProgress](const QString& caption) mutable {
+            if (sinceProgress.isValid() && sinceProgress.elapsed() < 50)
+                return;
+            sinceProgress.restart();
             QMetaObject::invokeMethod(
                 this, [this, caption] { m_processing.setProgressLine(caption); }, Qt::QueuedConnection);
         };
@@ -108,10 +114,7 @@ void FileLoader::startThread(LoadRequest request) {
 }
 
 void FileLoader::onRow(MediaRow&& row) {
-    const int index = m_list.rowCount();
-    const QString path = row.cells[ColumnPath] + row.cells[ColumnName];
-    m_list.AppendRow(row);
-    m_list.SetCellImage(index, ColumnName, iconFor(path));
+    m_list.AppendRow(row, iconFor(row.cells[ColumnPath] + row.cells[ColumnName]));
 }
 
 QIcon FileLoader::iconFor(const QString& path) {

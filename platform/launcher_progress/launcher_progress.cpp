@@ -17,7 +17,8 @@ void LauncherProgress::setState(State state) {
 void LauncherProgress::setValue(double fraction) {
     if (m_state != State::Normal)
         return;
-    send({{QStringLiteral("progress-visible"), true}, {QStringLiteral("progress"), qBound(0.0, fraction, 1.0)}});
+    send({{QStringLiteral("progress-visible"), true},
+          {QStringLiteral("progress"), qBound(0.0, fraction, 1.0)}});
 }
 
 void LauncherProgress::send(const QVariantMap& properties) {
