@@ -4,8 +4,10 @@
 #include "file_list_view.h"
 #include "file_tree_ctrl.h"
 #include "format_summary.h"
+#include "list_commands.h"
 #include "loading_triggers.h"
 #include "main_commands.h"
+#include "main_menus.h"
 #include "main_status_bar.h"
 #include "main_toolbar.h"
 #include "product_info.h"
@@ -34,7 +36,7 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     resize(1000, 640);
 
     m_commands = new MainCommands(this);
-    buildMenus();
+    BuildMainMenu(*menuBar(), *m_commands);
 
     m_statusBar = new MainStatusBar(this);
     setStatusBar(m_statusBar);
@@ -67,6 +69,7 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
             m_loading->loadSelectedFolder(folder, QGuiApplication::queryKeyboardModifiers());
     });
 
+    m_listCommands = new ListCommands(*this, *m_fileList, *m_tree);
     connectCommands();
     m_fileList->RefreshTotals();
     UpdateFormatSummary();
@@ -74,69 +77,6 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
 
 CKESTODlg::~CKESTODlg() {
     BusyFlag = false;
-}
-
-void CKESTODlg::buildMenus() {
-    const auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
-        for (int id : ids) {
-            if (id == 0)
-                menu->addSeparator();
-            else
-                menu->addAction(m_commands->action(CommandId(id)));
-        }
-    };
-    add(menuBar()->addMenu(QStringLiteral("File")),
-        {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
-    add(menuBar()->addMenu(QStringLiteral("Edit")), {ID_OPEN,
-                                                     ID_OPEN_FOLDER,
-                                                     ID_RENAME_FILE,
-                                                     0,
-                                                     ID_SELECT_ALL,
-                                                     ID_SELECT_NONE,
-                                                     ID_REVERSE_SELECT,
-                                                     ID_SELECT_NEXT,
-                                                     0,
-                                                     ID_MOVE_UP,
-                                                     ID_MOVE_DOWN,
-                                                     ID_MOVE_TOP,
-                                                     ID_MOVE_BOTTOM,
-                                                     0,
-                                                     ID_REMOVE_SELECTED,
-                                                     ID_REMOVE_DEAD,
-                                                     ID_REMOVE_DUPLICATES,
-                                                     ID_REMOVE_ALL,
-                                                     ID_DELETE_FILES,
-                                                     0,
-                                                     ID_PROPERTIES});
-    add(menuBar()->addMenu(QStringLiteral("View")), {ID_SHOW_TREE});
-    add(menuBar()->addMenu(QStringLiteral("Operation")), {ID_CONVERT, 0, ID_OPTIONS});
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    add(help, {ID_HELP_CONTENT, 0, ID_DOWNLOAD});
-    QMenu* support = help->addMenu(QStringLiteral("Support"));
-    add(support, {ID_EMAIL_SUPPORT, ID_ONLINE_SUPPORT});
-    // The Format command is reached through its toolbar button, not through the Help menu.
-    add(help, {0, ID_ABOUT});
-}
-
-void CKESTODlg::connectCommands() {
-    const auto wire = [this](CommandId id, auto handler) {
-        QAction* action = m_commands->action(id);
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    wire(ID_ADD_FILES, [this] { m_loading->addFilesFromDialog(); });
-    wire(ID_ADD_FOLDER, [this] { m_loading->addFolderFromDialog(false); });
-    wire(ID_ADD_SUBFOLDERS, [this] { m_loading->addFolderFromDialog(true); });
-
-    QAction* exit = m_commands->action(ID_EXIT);
-    exit->setEnabled(true);
-    connect(exit, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
-
-    QAction* tree = m_commands->action(ID_SHOW_TREE);
-    tree->setEnabled(true);
-    tree->setCheckable(true);
-    tree->setChecked(m_splitter->IsLeftPaneVisible());
-    connect(tree, &QAction::triggered, this, &CKESTODlg::toggleFolderTree);
 }
 
 void CKESTODlg::toggleFolderTree() {

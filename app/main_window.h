@@ -12,6 +12,7 @@
 struct EngineOwner;
 class CFileTreeCtrl;
 class CSSplitter;
+class ListCommands;
 class LoadingTriggers;
 class FileListView;
 class MainCommands;
@@ -40,6 +41,7 @@ public:
     CSSplitter& splitter() const { return *m_splitter; }
     CFileTreeCtrl& folderTree() const { return *m_tree; }
     LoadingTriggers& loading() const { return *m_loading; }
+    ListCommands& listCommands() const { return *m_listCommands; }
     MainStatusBar& statusPanes() const { return *m_statusBar; }
     MainToolBar& toolBar() const { return *m_toolBar; }
     MainCommands& commands() const { return *m_commands; }
@@ -48,10 +50,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildMenus();
     void selectFirstFolder();
     void onLoadingChanged(bool loading);
+    // Connects every command to its handler (command_wiring.cpp).
     void connectCommands();
+    void showListMenu(const QPoint& globalPos);
+    void showTreeMenu(const QPoint& globalPos);
     void restoreFileList();
     void saveWindowState();
     void toggleFolderTree();
@@ -66,6 +70,7 @@ private:
     CFileTreeCtrl* m_tree;
     FileListView* m_fileList;
     LoadingTriggers* m_loading;
+    ListCommands* m_listCommands;
     bool m_closing = false;
     bool m_closeWhenIdle = false;
     bool m_closedNormally = false;

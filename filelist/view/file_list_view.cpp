@@ -53,6 +53,7 @@ FileListView::FileListView(QWidget* parent) : CReportCtrl(parent) {
         const auto* entry = std::any_cast<MediaEntry>(&row.userData);
         return entry && entry->unreadable;
     });
+    setDragEnabled(true);
     m_statusTimer.setSingleShot(true);
     connect(&m_statusTimer, &QTimer::timeout, this,
             [this] { emit paneTextChanged(0, ListTotalsText(m_totals), true); });
@@ -169,6 +170,11 @@ void FileListView::ShowSortArrows() {
 
 void FileListView::StartStatusTimer() {
     m_statusTimer.start(100);
+}
+
+void FileListView::startDrag(Qt::DropActions) {
+    if (m_dragHandler)
+        m_dragHandler();
 }
 
 void FileListView::onSelectionChanged() {

@@ -10,6 +10,7 @@
 
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // Set while a loading thread runs and, around their work, by the commands that remove rows. While it
@@ -62,11 +63,16 @@ public:
     void setSelectionCommandRunning(bool running) { m_selectionCommandRunning = running; }
     // The full path of a row: its Path cell followed by its Name cell.
     QString rowPath(int row) const;
+    // Who carries out a drag of rows out of the list (the drag-out command).
+    void setDragHandler(std::function<void()> handler) { m_dragHandler = std::move(handler); }
 
 signals:
     // A status pane's new text; the tooltip follows it when alsoTooltip is set.
     void paneTextChanged(int pane, const QString& text, bool alsoTooltip);
     void paneTooltipChanged(int pane, const QString& tooltip);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void onSelectionChanged();
@@ -74,6 +80,7 @@ private:
     ListTotals m_totals;
     QTimer m_statusTimer;
     bool m_selectionCommandRunning = false;
+    std::function<void()> m_dragHandler;
 };
 
 // Writes what the media information reader finds into one row of the list.

@@ -1,0 +1,113 @@
+// The main window's commands connected to their handlers, and its two context menus. The four
+// conversion commands and Options stay disabled until the window can convert.
+#include "file_list_view.h"
+#include "file_tree_ctrl.h"
+#include "list_commands.h"
+#include "loading_triggers.h"
+#include "main_commands.h"
+#include "main_menus.h"
+#include "main_window.h"
+#include "splitter.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace {
+// Opens the list's menu for a right click on a row only; neither the empty part of the list nor the
+// menu key opens it.
+class ListMenuFilter : public QObject {
+public:
+    ListMenuFilter(FileListView& list, std::function<void(const QPoint&)> show)
+        : QObject(&list), m_list(list), m_show(std::move(show)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() == QContextMenuEvent::Mouse && m_list.indexAt(menu->pos()).isValid())
+            m_show(menu->globalPos());
+        return true;
+    }
+
+private:
+    FileListView& m_list;
+    std::function<void(const QPoint&)> m_show;
+};
+} // namespace
+
+void CKESTODlg::connectCommands() {
+    const auto wire = [this](CommandId id, auto handler) {
+        QAction* action = m_commands->action(id);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    wire(ID_ADD_FILES, [this] { m_loading->addFilesFromDialog(); });
+    wire(ID_ADD_FOLDER, [this] { m_loading->addFolderFromDialog(false); });
+    wire(ID_ADD_SUBFOLDERS, [this] { m_loading->addFolderFromDialog(true); });
+    m_commands->action(ID_EXIT)->setEnabled(true);
+    connect(m_commands->action(ID_EXIT), &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
+
+    ListCommands* list = m_listCommands;
+    wire(ID_OPEN, [list] { list->open(); });
+    wire(ID_OPEN_FOLDER, [list] { list->openContainingFolder(); });
+    wire(ID_RENAME_FILE, [list] { list->renameFile(); });
+    wire(ID_SELECT_ALL, [list] { list->selectAll(); });
+    wire(ID_SELECT_NONE, [list] { list->selectNone(); });
+    wire(ID_REVERSE_SELECT, [list] { list->reverseSelect(); });
+    wire(ID_SELECT_NEXT, [list] { list->selectNext(); });
+    wire(ID_MOVE_UP, [list] { list->moveUp(); });
+    wire(ID_MOVE_DOWN, [list] { list->moveDown(); });
+    wire(ID_MOVE_TOP, [list] { list->moveToTop(); });
+    wire(ID_MOVE_BOTTOM, [list] { list->moveToBottom(); });
+    wire(ID_REMOVE_SELECTED, [list] { list->removeSelected(); });
+    wire(ID_REMOVE_DEAD, [list] { list->removeDead(); });
+    wire(ID_REMOVE_DUPLICATES, [list] { list->removeDuplicates(); });
+    wire(ID_REMOVE_ALL, [list] { list->removeAll(); });
+    wire(ID_DELETE_FILES, [list] { list->deleteFiles(); });
+    wire(ID_PROPERTIES, [list] { list->properties(); });
+    connect(m_fileList, &CReportCtrl::edited, list, &ListCommands::completeRename);
+    m_fileList->setDragHandler([list] { list->dragOut(); });
+
+    QAction* tree = m_commands->action(ID_SHOW_TREE);
+    tree->setCheckable(true);
+    tree->setChecked(m_splitter->IsLeftPaneVisible());
+    wire(ID_SHOW_TREE, [this] { toggleFolderTree(); });
+
+    CFileTreeCtrl* folders = m_tree;
+    wire(ID_TREE_REFRESH, [folders] { folders->RefreshTree(); });
+    wire(ID_TREE_GO_UP, [folders] { folders->GoUp(); });
+    wire(ID_TREE_GO_BACK, [folders] { folders->GoBack(); });
+    wire(ID_TREE_GO_FORWARD, [folders] { folders->GoForward(); });
+    wire(ID_TREE_EXPAND, [folders] { folders->ExpandAll(folders->currentIndex()); });
+    wire(ID_TREE_OPEN, [folders] { folders->OpenItem(folders->currentIndex()); });
+    wire(ID_TREE_CREATE_FOLDER, [list] { list->createFolder(); });
+    wire(ID_TREE_RENAME, [folders] { folders->RenameItem(folders->currentIndex()); });
+    wire(ID_TREE_DELETE, [folders] {
+        folders->DeleteTreeItem(folders->currentIndex(),
+                                QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+    });
+    wire(ID_TREE_PROPERTIES, [folders] { folders->ShowItemProperties(folders->currentIndex()); });
+    // The back and forward items follow the history.
+    connect(m_tree, &CFileTreeCtrl::folderSelected, this, [this] {
+        m_commands->action(ID_TREE_GO_BACK)->setEnabled(m_tree->CanGoBack());
+        m_commands->action(ID_TREE_GO_FORWARD)->setEnabled(m_tree->CanGoForward());
+    });
+
+    m_fileList->viewport()->installEventFilter(
+        new ListMenuFilter(*m_fileList, [this](const QPoint& at) { showListMenu(at); }));
+    connect(m_tree, &CFileTreeCtrl::contextMenuRequested, this, &CKESTODlg::showTreeMenu);
+}
+
+void CKESTODlg::showListMenu(const QPoint& globalPos) {
+    QMenu* menu = CreateListContextMenu(*m_commands, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+void CKESTODlg::showTreeMenu(const QPoint& globalPos) {
+    QMenu* menu = CreateTreeContextMenu(*m_commands, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}

@@ -1,0 +1,304 @@
+#include "list_commands.h"
+
+#include "file_list_view.h"
+#include "file_tree_ctrl.h"
+#include "folder_operations.h"
+#include "folder_properties.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSet>
+#include <limits>
+
+namespace {
+const QString kCaption = QStringLiteral("Sonavert");
+
+// The file as the file system names it: a link and its target are one file; names that differ only
+// in letter case are two. A missing file keeps its cleaned absolute path, so missing rows are not all
+// taken for one another.
+QString SameFileKey(const QString& path) {
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+}
+
+QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void Tell(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// The removing commands run with the list's busy flag set, so the selection changes they cause are
+// not counted, and repaint once at the end.
+class RemovingRun {
+public:
+    explicit RemovingRun(FileListView& list) : m_list(list) {
+        BusyFlag = true;
+        m_list.setUpdatesEnabled(false);
+    }
+    ~RemovingRun() {
+        m_list.RefreshTotals();
+        m_list.setUpdatesEnabled(true);
+        BusyFlag = false;
+    }
+
+private:
+    FileListView& m_list;
+};
+} // namespace
+
+ListCommands::ListCommands(QWidget& window, FileListView& list, CFileTreeCtrl& tree)
+    : QObject(&window), m_window(window), m_list(list), m_tree(tree),
+      m_open([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+int ListCommands::firstSelectedRow() const {
+    return m_list.FindNextRow(ROW_SELECTED, -1);
+}
+
+void ListCommands::open() {
+    const int row = firstSelectedRow();
+    if (row < 0)
+        return;
+    const QString path = m_list.rowPath(row);
+    if (QFileInfo::exists(path)) {
+        if (!m_open(QUrl::fromLocalFile(path))) {
+            Tell(&m_window, QMessageBox::Warning, kCaption,
+                 QStringLiteral("There is no application associated with the given file name extension."));
+            openContainingFolder();
+        }
+        return;
+    }
+    if (Ask(&m_window, kCaption, QStringLiteral("File NOT Found!  Remove It from the List?")) != QMessageBox::Yes)
+        return;
+    // While a load fills the list, no row leaves it.
+    if (BusyFlag)
+        return;
+    RemovingRun run(m_list);
+    m_list.RemoveListRow(row);
+}
+
+void ListCommands::openContainingFolder() {
+    const int row = firstSelectedRow();
+    if (row >= 0)
+        m_open(QUrl::fromLocalFile(m_list.cellText(row, ColumnPath)));
+}
+
+void ListCommands::properties() {
+    const int row = firstSelectedRow();
+    if (row >= 0)
+        showFolderProperties(m_list.rowPath(row), &m_window);
+}
+
+void ListCommands::renameFile() {
+    const int row = firstSelectedRow();
+    if (row >= 0)
+        m_list.StartEdit(row, ColumnName);
+}
+
+void ListCommands::completeRename(int row, int column) {
+    if (column != ColumnName)
+        return;
+    const QString folder = m_list.cellText(row, ColumnPath);
+    const QString oldName = m_list.EditStartName();
+    const QString newName = m_list.cellText(row, ColumnName);
+    // A name with a separator, "." or "..", or one that is taken, is refused like any failed rename;
+    // an existing file is never replaced.
+    const bool renamed = isValidFolderName(newName) && renameFolder(folder + oldName, folder + newName).ok;
+    if (!renamed) {
+        Tell(&m_window, QMessageBox::NoIcon, kCaption, QStringLiteral("Fail to Rename File!"));
+        m_list.SetCellText(row, ColumnName, oldName);
+    }
+}
+
+template <class Change> void ListCommands::changeSelection(Change change) {
+    m_list.setSelectionCommandRunning(true);
+    change();
+    m_list.setSelectionCommandRunning(false);
+    m_list.ShowSelectionTotals();
+}
+
+void ListCommands::selectAll() {
+    changeSelection([this] { m_list.SetAllRowStates(ROW_ALL, ROW_SELECTED); });
+}
+
+void ListCommands::selectNone() {
+    changeSelection([this] { m_list.SetAllRowStates(ROW_ALL, ROW_UNSELECTED); });
+}
+
+void ListCommands::reverseSelect() {
+    changeSelection([this] { m_list.InvertSelection(); });
+}
+
+void ListCommands::selectNext() {
+    if (m_list.rowCount() == 0)
+        return;
+    changeSelection([this] {
+        const int selected = m_list.CountRows(ROW_SELECTED);
+        int target = 0;
+        if (selected == 1) {
+            const int row = firstSelectedRow();
+            m_list.SetRowStates(row, ROW_UNSELECTED | ROW_UNFOCUSED);
+            target = (row + 1) % m_list.rowCount();
+        } else if (selected > 1) {
+            m_list.SetAllRowStates(ROW_ALL, ROW_UNSELECTED);
+        }
+        m_list.SetRowStates(target, ROW_SELECTED | ROW_FOCUSED);
+        m_list.scrollTo(m_list.model()->index(target, 0));
+    });
+}
+
+void ListCommands::moveFirstSelected(int offset, bool toEnd) {
+    const int row = firstSelectedRow();
+    if (row < 0 || BusyFlag)
+        return;
+    int to = row + offset;
+    if (toEnd)
+        to = offset < 0 ? -1 : std::numeric_limits<int>::max();
+    m_list.MoveRow(row, to);
+    m_list.ColorizeRows(true);
+}
+
+void ListCommands::moveUp() {
+    moveFirstSelected(-1, false);
+}
+
+void ListCommands::moveDown() {
+    moveFirstSelected(1, false);
+}
+
+void ListCommands::moveToTop() {
+    moveFirstSelected(-1, true);
+}
+
+void ListCommands::moveToBottom() {
+    moveFirstSelected(1, true);
+}
+
+void ListCommands::removeWhile(const std::function<int()>& nextRow) {
+    if (BusyFlag)
+        return;
+    RemovingRun run(m_list);
+    for (int row = nextRow(); row >= 0; row = nextRow())
+        m_list.RemoveListRow(row);
+}
+
+void ListCommands::removeSelected() {
+    removeWhile([this] { return firstSelectedRow(); });
+}
+
+void ListCommands::removeAll() {
+    removeWhile([this] { return m_list.rowCount() > 0 ? 0 : -1; });
+}
+
+void ListCommands::removeDead() {
+    if (BusyFlag)
+        return;
+    RemovingRun run(m_list);
+    for (int row = 0; row < m_list.rowCount();) {
+        if (QFileInfo::exists(m_list.rowPath(row)))
+            ++row;
+        else
+            m_list.RemoveListRow(row);
+    }
+}
+
+void ListCommands::removeDuplicates() {
+    if (BusyFlag)
+        return;
+    RemovingRun run(m_list);
+    // One pass with a set of the files seen: the earliest row of each file stays.
+    QSet<QString> seen;
+    for (int row = 0; row < m_list.rowCount();) {
+        const QString key = SameFileKey(m_list.rowPath(row));
+        if (seen.contains(key)) {
+            m_list.RemoveListRow(row);
+        } else {
+            seen.insert(key);
+            ++row;
+        }
+    }
+}
+
+void ListCommands::deleteFiles() {
+    if (firstSelectedRow() < 0) {
+        Tell(&m_window, QMessageBox::Warning, QStringLiteral("Confirmation"),
+             QStringLiteral("Please select ONE file First!"));
+        return;
+    }
+    if (Ask(&m_window, QStringLiteral("Confirmation"), QStringLiteral("Permanently Delete the File(s), Are You Sure?")) ==
+        QMessageBox::No)
+        return;
+    if (BusyFlag)
+        return;
+    QStringList failures;
+    {
+        RemovingRun run(m_list);
+        // A file that cannot be deleted keeps its row; the loop goes on with the next selected one.
+        for (int row = firstSelectedRow(); row >= 0; row = m_list.FindNextRow(ROW_SELECTED, row)) {
+            const QString path = m_list.rowPath(row);
+            QFile file(path);
+            if (file.exists() && !file.remove()) {
+                failures << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+                continue;
+            }
+            m_list.RemoveListRow(row);
+            --row;
+        }
+    }
+    if (!failures.isEmpty())
+        Tell(&m_window, QMessageBox::Warning, QStringLiteral("Confirmation"),
+             QStringLiteral("These files could not be deleted and stay in the list:\n") + failures.join(u'\n'));
+}
+
+void ListCommands::createFolder() {
+    m_tree.CreateFolder(m_tree.currentIndex());
+}
+
+void ListCommands::dragOut() {
+    QList<QUrl> urls;
+    for (int row = firstSelectedRow(); row >= 0; row = m_list.FindNextRow(ROW_SELECTED, row))
+        urls << QUrl::fromLocalFile(m_list.rowPath(row));
+    if (urls.isEmpty())
+        return;
+    auto* drag = new QDrag(&m_list);
+    drag->setMimeData(CreateDragData(urls));
+    if (drag->exec(Qt::CopyAction, Qt::CopyAction) == Qt::IgnoreAction)
+        removeRowsWhoseFilesAreGone();
+}
+
+QMimeData* ListCommands::CreateDragData(const QList<QUrl>& files) {
+    auto* data = new QMimeData;
+    data->setUrls(files);
+    data->setData(DragMarkerFormat, QByteArray(1, '\0'));
+    return data;
+}
+
+void ListCommands::removeRowsWhoseFilesAreGone() {
+    // A target that moved the files reports no effect, as a cancelled drag does: look at the files.
+    if (BusyFlag)
+        return;
+    bool removed = false;
+    m_list.setUpdatesEnabled(false);
+    BusyFlag = true;
+    for (int row = firstSelectedRow(); row >= 0; row = m_list.FindNextRow(ROW_SELECTED, row)) {
+        if (!QFileInfo::exists(m_list.rowPath(row))) {
+            m_list.RemoveListRow(row);
+            removed = true;
+            --row;
+        }
+    }
+    BusyFlag = false;
+    m_list.setUpdatesEnabled(true);
+    if (removed)
+        m_list.RefreshTotals();
+}
