@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <chrono>
 
@@ -71,6 +72,11 @@ CReportCtrl::CReportCtrl(QWidget* parent) : QTreeView(parent), m_model(new Repor
     connect(columns, &QHeaderView::sectionMoved, this, &CReportCtrl::onSectionMoved);
     connect(columns, &QHeaderView::sectionHandleDoubleClicked, this,
             [this](int column) { AutoSizeColumn(column); });
+    // The editor keeps its place while a column under or left of it changes width: the edit goes.
+    connect(columns, &QHeaderView::sectionResized, this, [this] { EndEdit(false); });
+
+    m_clickEditTimer.setSingleShot(true);
+    connect(&m_clickEditTimer, &QTimer::timeout, this, &CReportCtrl::openClickedCell);
 }
 
 CReportCtrl::~CReportCtrl() = default;
@@ -110,6 +116,7 @@ int CReportCtrl::headerImage(int column) const {
 }
 
 int CReportCtrl::InsertReportColumn(int index, const QString& title, Qt::Alignment alignment, int width) {
+    EndEdit(true);
     const int inserted = m_model->insertColumn(index, {title, alignment});
     m_columnStates.insert(m_columnStates.begin() + inserted, ColumnState{true, width, -1});
     m_headerImages.insert(m_headerImages.begin() + inserted, 0);
@@ -122,6 +129,8 @@ int CReportCtrl::GetColumnCount() const {
 }
 
 bool CReportCtrl::ShowColumn(int column, bool show) {
+    // The columns move under the editor; what was typed is kept.
+    EndEdit(true);
     QHeaderView* columns = header();
     const int n = columns->count();
     std::vector<int> order(n); // position -> column
@@ -187,6 +196,21 @@ void CReportCtrl::AutoSizeColumn(int column) {
             resizeColumnToContents(i);
 }
 
+void CReportCtrl::EnsureColumnVisible(int column, bool partialOk) {
+    if (!validColumn(column))
+        return;
+    const int left = header()->sectionViewportPosition(column);
+    const int width = header()->sectionSize(column);
+    const int clientWidth = viewport()->width();
+    if (partialOk && left < clientWidth && left + width > 0)
+        return;
+    // A column that fits and starts in view only needs its right edge brought in; any other gets its
+    // left edge on the left edge of the list.
+    const int shift = (width <= clientWidth && left >= 0) ? std::max(0, left + width - clientWidth) : left;
+    if (shift != 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
+}
+
 std::unique_ptr<QMenu> CReportCtrl::createHeaderMenu() {
     auto menu = std::make_unique<QMenu>(this);
     for (int column = 0; column < GetColumnCount(); ++column) {
@@ -205,6 +229,7 @@ std::unique_ptr<QMenu> CReportCtrl::createHeaderMenu() {
 int CReportCtrl::InsertReportItem(int index, const QString& text, std::any userData) {
     if (GetColumnCount() == 0)
         return -1;
+    EndEdit(true);
     const int row = m_model->insertRow(index, std::move(userData));
     m_model->row(row).texts[0] = text;
     return row;
@@ -214,10 +239,12 @@ int CReportCtrl::insertRowWithTexts(int index, std::vector<QString> texts, std::
                                     QIcon firstImage) {
     if (GetColumnCount() == 0)
         return -1;
+    EndEdit(true);
     return m_model->insertRow(index, std::move(userData), std::move(texts), std::move(firstImage));
 }
 
 bool CReportCtrl::SetCellText(int row, int column, const QString& text) {
+    EndEdit(true);
     if (!validRow(row) || !validColumn(column))
         return false;
     m_model->row(row).texts[column] = text;
@@ -358,6 +385,11 @@ int CReportCtrl::FindNextRow(int filter, int after) const {
 bool CReportCtrl::DeleteRow(int row, bool selectNext) {
     if (!validRow(row))
         return false;
+    // The text typed for the row that goes is dropped with it.
+    EndEdit(row != m_editRow);
+    // The host may have changed the rows on hearing of the committed edit.
+    if (!validRow(row))
+        return false;
     m_model->removeRows(row, 1);
     if (selectNext && validRow(row))
         SetRowStates(row, ROW_SELECTED);
@@ -365,6 +397,7 @@ bool CReportCtrl::DeleteRow(int row, bool selectNext) {
 }
 
 int CReportCtrl::DeleteRows(int filter) {
+    EndEdit(false);
     if (filter & ROW_ALL) {
         const int count = rowCount();
         m_model->removeAllRows();
@@ -391,6 +424,9 @@ int CReportCtrl::DeleteRows(int filter) {
 int CReportCtrl::MoveRow(int from, int to) {
     if (!validRow(from))
         return -1;
+    EndEdit(true);
+    if (!validRow(from))
+        return -1;
     to = std::clamp(to, 0, rowCount() - 1);
     if (to != from)
         m_model->moveRow(from, to);
@@ -399,11 +435,13 @@ int CReportCtrl::MoveRow(int from, int to) {
 
 void CReportCtrl::onColumnClicked(int column) {
     ApplyColumnClick(m_sortOrder, column);
+    EndEdit(true);
     if (column < GetColumnCount() && !isHeaderHidden() && header()->sectionsClickable())
         SortRows(0, rowCount() - 1, true);
 }
 
 void CReportCtrl::onSectionMoved(int logical, int, int newVisual) {
+    EndEdit(false);
     if (m_correctingMove)
         return;
     // Nothing may be dropped among the hidden columns, which collect at the left end.
@@ -420,6 +458,7 @@ void CReportCtrl::onSectionMoved(int logical, int, int newVisual) {
 void CReportCtrl::SortRows(int first, int last, bool highlight) {
     if (m_sortOrder.empty())
         return;
+    EndEdit(true);
     ListBusyFlag = true;
     setUpdatesEnabled(false);
     const ColumnSortInfo primary = m_sortOrder.front();
@@ -527,6 +566,8 @@ void CReportCtrl::paintHint() {
 }
 
 void CReportCtrl::keyPressEvent(QKeyEvent* event) {
+    // A key after a click on the selected row means the user is doing something other than renaming.
+    cancelClickEdit();
     // The space bar does nothing here: it would toggle the current row's selection.
     if (event->key() == Qt::Key_Space) {
         event->accept();

@@ -1,18 +1,23 @@
 // CReportCtrl: the report-view list that shows the file list. On top of a plain item view it adds a
 // record per row (the caller's data and per-cell colours), a sort order of up to six keys with its own
 // comparison, row colours with a highlighted sort column, columns the user hides and shows from a
-// header menu, moving rows, row filters by state, and a hint painted into the empty list.
+// header menu, moving rows, row filters by state, a hint painted into the empty list, and in-place
+// editing of chosen columns (report_edit.cpp).
 #pragma once
 
 #include "report_model.h"
 #include "sort_order.h"
 
+#include <QPersistentModelIndex>
+#include <QTimer>
 #include <QTreeView>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QLineEdit;
 class QMenu;
+class ReportCellEditor;
 
 class CReportCtrl : public QTreeView {
     Q_OBJECT
@@ -43,6 +48,8 @@ public:
     int storedColumnWidth(int column) const;
     // Fits a column (every column for -1) to its contents.
     void AutoSizeColumn(int column);
+    // Scrolls sideways until the column is in view; with partialOk a column partly in view is enough.
+    void EnsureColumnVisible(int column, bool partialOk);
     // The header's context menu: one checkable item per column, the first two greyed, separators
     // before the third and the twelfth. Toggling an item shows or hides its column.
     std::unique_ptr<QMenu> createHeaderMenu();
@@ -84,6 +91,24 @@ public:
     void ColorizeRows(bool highlight);
     int CompareRows(int rowA, int rowB, int column, int depth) const;
 
+    // In-place editing. Editing allowed lets a click open the editor; the host opens it with StartEdit
+    // whatever that says. Every operation that changes rows, columns, texts or the scroll position
+    // closes a running edit first: committing it for content changes, row moves and clicks,
+    // discarding it for scrolling, header tracking and dragging and DeleteRows.
+    void SetEditable(bool editable);
+    bool AddEditableColumn(int column);
+    bool IsColumnEditable(int column) const;
+    // Opens the editor on a cell with the text up to its last "." selected; true when that cell is
+    // being edited afterwards.
+    bool StartEdit(int row, int column);
+    // Closes a running edit; true when it was committed with a changed text.
+    bool EndEdit(bool commit);
+    bool IsEditing() const { return m_editRow >= 0 && m_editColumn >= 0; }
+    // The first-column text of the row when an edit of column 0 began: the old name for a rename.
+    const QString& EditStartName() const { return m_editStartName; }
+    // The line edit over the edited cell; null until the first edit.
+    QLineEdit* cellEditor() const;
+
     // The hint for a tick count: it changes every six seconds, ten texts in turn.
     static QString HintText(uint32_t tickMs);
     static QColor HintColor();
@@ -91,10 +116,17 @@ public:
 signals:
     // Posted after every SortRows, so it arrives when the sort is over.
     void sorted(int column, bool ascending);
+    // Sent synchronously when a committed edit changed a cell's text. The edit is already closed, so
+    // the host may set the old text back.
+    void edited(int row, int column);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     bool validRow(int row) const { return row >= 0 && row < m_model->rowCount(); }
@@ -104,6 +136,11 @@ private:
     void onColumnClicked(int column);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void paintHint();
+    // The keys that move or close a running edit; true when the key was one of them.
+    bool editKey(const QKeyEvent& key);
+    void editorFocusLost(Qt::FocusReason reason);
+    void openClickedCell();
+    void cancelClickEdit();
 
     ReportModel* m_model;
     SortOrder m_sortOrder;
@@ -115,4 +152,16 @@ private:
     bool m_correctingMove = false;
     // The encoded cell texts of the columns being compared, built once per sort.
     mutable std::vector<std::vector<QByteArray>> m_sortTexts;
+
+    std::vector<int> m_editableColumns; // in the order they were added: Tab walks them
+    QString m_editStartName;
+    ReportCellEditor* m_editor = nullptr; // a child of the viewport, made on first use
+    bool m_editingAllowed = false;
+    int m_editRow = -1;
+    int m_editColumn = -1;
+    Qt::Alignment m_editorAlignment;
+    // A click on a row that was already selected and focused opens the editor only once the time for
+    // a double click has passed: a double click belongs to the host.
+    QTimer m_clickEditTimer;
+    QPersistentModelIndex m_clickedCell;
 };

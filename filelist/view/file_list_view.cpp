@@ -82,6 +82,9 @@ void FileListView::restoreLayout(const std::optional<QByteArray>& columnValue,
     SetSortable(true);
     const auto order = sortValue ? SortOrderFromBytes(*sortValue, kFileListColumnCount) : std::nullopt;
     setSortOrder(order.value_or(SortOrder{{0, 1}}));
+    // Renaming a file edits its name in place.
+    SetEditable(true);
+    AddEditableColumn(ColumnName);
     SetShowHint(true);
 }
 

@@ -50,6 +50,10 @@ private slots:
         QCOMPARE(FileListView::columnAlignment(ColumnSize), Qt::AlignRight);
         QCOMPARE(FileListView::columnAlignment(ColumnTitle), Qt::AlignLeft);
         QCOMPARE(list.view.sortOrder(), (SortOrder{{0, 1}}));
+        // Only the name is edited in place (renaming the file).
+        QVERIFY(list.view.IsColumnEditable(ColumnName));
+        QVERIFY(!list.view.IsColumnEditable(ColumnPath));
+        QVERIFY(!list.view.IsColumnEditable(ColumnTitle));
     }
 
     void numericColumnsSortByValue_data() {
