@@ -7,6 +7,7 @@
 class MainCommands;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 void BuildMainMenu(QMenuBar& bar, MainCommands& commands);
 // "Convert Selected" first, drawn as the default item, then the items of the Edit menu.

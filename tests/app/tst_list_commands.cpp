@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -40,7 +41,10 @@ struct Fixture {
     CFileTreeCtrl* tree = new CFileTreeCtrl(FolderTreeRoots{dir.path(), dir.path(), dir.path()}, &window);
     ListCommands commands{window, *list, *tree};
 
-    Fixture() { list->restoreLayout(std::nullopt, std::nullopt); }
+    Fixture() {
+        list->restoreLayout(std::nullopt, std::nullopt);
+        QObject::connect(list, &CReportCtrl::edited, &commands, &ListCommands::completeRename);
+    }
 
     QString path(const QString& name) const { return dir.filePath(name); }
     // A row for a file; the file is made unless `make` is false.
@@ -182,6 +186,42 @@ private slots:
         QVERIFY(yes.texts[1].contains(QStringLiteral("stuck.mp3")));
         QVERIFY(!QFile::exists(f.path(QStringLiteral("a.mp3"))));
         QCOMPARE(f.names(), (QStringList{QStringLiteral("b.mp3"), QStringLiteral("stuck.mp3")}));
+    }
+
+    void renameThroughTheEditor_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("new name") << QStringLiteral("b.wav") << true;
+        QTest::newRow("taken name") << QStringLiteral("taken.mp3") << false;
+        QTest::newRow("separator") << QStringLiteral("sub/b.mp3") << false;
+        QTest::newRow("dot dot") << QStringLiteral("..") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void renameThroughTheEditor() {
+        QFETCH(QString, typed);
+        QFETCH(bool, renamed);
+        Fixture f;
+        f.add(QStringLiteral("a.mp3"));
+        f.add(QStringLiteral("taken.mp3"));
+        QDir().mkpath(f.path(QStringLiteral("sub")));
+        f.select({0});
+        f.commands.renameFile();
+        QVERIFY(f.list->IsEditing());
+        f.list->cellEditor()->setText(typed);
+        BoxAnswerer ok;
+        f.list->EndEdit(true);
+        if (renamed) {
+            QVERIFY(ok.texts.isEmpty());
+            QVERIFY(QFile::exists(f.path(typed)) && !QFile::exists(f.path(QStringLiteral("a.mp3"))));
+            QCOMPARE(f.list->cellText(0, ColumnName), typed);
+            // The row keeps what was read from the file: its type and format stay.
+            QCOMPARE(f.list->entry(0)->format, uint8_t(0));
+        } else {
+            QCOMPARE(ok.texts, QStringList{QStringLiteral("Fail to Rename File!")});
+            QVERIFY(QFile::exists(f.path(QStringLiteral("a.mp3"))));
+            QCOMPARE(f.list->cellText(0, ColumnName), QStringLiteral("a.mp3"));
+        }
+        QVERIFY(QFile::exists(f.path(QStringLiteral("taken.mp3"))));
     }
 
     void openMissingFileOffersToRemoveItAndOpenFallsBackToTheFolder() {
