@@ -1,12 +1,15 @@
-// The main window's commands connected to their handlers, and its two context menus. The four
-// conversion commands and Options stay disabled until the window can convert.
+// The main window's commands connected to their handlers, and its two context menus. Convert, Convert
+// Selected, Options and the output-format choices stay disabled until the window can convert.
+#include "about_dialog.h"
 #include "file_list_view.h"
 #include "file_tree_ctrl.h"
+#include "help_links.h"
 #include "list_commands.h"
 #include "loading_triggers.h"
 #include "main_commands.h"
 #include "main_menus.h"
 #include "main_window.h"
+#include "program_folder.h"
 #include "splitter.h"
 
 #include <QAction>
@@ -93,6 +96,15 @@ void CKESTODlg::connectCommands() {
     connect(m_tree, &CFileTreeCtrl::folderSelected, this, [this] {
         m_commands->action(ID_TREE_GO_BACK)->setEnabled(m_tree->CanGoBack());
         m_commands->action(ID_TREE_GO_FORWARD)->setEnabled(m_tree->CanGoForward());
+    });
+
+    wire(ID_HELP_CONTENT, [] { OpenHelpContent(ProgramFolder()); });
+    wire(ID_DOWNLOAD, [] { OpenDownloadPage(); });
+    wire(ID_EMAIL_SUPPORT, [] { OpenEmailSupport(); });
+    wire(ID_ONLINE_SUPPORT, [] { OpenOnlineSupport(); });
+    wire(ID_ABOUT, [this] {
+        CAboutDlg about(this);
+        about.exec();
     });
 
     m_fileList->viewport()->installEventFilter(
