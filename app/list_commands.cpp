@@ -1,5 +1,6 @@
 #include "list_commands.h"
 
+#include "file_entries.h"
 #include "file_list_view.h"
 #include "file_tree_ctrl.h"
 #include "folder_operations.h"
@@ -17,14 +18,6 @@
 namespace {
 const QString kCaption = QStringLiteral("Sonavert");
 
-// The file as the file system names it: a link and its target are one file; names that differ only
-// in letter case are two. A missing file keeps its cleaned absolute path, so missing rows are not all
-// taken for one another.
-QString SameFileKey(const QString& path) {
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
-}
 
 QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
@@ -78,7 +71,8 @@ void ListCommands::open() {
         }
         return;
     }
-    if (Ask(&m_window, kCaption, QStringLiteral("File NOT Found!  Remove It from the List?")) != QMessageBox::Yes)
+    if (Ask(&m_window, kCaption, QStringLiteral("File NOT Found!  Remove It from the List?")) !=
+        QMessageBox::Yes)
         return;
     // While a load fills the list, no row leaves it.
     if (BusyFlag)
@@ -235,8 +229,8 @@ void ListCommands::deleteFiles() {
              QStringLiteral("Please select ONE file First!"));
         return;
     }
-    if (Ask(&m_window, QStringLiteral("Confirmation"), QStringLiteral("Permanently Delete the File(s), Are You Sure?")) ==
-        QMessageBox::No)
+    if (Ask(&m_window, QStringLiteral("Confirmation"),
+            QStringLiteral("Permanently Delete the File(s), Are You Sure?")) == QMessageBox::No)
         return;
     if (BusyFlag)
         return;
@@ -257,7 +251,8 @@ void ListCommands::deleteFiles() {
     }
     if (!failures.isEmpty())
         Tell(&m_window, QMessageBox::Warning, QStringLiteral("Confirmation"),
-             QStringLiteral("These files could not be deleted and stay in the list:\n") + failures.join(u'\n'));
+             QStringLiteral("These files could not be deleted and stay in the list:\n") +
+                 failures.join(u'\n'));
 }
 
 void ListCommands::createFolder() {

@@ -25,13 +25,6 @@ struct LoaderHandles {
     MediaReaderHandles handles;
 };
 
-// The file as the file system names it: a link and its target are one file, two names that differ only
-// in letter case are two. A missing file keeps its cleaned absolute path.
-QString SameFileKey(const QString& path) {
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
-}
 } // namespace
 
 LoadingTriggers::LoadingTriggers(QMainWindow& window, FileListView& list, EngineOwner& engine,

@@ -7,11 +7,26 @@
 #include <QMenuBar>
 
 namespace {
-const QList<int> kEditItems = {ID_OPEN,          ID_OPEN_FOLDER,    ID_RENAME_FILE,     0,
-                               ID_SELECT_ALL,    ID_SELECT_NONE,    ID_REVERSE_SELECT,  ID_SELECT_NEXT,
-                               0,                ID_MOVE_UP,        ID_MOVE_DOWN,       ID_MOVE_TOP,
-                               ID_MOVE_BOTTOM,   0,                 ID_REMOVE_SELECTED, ID_REMOVE_DEAD,
-                               ID_REMOVE_DUPLICATES, ID_REMOVE_ALL, ID_DELETE_FILES,    0,
+const QList<int> kEditItems = {ID_OPEN,
+                               ID_OPEN_FOLDER,
+                               ID_RENAME_FILE,
+                               0,
+                               ID_SELECT_ALL,
+                               ID_SELECT_NONE,
+                               ID_REVERSE_SELECT,
+                               ID_SELECT_NEXT,
+                               0,
+                               ID_MOVE_UP,
+                               ID_MOVE_DOWN,
+                               ID_MOVE_TOP,
+                               ID_MOVE_BOTTOM,
+                               0,
+                               ID_REMOVE_SELECTED,
+                               ID_REMOVE_DEAD,
+                               ID_REMOVE_DUPLICATES,
+                               ID_REMOVE_ALL,
+                               ID_DELETE_FILES,
+                               0,
                                ID_PROPERTIES};
 
 void Add(QMenu* menu, MainCommands& commands, const QList<int>& items) {
@@ -25,7 +40,8 @@ void Add(QMenu* menu, MainCommands& commands, const QList<int>& items) {
 } // namespace
 
 void BuildMainMenu(QMenuBar& bar, MainCommands& commands) {
-    Add(bar.addMenu(QStringLiteral("File")), commands, {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
+    Add(bar.addMenu(QStringLiteral("File")), commands,
+        {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
     Add(bar.addMenu(QStringLiteral("Edit")), commands, kEditItems);
     Add(bar.addMenu(QStringLiteral("View")), commands, {ID_SHOW_TREE});
     Add(bar.addMenu(QStringLiteral("Operation")), commands, {ID_CONVERT, 0, ID_OPTIONS});
@@ -49,7 +65,7 @@ QMenu* CreateListContextMenu(MainCommands& commands, QWidget* parent) {
 QMenu* CreateTreeContextMenu(MainCommands& commands, QWidget* parent) {
     auto* menu = new QMenu(parent);
     Add(menu, commands,
-        {ID_SHOW_TREE, 0, ID_TREE_REFRESH, ID_TREE_GO_UP, ID_TREE_GO_BACK, ID_TREE_GO_FORWARD, ID_TREE_EXPAND, 0,
-         ID_TREE_OPEN, ID_TREE_CREATE_FOLDER, ID_TREE_RENAME, ID_TREE_DELETE, ID_TREE_PROPERTIES});
+        {ID_SHOW_TREE, 0, ID_TREE_REFRESH, ID_TREE_GO_UP, ID_TREE_GO_BACK, ID_TREE_GO_FORWARD, ID_TREE_EXPAND,
+         0, ID_TREE_OPEN, ID_TREE_CREATE_FOLDER, ID_TREE_RENAME, ID_TREE_DELETE, ID_TREE_PROPERTIES});
     return menu;
 }

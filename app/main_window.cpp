@@ -64,10 +64,15 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     m_loading = new LoadingTriggers(*this, *m_fileList, engine, settings);
     connect(m_loading, &LoadingTriggers::loadingChanged, this, &CKESTODlg::onLoadingChanged);
     // A folder chosen in the tree fills the list, while the tree is shown.
-    connect(m_tree, &CFileTreeCtrl::folderSelected, this, [this](const QString& folder) {
-        if (m_splitter->IsLeftPaneVisible())
-            m_loading->loadSelectedFolder(folder, QGuiApplication::queryKeyboardModifiers());
-    });
+    // The load starts once the click that chose the folder is fully handled: loading disables the tree,
+    // and a right click must still reach it to open the tree's menu.
+    connect(
+        m_tree, &CFileTreeCtrl::folderSelected, this,
+        [this](const QString& folder) {
+            if (m_splitter->IsLeftPaneVisible())
+                m_loading->loadSelectedFolder(folder, QGuiApplication::queryKeyboardModifiers());
+        },
+        Qt::QueuedConnection);
 
     m_listCommands = new ListCommands(*this, *m_fileList, *m_tree);
     connectCommands();

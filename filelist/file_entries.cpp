@@ -42,6 +42,12 @@ void ScanFolderFiles(const QDir& dir, const QStringList& extensions,
 
 } // namespace
 
+QString SameFileKey(const QString& path) {
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+}
+
 QString ExtensionText(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return (dot < 0 ? name : name.mid(dot + 1)).toUpper();

@@ -10,6 +10,11 @@
 #include <QStringList>
 #include <functional>
 
+// What makes two paths name the same file, as the file system decides: a link and its target are one
+// file, names that differ only in letter case are two. A missing file gives its cleaned absolute path,
+// so missing files are never taken for one another.
+QString SameFileKey(const QString& path);
+
 // The AudioFormat code of a file name's extension (the text after its last dot, or the whole name),
 // compared in upper case; 0 when it is none of "WAV", "MP3", "WMA", "OGG".
 int FormatOfExtension(const QString& name);

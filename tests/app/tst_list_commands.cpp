@@ -70,7 +70,8 @@ struct Fixture {
     }
     QList<int> selected() const {
         QList<int> rows;
-        for (int row = list->FindNextRow(ROW_SELECTED, -1); row >= 0; row = list->FindNextRow(ROW_SELECTED, row))
+        for (int row = list->FindNextRow(ROW_SELECTED, -1); row >= 0;
+             row = list->FindNextRow(ROW_SELECTED, row))
             rows << row;
         return rows;
     }
@@ -95,28 +96,28 @@ private slots:
         QTest::addColumn<QList<int>>("after");
         QTest::newRow("down moves only the first selected") << QList<int>{1, 2, 3} << &ListCommands::moveDown
                                                             << QStringLiteral("acbde") << QList<int>{1, 2, 3};
-        QTest::newRow("up at the top") << QList<int>{0} << &ListCommands::moveUp << QStringLiteral("abcde")
-                                       << QList<int>{0};
-        QTest::newRow("down at the bottom") << QList<int>{4} << &ListCommands::moveDown
-                                            << QStringLiteral("abcde") << QList<int>{4};
+        QTest::newRow("up at the top")
+            << QList<int>{0} << &ListCommands::moveUp << QStringLiteral("abcde") << QList<int>{0};
+        QTest::newRow("down at the bottom")
+            << QList<int>{4} << &ListCommands::moveDown << QStringLiteral("abcde") << QList<int>{4};
         QTest::newRow("to top") << QList<int>{2} << &ListCommands::moveToTop << QStringLiteral("cabde")
                                 << QList<int>{0};
         QTest::newRow("to bottom") << QList<int>{1} << &ListCommands::moveToBottom << QStringLiteral("acdeb")
                                    << QList<int>{4};
-        QTest::newRow("next from none") << QList<int>{} << &ListCommands::selectNext << QStringLiteral("abcde")
-                                        << QList<int>{0};
+        QTest::newRow("next from none")
+            << QList<int>{} << &ListCommands::selectNext << QStringLiteral("abcde") << QList<int>{0};
         QTest::newRow("next wraps") << QList<int>{4} << &ListCommands::selectNext << QStringLiteral("abcde")
                                     << QList<int>{0};
-        QTest::newRow("next from two") << QList<int>{2, 3} << &ListCommands::selectNext
-                                       << QStringLiteral("abcde") << QList<int>{0};
+        QTest::newRow("next from two")
+            << QList<int>{2, 3} << &ListCommands::selectNext << QStringLiteral("abcde") << QList<int>{0};
         QTest::newRow("next") << QList<int>{1} << &ListCommands::selectNext << QStringLiteral("abcde")
                               << QList<int>{2};
         QTest::newRow("all") << QList<int>{1} << &ListCommands::selectAll << QStringLiteral("abcde")
                              << QList<int>{0, 1, 2, 3, 4};
         QTest::newRow("none") << QList<int>{1, 3} << &ListCommands::selectNone << QStringLiteral("abcde")
                               << QList<int>{};
-        QTest::newRow("reverse") << QList<int>{1, 3} << &ListCommands::reverseSelect << QStringLiteral("abcde")
-                                 << QList<int>{0, 2, 4};
+        QTest::newRow("reverse") << QList<int>{1, 3} << &ListCommands::reverseSelect
+                                 << QStringLiteral("abcde") << QList<int>{0, 2, 4};
     }
     void movesAndSelections() {
         QFETCH(QList<int>, before);
@@ -237,8 +238,9 @@ private slots:
         {
             BoxAnswerer ok;
             f.commands.open();
-            QCOMPARE(ok.texts, QStringList{QStringLiteral(
-                                   "There is no application associated with the given file name extension.")});
+            QCOMPARE(ok.texts,
+                     QStringList{QStringLiteral(
+                         "There is no application associated with the given file name extension.")});
         }
         QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(f.path(QStringLiteral("song.xyz"))),
                                       QUrl::fromLocalFile(f.dir.path() + u'/')}));
@@ -268,8 +270,9 @@ private slots:
         Fixture f;
         f.add(QStringLiteral("a.mp3"));
         f.add(QStringLiteral("b.mp3"));
-        const std::unique_ptr<QMimeData> data(ListCommands::CreateDragData(
-            {QUrl::fromLocalFile(f.path(QStringLiteral("a.mp3"))), QUrl::fromLocalFile(f.path(QStringLiteral("b.mp3")))}));
+        const std::unique_ptr<QMimeData> data(
+            ListCommands::CreateDragData({QUrl::fromLocalFile(f.path(QStringLiteral("a.mp3"))),
+                                          QUrl::fromLocalFile(f.path(QStringLiteral("b.mp3")))}));
         QCOMPARE(data->urls().size(), 2);
         QVERIFY(data->hasFormat(QStringLiteral("text/uri-list")));
         QCOMPARE(data->data(DragMarkerFormat), QByteArray(1, '\0'));

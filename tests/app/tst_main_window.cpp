@@ -2,17 +2,18 @@
 // the folder-tree toggle, and the window state that survives a restart.
 #include "component_registry.h"
 #include "engine_owner.h"
+#include "file_list_view.h"
 #include "file_loader.h"
 #include "file_tree_ctrl.h"
 #include "loading_triggers.h"
-#include "program_folder.h"
-#include "wav_fixture.h"
-#include "file_list_view.h"
 #include "main_commands.h"
+#include "main_menus.h"
 #include "main_status_bar.h"
 #include "main_toolbar.h"
 #include "main_window.h"
+#include "program_folder.h"
 #include "splitter.h"
+#include "wav_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,11 +22,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -132,6 +134,71 @@ private slots:
         window.UpdateFormatSummary();
         QVERIFY(window.statusPanes().paneText(2).startsWith(QStringLiteral("  WAV:  Signed 16 bit PCM")));
         QCOMPARE(window.toolBar().formatImageName(), QStringLiteral("format-wav"));
+    }
+
+    void menusAndAcceleratorsMatchTheCommandTable() {
+        ConverterSettings settings = DefaultSettings();
+        CKESTODlg window(*m_engine, settings);
+        const QStringList edit{QStringLiteral("Open"),
+                               QStringLiteral("Open Containing Folder"),
+                               QStringLiteral("Rename File"),
+                               QStringLiteral("-"),
+                               QStringLiteral("Select All"),
+                               QStringLiteral("Select None"),
+                               QStringLiteral("Reverse Select"),
+                               QStringLiteral("Select Next"),
+                               QStringLiteral("-"),
+                               QStringLiteral("Move Up"),
+                               QStringLiteral("Move Down"),
+                               QStringLiteral("Move to Top"),
+                               QStringLiteral("Move to Bottom"),
+                               QStringLiteral("-"),
+                               QStringLiteral("Remove Selected"),
+                               QStringLiteral("Remove Dead"),
+                               QStringLiteral("Remove Duplicates"),
+                               QStringLiteral("Remove All"),
+                               QStringLiteral("Delete Files"),
+                               QStringLiteral("-"),
+                               QStringLiteral("Properties")};
+        QCOMPARE(texts(window.menuBar()->actions()[1]->menu()->actions()), edit);
+
+        const std::unique_ptr<QMenu> list(CreateListContextMenu(window.commands(), &window));
+        QCOMPARE(texts(list->actions()),
+                 (QStringList{QStringLiteral("Convert Selected"), QStringLiteral("-")} + edit));
+        QCOMPARE(list->defaultAction(), window.commands().action(ID_CONVERT_SELECTED));
+        const std::unique_ptr<QMenu> tree(CreateTreeContextMenu(window.commands(), &window));
+        QCOMPARE(
+            texts(tree->actions()),
+            (QStringList{QStringLiteral("Show/Hide Folder Tree"), QStringLiteral("-"),
+                         QStringLiteral("Refresh"), QStringLiteral("Go Up"), QStringLiteral("Go Back"),
+                         QStringLiteral("Go Forward"), QStringLiteral("Expand Folder"), QStringLiteral("-"),
+                         QStringLiteral("Open"), QStringLiteral("Create Folder"), QStringLiteral("Rename"),
+                         QStringLiteral("Delete"), QStringLiteral("Properties")}));
+
+        const QList<QPair<QString, CommandId>> accelerators = {
+            {QStringLiteral("F1"), ID_HELP_CONTENT},
+            {QStringLiteral("F2"), ID_RENAME_FILE},
+            {QStringLiteral("F3"), ID_CONVERT},
+            {QStringLiteral("Shift+F3"), ID_CONVERT_SELECTED},
+            {QStringLiteral("F5"), ID_TREE_REFRESH},
+            {QStringLiteral("F6"), ID_ADD_FILES},
+            {QStringLiteral("F7"), ID_ADD_FOLDER},
+            {QStringLiteral("F8"), ID_ADD_SUBFOLDERS},
+            {QStringLiteral("F9"), ID_SHOW_TREE},
+            {QStringLiteral("Ctrl+A"), ID_SELECT_ALL},
+            {QStringLiteral("Ctrl+O"), ID_OPTIONS},
+            {QStringLiteral("Del"), ID_REMOVE_SELECTED},
+            {QStringLiteral("Shift+Del"), ID_DELETE_FILES},
+            {QStringLiteral("Ctrl+Up"), ID_MOVE_UP},
+            {QStringLiteral("Ctrl+Down"), ID_MOVE_DOWN},
+            {QStringLiteral("Ctrl+Shift+Up"), ID_MOVE_TOP},
+            {QStringLiteral("Ctrl+Shift+Down"), ID_MOVE_BOTTOM}};
+        int withKeys = 0;
+        for (QAction* action : window.commands().all())
+            withKeys += action->shortcut().isEmpty() ? 0 : 1;
+        QCOMPARE(withKeys, accelerators.size());
+        for (const auto& [key, id] : accelerators)
+            QCOMPARE(window.commands().action(id)->shortcut(), QKeySequence(key));
     }
 
     void statusPanesEndAtAQuarterAndAtHalf() {
@@ -275,7 +342,8 @@ private slots:
 
     void secondStartRaisesTheFirstAndEnds() {
         QTemporaryDir runtime;
-        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
