@@ -8,12 +8,14 @@
 #include "loading_triggers.h"
 #include "main_commands.h"
 #include "main_menus.h"
+#include "main_toolbar.h"
 #include "main_window.h"
 #include "program_folder.h"
 #include "splitter.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -98,6 +100,7 @@ void CKESTODlg::connectCommands() {
         m_commands->action(ID_TREE_GO_FORWARD)->setEnabled(m_tree->CanGoForward());
     });
 
+    wire(ID_FORMAT, [this] { showFormatMenu(); });
     wire(ID_HELP_CONTENT, [] { OpenHelpContent(ProgramFolder()); });
     wire(ID_DOWNLOAD, [] { OpenDownloadPage(); });
     wire(ID_EMAIL_SUPPORT, [] { OpenEmailSupport(); });
@@ -116,6 +119,13 @@ void CKESTODlg::showListMenu(const QPoint& globalPos) {
     QMenu* menu = CreateListContextMenu(*m_commands, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
+}
+
+void CKESTODlg::showFormatMenu() {
+    QMenu* menu = CreateFormatMenu(*m_commands, m_settings.output.outputFormat, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* button = m_toolBar->widgetForAction(m_commands->action(ID_FORMAT));
+    menu->popup(button ? button->mapToGlobal(button->rect().bottomLeft()) : QCursor::pos());
 }
 
 void CKESTODlg::showTreeMenu(const QPoint& globalPos) {

@@ -69,3 +69,18 @@ QMenu* CreateTreeContextMenu(MainCommands& commands, QWidget* parent) {
          0, ID_TREE_OPEN, ID_TREE_CREATE_FOLDER, ID_TREE_RENAME, ID_TREE_DELETE, ID_TREE_PROPERTIES});
     return menu;
 }
+
+QMenu* CreateFormatMenu(MainCommands& commands, int outputFormat, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const struct {
+        CommandId id;
+        int format;
+    } items[] = {{ID_FORMAT_MP3, 2}, {ID_FORMAT_OGG, 4}, {ID_FORMAT_WAV, 1}, {ID_FORMAT_WMA, 3}};
+    for (const auto& item : items) {
+        QAction* action = commands.action(item.id);
+        action->setCheckable(true);
+        action->setChecked(item.format == outputFormat);
+        menu->addAction(action);
+    }
+    return menu;
+}

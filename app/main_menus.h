@@ -13,3 +13,6 @@ void BuildMainMenu(QMenuBar& bar, MainCommands& commands);
 // "Convert Selected" first, drawn as the default item, then the items of the Edit menu.
 QMenu* CreateListContextMenu(MainCommands& commands, QWidget* parent);
 QMenu* CreateTreeContextMenu(MainCommands& commands, QWidget* parent);
+// The output formats "MP3", "OGG", "WAV", "WMA", the one of `outputFormat` (an AudioFormat code)
+// checked.
+QMenu* CreateFormatMenu(MainCommands& commands, int outputFormat, QWidget* parent);

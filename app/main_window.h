@@ -56,6 +56,8 @@ private:
     void connectCommands();
     void showListMenu(const QPoint& globalPos);
     void showTreeMenu(const QPoint& globalPos);
+    // Below the Format button, not covering it.
+    void showFormatMenu();
     void restoreFileList();
     void saveWindowState();
     void toggleFolderTree();

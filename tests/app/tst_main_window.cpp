@@ -175,6 +175,11 @@ private slots:
                          QStringLiteral("Open"), QStringLiteral("Create Folder"), QStringLiteral("Rename"),
                          QStringLiteral("Delete"), QStringLiteral("Properties")}));
 
+        const std::unique_ptr<QMenu> formats(CreateFormatMenu(window.commands(), 1, &window));
+        QCOMPARE(texts(formats->actions()), (QStringList{QStringLiteral("MP3"), QStringLiteral("OGG"),
+                                                         QStringLiteral("WAV"), QStringLiteral("WMA")}));
+        QVERIFY(!formats->actions()[0]->isChecked() && formats->actions()[2]->isChecked());
+
         const QList<QPair<QString, CommandId>> accelerators = {
             {QStringLiteral("F1"), ID_HELP_CONTENT},
             {QStringLiteral("F2"), ID_RENAME_FILE},
