@@ -33,8 +33,9 @@ int Rate(int32_t index) {
     return int(SampleRateTable[size_t(index)]);
 }
 
-// The writer's text for the profile; empty when there is no writer or it refuses.
-QString ProfileDescription(const WmaInstance& writer, int32_t profile) {
+} // namespace
+
+QString WmaProfileDescription(const WmaInstance& writer, int32_t profile) {
     if (!writer || writer->SetProfileIndex(int16_t(profile)) != wmafile::kOk)
         return {};
     // The component cuts the text to the buffer it is given: a larger one until the text fits.
@@ -50,8 +51,6 @@ QString ProfileDescription(const WmaInstance& writer, int32_t profile) {
     return QString::fromStdU16String(text);
 }
 
-} // namespace
-
 QString FormatSummary(const OutputSettings& settings, const WmaInstance& wmaWriter) {
     ConverterSettings checked;
     checked.output = settings;
@@ -66,7 +65,7 @@ QString FormatSummary(const OutputSettings& settings, const WmaInstance& wmaWrit
                                     : QStringLiteral(" Automatic Frequency;")) +
                ChannelText(s.wavChannels);
     case AudioFormat::Wma: {
-        const QString description = ProfileDescription(wmaWriter, s.wmaProfileIndex);
+        const QString description = WmaProfileDescription(wmaWriter, s.wmaProfileIndex);
         return QStringLiteral("WMA:  ") +
                (description.isEmpty() ? QStringLiteral("Profile %1").arg(s.wmaProfileIndex) : description);
     }

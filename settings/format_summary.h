@@ -15,3 +15,8 @@
 // with the profile number. The writing instance serves the encoder thread during a batch, so call this
 // only while no batch runs (the options and quick-format commands are not available then).
 QString FormatSummary(const OutputSettings& settings, const WmaInstance& wmaWriter);
+
+// The writer's text for profile number `profile` (" WMA 9.2  128kbps; 44100 Hz; Stereo; CBR;"); empty
+// when there is no writer or it refuses the profile. Selects the profile on the writer, so the same
+// rule holds: only while no batch runs.
+QString WmaProfileDescription(const WmaInstance& writer, int32_t profile);

@@ -1,0 +1,426 @@
+#include "options_dialog.h"
+
+#include "audio_format.h"
+#include "folder_dialog.h"
+#include "format_summary.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The format list's positions, in the order the list shows them.
+constexpr int kMp3Position = 0;
+constexpr int kOggPosition = 1;
+constexpr int kWavPosition = 2;
+constexpr int kWmaPosition = 3;
+constexpr int kFormatAtPosition[] = {AudioFormat::Mp3, AudioFormat::Ogg, AudioFormat::Wav, AudioFormat::Wma};
+
+// The drop-down widths: the presets are longer than the list itself.
+constexpr int kPresetDropDownWidth = 360;
+constexpr int kDropDownWidth = 256;
+
+constexpr int kMostJobs = 16;
+
+// ExtensionFilter bits.
+constexpr int32_t kWavBit = 1;
+constexpr int32_t kMp3Bit = 2;
+constexpr int32_t kWmaBit = 4;
+constexpr int32_t kOggBit = 8;
+
+// Position n is SampleRateTable[n].
+QStringList FrequencyTexts() {
+    return {QStringLiteral(" Automatic (Fastest & Optimal Way, Recommended)"),
+            QStringLiteral("   8000 Hertz"),
+            QStringLiteral(" 11025 Hertz"),
+            QStringLiteral(" 12000 Hertz"),
+            QStringLiteral(" 16000 Hertz"),
+            QStringLiteral(" 22050 Hertz"),
+            QStringLiteral(" 24000 Hertz"),
+            QStringLiteral(" 32000 Hertz"),
+            QStringLiteral(" 44100 Hertz"),
+            QStringLiteral(" 48000 Hertz")};
+}
+
+// Position n is the stored channel value; MP3 adds its two stereo modes.
+QStringList ChannelTexts(bool mp3) {
+    QStringList texts{QStringLiteral(" Automatic (Fastest & Optimal Way, Recommended)"),
+                      QStringLiteral(" Mono"), QStringLiteral(" Stereo")};
+    if (mp3)
+        texts << QStringLiteral(" Joint Stereo") << QStringLiteral(" Dual Channel");
+    return texts;
+}
+
+// Position n is BitrateTable[n].
+QStringList BitrateTexts() {
+    QStringList texts;
+    for (const uint32_t kbps : BitrateTable)
+        texts << QString::asprintf(" %3u kbits per second", kbps);
+    return texts;
+}
+
+// Position n is Vorbis quality n - 1 tenths. The entries with an odd tenth carry a tab after "Quality",
+// as they always have.
+QStringList QualityTexts() {
+    return {QStringLiteral(" Quality -0.1;  Estimated Bitrate:    48kbps"),
+            QStringLiteral(" Quality  0.0;  Estimated Bitrate:    64kbps"),
+            QStringLiteral(" Quality\t  0.1;  Estimated Bitrate:    80kbps"),
+            QStringLiteral(" Quality  0.2;  Estimated Bitrate:    96kbps"),
+            QStringLiteral(" Quality\t  0.3;  Estimated Bitrate:   112kbps"),
+            QStringLiteral(" Quality  0.4;  Estimated Bitrate:   128kbps"),
+            QStringLiteral(" Quality\t  0.5;  Estimated Bitrate:   160kbps"),
+            QStringLiteral(" Quality  0.6;  Estimated Bitrate:   192kbps"),
+            QStringLiteral(" Quality\t  0.7;  Estimated Bitrate:   224kbps"),
+            QStringLiteral(" Quality  0.8;  Estimated Bitrate:   256kbps"),
+            QStringLiteral(" Quality\t  0.9;  Estimated Bitrate:   350kbps"),
+            QStringLiteral(" Quality  1.0;  Estimated Bitrate:   500kbps")};
+}
+
+// Position n is wavSubFormat n.
+QStringList CodecTexts() {
+    return {QStringLiteral(" Unsigned 8 bit PCM"), QStringLiteral(" Signed 16 bit PCM")};
+}
+
+// What each WMA profile produces, for the built-in preset texts.
+struct WmaPreset {
+    int kbps;
+    int hertz;
+    int channels;
+    bool lowDelay;
+};
+constexpr WmaPreset kWmaPresets[COption::WmaProfileCount] = {
+    {0, 8000, 1, false},    {5, 8000, 1, false},    {6, 8000, 1, false},    {8, 8000, 1, false},
+    {8, 11025, 1, false},   {10, 11025, 1, false},  {10, 16000, 1, false},  {12, 16000, 1, false},
+    {12, 8000, 2, false},   {16, 16000, 1, false},  {16, 22050, 1, false},  {16, 16000, 2, false},
+    {20, 22050, 1, false},  {20, 32000, 1, false},  {20, 44100, 1, false},  {20, 16000, 2, false},
+    {20, 22050, 2, false},  {22, 22050, 2, false},  {24, 32000, 2, false},  {32, 44100, 1, false},
+    {32, 22050, 2, false},  {32, 32000, 2, false},  {32, 44100, 2, false},  {40, 32000, 2, false},
+    {48, 44100, 1, false},  {48, 32000, 2, false},  {48, 44100, 2, false},  {63, 48000, 2, true},
+    {64, 44100, 2, false},  {64, 48000, 2, false},  {80, 44100, 2, false},  {95, 48000, 2, true},
+    {96, 44100, 2, false},  {96, 48000, 2, false},  {127, 48000, 2, true},  {128, 44100, 2, false},
+    {128, 48000, 2, false}, {160, 44100, 2, false}, {160, 48000, 2, false}, {191, 48000, 2, true},
+    {192, 44100, 2, false}, {192, 48000, 2, false}, {256, 44100, 2, false}, {320, 44100, 2, false},
+};
+
+void SelectIn(QComboBox* list, int position) {
+    list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
+}
+
+} // namespace
+
+COption::COption(ConverterSettings& settings, WmaProfileDescriber describeProfile, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_describeProfile(std::move(describeProfile)) {
+    buildControls();
+    OnInitDialog();
+}
+
+COption::COption(ConverterSettings& settings, const WmaInstance& wmaWriter, QWidget* parent)
+    : COption(
+          settings, [wmaWriter](int32_t profile) { return WmaProfileDescription(wmaWriter, profile); },
+          parent) {}
+
+QString COption::BuiltInWmaPreset(int32_t profile) {
+    const int32_t position = profile - FirstWmaProfile;
+    if (position < 0 || position >= WmaProfileCount)
+        return {};
+    const WmaPreset& preset = kWmaPresets[position];
+    return QString::asprintf(" WMA 9.2 %4dkbps; %5d Hz; %6s; %s;", preset.kbps, preset.hertz,
+                             preset.channels == 1 ? "Mono" : "Stereo",
+                             preset.lowDelay ? "Low Delay CBR" : "CBR");
+}
+
+void COption::buildControls() {
+    setWindowTitle(QStringLiteral("Options"));
+
+    auto* filterGroup = new QGroupBox(QStringLiteral("File Type Filter"), this);
+    auto* filterRow = new QHBoxLayout(filterGroup);
+    const auto addBox = [&](const char* name, const QString& text) {
+        auto* box = new QCheckBox(text, filterGroup);
+        box->setObjectName(QLatin1String(name));
+        filterRow->addWidget(box);
+        return box;
+    };
+    m_mp3Box = addBox("mp3Box", QStringLiteral("*.mp3"));
+    m_oggBox = addBox("oggBox", QStringLiteral("*.ogg"));
+    m_wavBox = addBox("wavBox", QStringLiteral("*.wav"));
+    m_wmaBox = addBox("wmaBox", QStringLiteral("*.wma"));
+    filterRow->addStretch();
+
+    auto* folderGroup = new QGroupBox(QStringLiteral("Output Folder"), this);
+    auto* folderLayout = new QVBoxLayout(folderGroup);
+    m_sameAsSource = new QRadioButton(QStringLiteral("Same As Source"), folderGroup);
+    m_sameAsSource->setObjectName(QStringLiteral("sameAsSource"));
+    m_saveFilesTo = new QRadioButton(QStringLiteral("Save Files to"), folderGroup);
+    m_saveFilesTo->setObjectName(QStringLiteral("saveFilesTo"));
+    auto* radios = new QButtonGroup(this);
+    radios->addButton(m_sameAsSource);
+    radios->addButton(m_saveFilesTo);
+    // Read-only rather than disabled: the folder can still be read in full and copied, but only the
+    // browse button chooses it, so it always names a folder the user picked.
+    m_folderEdit = new QLineEdit(folderGroup);
+    m_folderEdit->setObjectName(QStringLiteral("folderEdit"));
+    m_folderEdit->setReadOnly(true);
+    m_folderEdit->setMinimumWidth(280);
+    m_browseButton = new QPushButton(QStringLiteral("..."), folderGroup);
+    m_browseButton->setObjectName(QStringLiteral("browseButton"));
+    m_browseButton->setFixedWidth(m_browseButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) * 3);
+    auto* saveRow = new QHBoxLayout;
+    saveRow->addWidget(m_saveFilesTo);
+    saveRow->addWidget(m_folderEdit, 1);
+    saveRow->addWidget(m_browseButton);
+    folderLayout->addWidget(m_sameAsSource);
+    folderLayout->addLayout(saveRow);
+    connect(m_sameAsSource, &QRadioButton::toggled, this,
+            [this](bool sameAsSource) { m_browseButton->setEnabled(!sameAsSource); });
+    connect(m_browseButton, &QPushButton::clicked, this, &COption::OnBrowse);
+
+    auto* encoderGroup = new QGroupBox(QStringLiteral("Encoder Settings"), this);
+    auto* encoderLayout = new QVBoxLayout(encoderGroup);
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const auto addList = [&](const char* name) {
+        auto* list = new QComboBox(encoderGroup);
+        list->setObjectName(QLatin1String(name));
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(28);
+        return list;
+    };
+    const auto addLabel = [&](const char* name, const QString& text) {
+        auto* label = new QLabel(text, encoderGroup);
+        label->setObjectName(QLatin1String(name));
+        return label;
+    };
+    m_formatList = addList("formatList");
+    m_formatList->addItems(
+        {QStringLiteral(" MP3  (MPEG-1 Audio Layer 3)"), QStringLiteral(" OGG    (Ogg Vorbis)"),
+         QStringLiteral(" WAV    (Waveform Audio)"), QStringLiteral(" WMA    (Windows Media Audio)")});
+    form->addRow(addLabel("formatLabel", QStringLiteral("Audio Format:")), m_formatList);
+    m_frequencyLabel = addLabel("frequencyLabel", QStringLiteral("Sampling Frequency:"));
+    m_frequencyList = addList("frequencyList");
+    form->addRow(m_frequencyLabel, m_frequencyList);
+    m_channelLabel = addLabel("channelLabel", QStringLiteral("Bitrate:"));
+    m_channelList = addList("channelList");
+    form->addRow(m_channelLabel, m_channelList);
+    m_thirdLabel = addLabel("thirdLabel", QStringLiteral("Channel Mode:"));
+    m_thirdList = addList("thirdList");
+    form->addRow(m_thirdLabel, m_thirdList);
+    m_note = addLabel("note", QStringLiteral("NOTE: The Bitrate is Estimated  for Stereo 44100 Hz."));
+    form->addRow(QString(), m_note);
+    // How many files convert side by side sits with the output settings, where it is looked for.
+    m_jobsList = addList("jobsList");
+    m_jobsList->addItem(QStringLiteral("Automatic"));
+    for (int jobs = 1; jobs <= kMostJobs; ++jobs)
+        m_jobsList->addItem(QString::number(jobs));
+    form->addRow(addLabel("jobsLabel", QStringLiteral("Files converted at once:")), m_jobsList);
+    encoderLayout->addLayout(form);
+    connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::fillEncoderLists);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* resetButton = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::ResetRole);
+    resetButton->setObjectName(QStringLiteral("resetButton"));
+    auto* okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    auto* cancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(resetButton, &QPushButton::clicked, this, &COption::OnReset);
+    connect(buttons, &QDialogButtonBox::accepted, this, &COption::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &COption::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(filterGroup);
+    layout->addWidget(folderGroup);
+    layout->addWidget(encoderGroup);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void COption::OnInitDialog() {
+    const int32_t filter = m_settings.ExtensionFilter;
+    m_wavBox->setChecked(filter & kWavBit);
+    m_mp3Box->setChecked(filter & kMp3Bit);
+    m_wmaBox->setChecked(filter & kWmaBit);
+    m_oggBox->setChecked(filter & kOggBit);
+
+    const bool sameAsSource = m_settings.sameAsSource == 1;
+    (sameAsSource ? m_sameAsSource : m_saveFilesTo)->setChecked(true);
+    m_browseButton->setEnabled(!sameAsSource);
+    m_folderEdit->setText(QDir::toNativeSeparators(m_settings.OutputFolder));
+
+    int position = -1;
+    for (int i = 0; i < int(std::size(kFormatAtPosition)); ++i) {
+        if (kFormatAtPosition[i] == m_settings.output.outputFormat)
+            position = i;
+    }
+    {
+        // The lists are filled once below, also when the position is the one already selected.
+        const QSignalBlocker blocker(m_formatList);
+        m_formatList->setCurrentIndex(position);
+    }
+    fillEncoderLists();
+
+    SelectIn(m_jobsList, m_settings.jobs);
+}
+
+// Fills the encoder lists with the stored settings of the format now selected, so switching formats
+// shows what that format would use, not the choices made for another.
+void COption::fillEncoderLists() {
+    const int format = m_formatList->currentIndex();
+    const OutputSettings& output = m_settings.output;
+    m_frequencyList->clear();
+    m_channelList->clear();
+    m_thirdList->clear();
+
+    const bool wma = format == kWmaPosition;
+    m_channelLabel->setVisible(!wma);
+    m_channelList->setVisible(!wma);
+    m_thirdLabel->setVisible(!wma);
+    m_thirdList->setVisible(!wma);
+    m_note->setVisible(format == kMp3Position || format == kOggPosition);
+
+    if (wma) {
+        m_frequencyList->view()->setMinimumWidth(kPresetDropDownWidth);
+        m_frequencyLabel->setText(QStringLiteral("Preset:"));
+        m_frequencyList->addItems(wmaPresets());
+        SelectIn(m_frequencyList, output.wmaProfileIndex - FirstWmaProfile);
+        return;
+    }
+    m_frequencyList->view()->setMinimumWidth(kDropDownWidth);
+    m_frequencyLabel->setText(QStringLiteral("Sampling Frequency:"));
+    m_channelLabel->setText(QStringLiteral("Channel Mode:"));
+    m_frequencyList->addItems(FrequencyTexts());
+    switch (format) {
+    case kMp3Position:
+        m_thirdLabel->setText(QStringLiteral("Bits per Second:"));
+        m_thirdList->addItems(BitrateTexts());
+        m_channelList->addItems(ChannelTexts(true));
+        SelectIn(m_frequencyList, output.mp3RateIndex);
+        SelectIn(m_channelList, output.mp3ChannelMode);
+        SelectIn(m_thirdList, output.mp3BitrateIndex);
+        break;
+    case kOggPosition:
+        m_channelList->addItems(ChannelTexts(false));
+        m_thirdLabel->setText(QStringLiteral("Quality:"));
+        m_thirdList->addItems(QualityTexts());
+        SelectIn(m_frequencyList, output.oggRateIndex);
+        SelectIn(m_channelList, output.oggChannels);
+        SelectIn(m_thirdList, output.oggQuality + 1);
+        break;
+    case kWavPosition:
+        m_channelList->addItems(ChannelTexts(false));
+        m_thirdLabel->setText(QStringLiteral("Codec:"));
+        m_thirdList->addItems(CodecTexts());
+        SelectIn(m_frequencyList, output.wavRateIndex);
+        SelectIn(m_channelList, output.wavChannels);
+        SelectIn(m_thirdList, output.wavSubFormat);
+        break;
+    default:
+        break;
+    }
+}
+
+QStringList COption::wmaPresets() {
+    if (m_wmaPresets.isEmpty()) {
+        for (int32_t profile = FirstWmaProfile; profile < FirstWmaProfile + WmaProfileCount; ++profile) {
+            const QString described = m_describeProfile ? m_describeProfile(profile) : QString();
+            m_wmaPresets << (described.isEmpty() ? BuiltInWmaPreset(profile) : described);
+        }
+    }
+    return m_wmaPresets;
+}
+
+void COption::OnBrowse() {
+    CFolderDialog dialog(QStringLiteral("Specify the Output Folder"), m_settings.OutputFolder, this);
+    if (dialog.DoModal() == CFolderDialog::IDOK)
+        m_folderEdit->setText(QDir::toNativeSeparators(dialog.path()));
+}
+
+void COption::OnReset() {
+    if (QMessageBox::warning(this, QStringLiteral("Options"),
+                             QStringLiteral("Reset ALL Options, Are You Sure?"),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // The file the store reads, under its real name: the file system tells case apart.
+    QFile::remove(ConfigFilePath());
+    LoadSettings(m_settings, ConfigFilePath(), [this](const QString& text) {
+        QMessageBox::critical(this, QStringLiteral("Options"), text);
+    });
+    OnInitDialog();
+    emit settingsReset();
+}
+
+void COption::accept() {
+    const bool sameAsSource = m_sameAsSource->isChecked();
+    QString folder = QDir::fromNativeSeparators(m_folderEdit->text());
+    // Refused before anything is taken over, so a refusal followed by Cancel leaves every setting as
+    // it was.
+    if (folder.isEmpty() && !sameAsSource) {
+        QMessageBox::critical(this, QStringLiteral("Options"), QStringLiteral("Invalidate Output Folder!"));
+        return;
+    }
+    // Outputs are named folder + file name.
+    if (!folder.isEmpty() && !sameAsSource && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    int32_t filter = 0;
+    if (m_wavBox->isChecked())
+        filter |= kWavBit;
+    if (m_mp3Box->isChecked())
+        filter |= kMp3Bit;
+    if (m_wmaBox->isChecked())
+        filter |= kWmaBit;
+    if (m_oggBox->isChecked())
+        filter |= kOggBit;
+    m_settings.ExtensionFilter = filter;
+    m_settings.sameAsSource = sameAsSource ? 1 : 0;
+    m_settings.OutputFolder = folder;
+
+    OutputSettings& output = m_settings.output;
+    // A list without a selection leaves its setting alone rather than storing -1.
+    const auto take = [](int32_t& field, const QComboBox* list, int offset = 0) {
+        if (list->currentIndex() >= 0)
+            field = list->currentIndex() + offset;
+    };
+    switch (m_formatList->currentIndex()) {
+    case kMp3Position:
+        output.outputFormat = AudioFormat::Mp3;
+        take(output.mp3RateIndex, m_frequencyList);
+        take(output.mp3ChannelMode, m_channelList);
+        take(output.mp3BitrateIndex, m_thirdList);
+        break;
+    case kOggPosition:
+        output.outputFormat = AudioFormat::Ogg;
+        take(output.oggRateIndex, m_frequencyList);
+        take(output.oggChannels, m_channelList);
+        take(output.oggQuality, m_thirdList, -1);
+        break;
+    case kWavPosition:
+        output.outputFormat = AudioFormat::Wav;
+        take(output.wavRateIndex, m_frequencyList);
+        take(output.wavChannels, m_channelList);
+        take(output.wavSubFormat, m_thirdList);
+        break;
+    case kWmaPosition:
+        output.outputFormat = AudioFormat::Wma;
+        take(output.wmaProfileIndex, m_frequencyList, FirstWmaProfile);
+        break;
+    default:
+        break;
+    }
+    take(m_settings.jobs, m_jobsList);
+    QDialog::accept();
+}

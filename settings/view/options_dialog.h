@@ -1,0 +1,79 @@
+// COption: the Options dialog. Edits the converter's settings in place: the file-type filter, where the
+// converted files go, the output format and its encoder settings, and how many files convert at once.
+// Nothing is taken over before OK, except Reset, which restores every default at once.
+#pragma once
+
+#include "settings_store.h"
+#include "wma_components.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The text of WMA profile number `profile` (12 to 55) as the preset list shows it; empty when it cannot
+// be described, and the list then shows the profile's built-in text.
+using WmaProfileDescriber = std::function<QString(int32_t profile)>;
+
+class COption : public QDialog {
+    Q_OBJECT
+
+public:
+    // The lowest WMA profile number; the preset list's position 0.
+    static constexpr int32_t FirstWmaProfile = 12;
+    static constexpr int32_t WmaProfileCount = 44;
+
+    // The presets are described by `describeProfile`, which may be empty.
+    COption(ConverterSettings& settings, WmaProfileDescriber describeProfile, QWidget* parent = nullptr);
+    // The presets are described by the writing WMA instance, which knows the profile file; the dialog
+    // is modal and opened only while no batch runs, so the writer is free.
+    COption(ConverterSettings& settings, const WmaInstance& wmaWriter, QWidget* parent = nullptr);
+
+    // The preset text for a profile when nothing describes it.
+    static QString BuiltInWmaPreset(int32_t profile);
+
+    // OK: checks the output folder first and takes over nothing when it refuses; then stores every
+    // setting and closes.
+    void accept() override;
+
+signals:
+    // Reset has put every setting back to its default (also when the dialog is then cancelled); the
+    // owner refreshes what it shows of them.
+    void settingsReset();
+
+private:
+    void buildControls();
+    void OnInitDialog();
+    void fillEncoderLists();
+    void OnBrowse();
+    void OnReset();
+    QStringList wmaPresets();
+
+    ConverterSettings& m_settings;
+    WmaProfileDescriber m_describeProfile;
+    QStringList m_wmaPresets; // described once: describing selects each profile on the writer
+
+    QCheckBox* m_mp3Box = nullptr;
+    QCheckBox* m_oggBox = nullptr;
+    QCheckBox* m_wavBox = nullptr;
+    QCheckBox* m_wmaBox = nullptr;
+    QRadioButton* m_sameAsSource = nullptr;
+    QRadioButton* m_saveFilesTo = nullptr;
+    QLineEdit* m_folderEdit = nullptr;
+    QPushButton* m_browseButton = nullptr;
+    QComboBox* m_formatList = nullptr;
+    QLabel* m_frequencyLabel = nullptr;
+    QComboBox* m_frequencyList = nullptr;
+    QLabel* m_channelLabel = nullptr;
+    QComboBox* m_channelList = nullptr;
+    QLabel* m_thirdLabel = nullptr;
+    QComboBox* m_thirdList = nullptr;
+    QLabel* m_note = nullptr;
+    QComboBox* m_jobsList = nullptr;
+};
