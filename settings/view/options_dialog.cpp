@@ -11,7 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +35,7 @@ constexpr int kPresetDropDownWidth = 360;
 constexpr int kDropDownWidth = 256;
 
 constexpr int kMostJobs = 16;
+constexpr int kListCharacters = 50;
 
 // ExtensionFilter bits.
 constexpr int32_t kWavBit = 1;
@@ -190,13 +191,21 @@ void COption::buildControls() {
 
     auto* encoderGroup = new QGroupBox(QStringLiteral("Encoder Settings"), this);
     auto* encoderLayout = new QVBoxLayout(encoderGroup);
-    auto* form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // A grid rather than a form layout: a form layout drops hidden rows even when they keep their size.
+    auto* form = new QGridLayout;
+    form->setColumnStretch(1, 1);
+    const auto addRow = [form](QWidget* label, QWidget* field) {
+        const int row = form->rowCount();
+        if (label)
+            form->addWidget(label, row, 0);
+        form->addWidget(field, row, 1);
+    };
     const auto addList = [&](const char* name) {
         auto* list = new QComboBox(encoderGroup);
         list->setObjectName(QLatin1String(name));
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(28);
+        // Wide enough for the longest entry, the WMA presets, so the width never changes with the format.
+        list->setMinimumContentsLength(kListCharacters);
         return list;
     };
     const auto addLabel = [&](const char* name, const QString& text) {
@@ -208,25 +217,33 @@ void COption::buildControls() {
     m_formatList->addItems(
         {QStringLiteral(" MP3  (MPEG-1 Audio Layer 3)"), QStringLiteral(" OGG    (Ogg Vorbis)"),
          QStringLiteral(" WAV    (Waveform Audio)"), QStringLiteral(" WMA    (Windows Media Audio)")});
-    form->addRow(addLabel("formatLabel", QStringLiteral("Audio Format:")), m_formatList);
+    addRow(addLabel("formatLabel", QStringLiteral("Audio Format:")), m_formatList);
     m_frequencyLabel = addLabel("frequencyLabel", QStringLiteral("Sampling Frequency:"));
     m_frequencyList = addList("frequencyList");
-    form->addRow(m_frequencyLabel, m_frequencyList);
+    addRow(m_frequencyLabel, m_frequencyList);
     m_channelLabel = addLabel("channelLabel", QStringLiteral("Bitrate:"));
     m_channelList = addList("channelList");
-    form->addRow(m_channelLabel, m_channelList);
+    addRow(m_channelLabel, m_channelList);
     m_thirdLabel = addLabel("thirdLabel", QStringLiteral("Channel Mode:"));
     m_thirdList = addList("thirdList");
-    form->addRow(m_thirdLabel, m_thirdList);
+    addRow(m_thirdLabel, m_thirdList);
     m_note = addLabel("note", QStringLiteral("NOTE: The Bitrate is Estimated  for Stereo 44100 Hz."));
-    form->addRow(QString(), m_note);
+    addRow(nullptr, m_note);
     // How many files convert side by side sits with the output settings, where it is looked for.
     m_jobsList = addList("jobsList");
     m_jobsList->addItem(QStringLiteral("Automatic"));
     for (int jobs = 1; jobs <= kMostJobs; ++jobs)
         m_jobsList->addItem(QString::number(jobs));
-    form->addRow(addLabel("jobsLabel", QStringLiteral("Files converted at once:")), m_jobsList);
+    addRow(addLabel("jobsLabel", QStringLiteral("Files converted at once:")), m_jobsList);
     encoderLayout->addLayout(form);
+    // The rows that WMA hides keep their space, so the dialog does not jump as the format changes.
+    for (QWidget* hidden : {static_cast<QWidget*>(m_channelLabel), static_cast<QWidget*>(m_channelList),
+                            static_cast<QWidget*>(m_thirdLabel), static_cast<QWidget*>(m_thirdList),
+                            static_cast<QWidget*>(m_note)}) {
+        QSizePolicy policy = hidden->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        hidden->setSizePolicy(policy);
+    }
     connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::fillEncoderLists);
 
     auto* buttons = new QDialogButtonBox(this);
