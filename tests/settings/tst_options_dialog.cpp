@@ -270,6 +270,18 @@ private slots:
         QCOMPARE(Snapshot(settings), expected);
     }
 
+    // A format code the list does not know selects nothing, and OK then keeps every encoder setting.
+    void unknownFormatKeepsTheEncoderSettings() {
+        ConverterSettings settings = Edited();
+        settings.output.outputFormat = 7;
+        const QStringList before = Snapshot(settings);
+        Dialog d(settings);
+        QCOMPARE(d.list("formatList")->currentIndex(), -1);
+        d.clickOk();
+        QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Snapshot(settings), before);
+    }
+
     // Switching formats shows the stored settings of the format chosen, not what was picked before.
     void switchingFormatsShowsTheStoredSettings() {
         ConverterSettings settings = DefaultSettings();
