@@ -1,6 +1,7 @@
-// The main window's commands connected to their handlers, and its two context menus. Convert, Convert
-// Selected, Options and the output-format choices stay disabled until the window can convert.
+// The main window's commands connected to their handlers, and its context menus. Convert, Convert
+// Selected and the output-format choices stay disabled until the window can convert.
 #include "about_dialog.h"
+#include "engine_owner.h"
 #include "file_list_view.h"
 #include "file_tree_ctrl.h"
 #include "help_links.h"
@@ -10,6 +11,7 @@
 #include "main_menus.h"
 #include "main_toolbar.h"
 #include "main_window.h"
+#include "options_dialog.h"
 #include "program_folder.h"
 #include "splitter.h"
 
@@ -101,6 +103,13 @@ void CKESTODlg::connectCommands() {
     });
 
     wire(ID_FORMAT, [this] { showFormatMenu(); });
+    // The summary follows the settings whichever button closed the dialog, and after a Reset.
+    wire(ID_OPTIONS, [this] {
+        COption options(m_settings, m_engine.wma.writer(), this);
+        connect(&options, &COption::settingsReset, this, &CKESTODlg::UpdateFormatSummary);
+        options.exec();
+        UpdateFormatSummary();
+    });
     wire(ID_HELP_CONTENT, [] { OpenHelpContent(ProgramFolder()); });
     wire(ID_DOWNLOAD, [] { OpenDownloadPage(); });
     wire(ID_EMAIL_SUPPORT, [] { OpenEmailSupport(); });
