@@ -1,6 +1,7 @@
 // The file list with 10,000 rows that were already read: filling it, sorting it by every column,
 // scrolling through it, and the memory it takes over the empty list. Targets: fill within 1 s, each
 // sort within 200 ms, scrolling without visible delay (a page under 16 ms), under 100 MiB.
+#include "bench_support.h"
 #include "file_list_view.h"
 
 #include <QApplication>
@@ -11,16 +12,6 @@
 #include <cstdio>
 
 namespace {
-double ResidentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
-
 MediaRow RowNumber(int i) {
     static const char* const artists[] = {"Arvo Pärt", "Björk", "Nina Simone", "Miles Davis",
                                           "Ólafur Arnalds"};

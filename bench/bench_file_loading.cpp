@@ -22,15 +22,6 @@ constexpr double kTimeTarget = 1.5;
 constexpr double kStallTargetMs = 100;
 constexpr double kMemoryTargetMiB = 200;
 
-double ResidentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
 } // namespace
 
 int main(int argc, char* argv[]) {

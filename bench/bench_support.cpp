@@ -14,9 +14,9 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -192,4 +192,14 @@ bool MakeTaggedFolder(const QString& work, const QString& folder, int count) {
     QString mp3;
     QString ogg;
     return MakeTemplates(QDir(work), mp3, ogg) && MakeFolderFrom(folder, count, mp3, ogg);
+}
+
+double ResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
 }

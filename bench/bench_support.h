@@ -62,3 +62,6 @@ int RunConversion(const CConversionTask& task, const OutputSettings& settings);
 // A folder of `count` short tagged files, alternately 2 s MP3 at 128 kbit/s (lame) and 2 s Ogg Vorbis
 // q3 (oggenc), named 0000.mp3, 0001.ogg, ...; the templates are made in `work`.
 bool MakeTaggedFolder(const QString& work, const QString& folder, int count);
+
+// This process's resident memory now, from /proc; 0 when it cannot be read.
+double ResidentMiB();

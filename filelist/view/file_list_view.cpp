@@ -59,6 +59,8 @@ FileListView::FileListView(QWidget* parent) : CReportCtrl(parent) {
             [this] { emit paneTextChanged(0, ListTotalsText(m_totals), true); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileListView::onSelectionChanged);
+    // Every sort, a header click's too, leaves the arrow at the column it sorted by.
+    connect(this, &CReportCtrl::sorted, this, &FileListView::showSortArrow);
 }
 
 int FileListView::defaultColumnWidth(int column) {
@@ -167,8 +169,12 @@ void FileListView::ShowLoadedTotals() {
 
 void FileListView::ShowSortArrows() {
     const ColumnSortInfo primary = sortOrder().empty() ? ColumnSortInfo{-1, 1} : sortOrder().front();
+    showSortArrow(primary.column, primary.ascending != 0);
+}
+
+void FileListView::showSortArrow(int sortColumn, bool ascending) {
     for (int column = 0; column < GetColumnCount(); ++column)
-        SetHeaderImage(column, column == primary.column ? (primary.ascending ? 1 : 2) : 0);
+        SetHeaderImage(column, column == sortColumn ? (ascending ? 1 : 2) : 0);
 }
 
 void FileListView::StartStatusTimer() {

@@ -76,6 +76,7 @@ protected:
 
 private:
     void onSelectionChanged();
+    void showSortArrow(int sortColumn, bool ascending);
 
     ListTotals m_totals;
     QTimer m_statusTimer;

@@ -85,6 +85,9 @@ private slots:
         }
         list.view.header()->sectionClicked(column);
         QCOMPARE(list.names(), expected);
+        // The header arrow follows the click once the sort is over.
+        QTRY_COMPARE(list.view.headerImage(column), 1);
+        QCOMPARE(list.view.headerImage(ColumnName), 0);
     }
 
     void totalsAndStatusTexts() {
