@@ -1,6 +1,7 @@
-// The main window's commands connected to their handlers, and its context menus. Convert, Convert
-// Selected and the output-format choices stay disabled until the window can convert.
+// The main window's commands connected to their handlers, and its context menus.
 #include "about_dialog.h"
+#include "audio_format.h"
+#include "conversion_commands.h"
 #include "engine_owner.h"
 #include "file_list_view.h"
 #include "file_tree_ctrl.h"
@@ -101,6 +102,26 @@ void CKESTODlg::connectCommands() {
         m_commands->action(ID_TREE_GO_BACK)->setEnabled(m_tree->CanGoBack());
         m_commands->action(ID_TREE_GO_FORWARD)->setEnabled(m_tree->CanGoForward());
     });
+
+    ConversionCommands* conversions = m_conversions;
+    wire(ID_CONVERT, [conversions] { conversions->ConvertFiles(false); });
+    wire(ID_CONVERT_SELECTED, [conversions] { conversions->ConvertFiles(true); });
+    // A double click on a row converts the selection; Enter does not. The batch runs once the click
+    // has been handled by the list.
+    connect(
+        m_fileList, &QAbstractItemView::doubleClicked, this,
+        [this, conversions] {
+            if (m_fileList->CountRows(ROW_SELECTED) > 0)
+                conversions->ConvertFiles(true);
+        },
+        Qt::QueuedConnection);
+    const std::pair<CommandId, int> formats[] = {{ID_FORMAT_MP3, AudioFormat::Mp3},
+                                                 {ID_FORMAT_OGG, AudioFormat::Ogg},
+                                                 {ID_FORMAT_WAV, AudioFormat::Wav},
+                                                 {ID_FORMAT_WMA, AudioFormat::Wma}};
+    for (const auto& [id, format] : formats)
+        wire(id, [conversions, format = format] { conversions->SetOutputFormat(format); });
+    connect(conversions, &ConversionCommands::outputFormatChanged, this, &CKESTODlg::UpdateFormatSummary);
 
     wire(ID_FORMAT, [this] { showFormatMenu(); });
     // The summary follows the settings whichever button closed the dialog, and after a Reset.

@@ -1,5 +1,6 @@
 #include "main_menus.h"
 
+#include "audio_format.h"
 #include "main_commands.h"
 
 #include <QAction>
@@ -75,7 +76,10 @@ QMenu* CreateFormatMenu(MainCommands& commands, int outputFormat, QWidget* paren
     const struct {
         CommandId id;
         int format;
-    } items[] = {{ID_FORMAT_MP3, 2}, {ID_FORMAT_OGG, 4}, {ID_FORMAT_WAV, 1}, {ID_FORMAT_WMA, 3}};
+    } items[] = {{ID_FORMAT_MP3, AudioFormat::Mp3},
+                 {ID_FORMAT_OGG, AudioFormat::Ogg},
+                 {ID_FORMAT_WAV, AudioFormat::Wav},
+                 {ID_FORMAT_WMA, AudioFormat::Wma}};
     for (const auto& item : items) {
         QAction* action = commands.action(item.id);
         action->setCheckable(true);

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "conversion_commands.h"
 #include "engine_owner.h"
 #include "file_list_view.h"
 #include "file_tree_ctrl.h"
@@ -75,6 +76,7 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
         Qt::QueuedConnection);
 
     m_listCommands = new ListCommands(*this, *m_fileList, *m_tree);
+    m_conversions = new ConversionCommands(*this, *m_fileList, *m_listCommands, *m_loading, engine, settings);
     connectCommands();
     m_fileList->RefreshTotals();
     UpdateFormatSummary();

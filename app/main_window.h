@@ -11,6 +11,7 @@
 
 struct EngineOwner;
 class CFileTreeCtrl;
+class ConversionCommands;
 class CSSplitter;
 class ListCommands;
 class LoadingTriggers;
@@ -42,6 +43,7 @@ public:
     CFileTreeCtrl& folderTree() const { return *m_tree; }
     LoadingTriggers& loading() const { return *m_loading; }
     ListCommands& listCommands() const { return *m_listCommands; }
+    ConversionCommands& conversions() const { return *m_conversions; }
     MainStatusBar& statusPanes() const { return *m_statusBar; }
     MainToolBar& toolBar() const { return *m_toolBar; }
     MainCommands& commands() const { return *m_commands; }
@@ -73,6 +75,7 @@ private:
     FileListView* m_fileList;
     LoadingTriggers* m_loading;
     ListCommands* m_listCommands;
+    ConversionCommands* m_conversions;
     bool m_closing = false;
     bool m_closeWhenIdle = false;
     bool m_closedNormally = false;

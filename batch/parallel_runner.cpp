@@ -68,6 +68,7 @@ private:
         return std::find(m_laneBusy.begin(), m_laneBusy.end(), false) != m_laneBusy.end();
     }
     void releaseLanes();
+    void releaseLane(Job& job);
     void start(int index);
     void cancelAfter(int index);
     void showCurrent(Job& job);
@@ -104,13 +105,18 @@ bool TasksAtOnce::ended(const Job& job) const {
 // still use them, so memory does not grow with the tasks that wait to be logged.
 void TasksAtOnce::releaseLanes() {
     for (const auto& job : m_jobs) {
-        if (job->holdsLane && ended(*job)) {
-            m_laneBusy[job->lane] = false;
-            job->holdsLane = false;
-            if (job->settled())
-                job->run->control->buffers.reset();
-        }
+        if (ended(*job))
+            releaseLane(*job);
     }
+}
+
+void TasksAtOnce::releaseLane(Job& job) {
+    if (!job.holdsLane)
+        return;
+    m_laneBusy[job.lane] = false;
+    job.holdsLane = false;
+    if (job.settled())
+        job.run->control->buffers.reset();
 }
 
 void TasksAtOnce::start(int index) {
@@ -239,7 +245,10 @@ void TasksAtOnce::run() {
         while (m_control.isRunning() && m_failure == INT_MAX && m_next < taskCount && laneFree())
             start(m_next++);
 
+        // A job that ended since the lanes were released gives its lane back here: once it leaves the
+        // queue nothing else would.
         while (!m_jobs.empty() && ended(*m_jobs.front())) {
+            releaseLane(*m_jobs.front());
             finish(*m_jobs.front());
             m_jobs.pop_front();
         }

@@ -1,5 +1,6 @@
 #include "terminal_observer.h"
 
+#include "progress_texts.h"
 #include "terminal_text.h"
 #include "tick_count.h"
 
@@ -20,19 +21,13 @@ float SecondsSince(uint32_t tick) {
     return static_cast<float>(TickCount() - tick) / 1000.0f;
 }
 
-// "%02d:%02d:%02d" of whole seconds; hours are not limited to two digits.
-QString ClockText(float seconds) {
-    const auto s = static_cast<uint32_t>(std::max(seconds, 0.0f));
-    return QString::asprintf("%02u:%02u:%02u", s / 3600, (s % 3600) / 60, s % 60);
-}
-
 // Percentage, speed and time left of one row of the progress window.
 QString ProgressFigures(float percent, float secondsDone, float elapsed) {
-    QString text = QString::asprintf("%5.2f%%", double(percent));
+    QString text = PercentText(percent);
     if (elapsed > 0.1f) {
-        text += QString::asprintf("  %5.2fx", double(secondsDone / elapsed));
+        text += u' ' + SpeedText(secondsDone, elapsed);
         if (percent > 0)
-            text += QStringLiteral("  ETA ") + ClockText((100.0f - percent) * elapsed / percent);
+            text += QStringLiteral("  ETA ") + ClockText(TimeLeft(percent, elapsed));
     }
     return text;
 }
@@ -75,8 +70,8 @@ void TerminalObserver::printLine(const QString& text, LogSeverity severity) {
     const int number = ++g_lineCounter;
     if (m_quiet && severity == LOG_INFO)
         return;
-    const QString line = QString::asprintf("%03d ", number) +
-                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + u' ' + VisibleText(text);
+    const QString line = LogNumberText(number) + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                         u' ' + VisibleText(text);
     clearProgress();
     if (severity == LOG_INFO) {
         std::fprintf(m_streams.out, "%s\n", line.toLocal8Bit().constData());

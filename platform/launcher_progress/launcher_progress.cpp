@@ -8,10 +8,15 @@ LauncherProgress::LauncherProgress(QString desktopEntry)
 
 void LauncherProgress::setState(State state) {
     m_state = state;
-    QVariantMap properties{{QStringLiteral("progress-visible"), state != State::None}};
+    QVariantMap properties{{QStringLiteral("progress-visible"), state != State::None},
+                           {QStringLiteral("urgent"), false}};
     if (state == State::Indeterminate)
         properties.insert(QStringLiteral("progress"), 0.0);
     send(properties);
+}
+
+void LauncherProgress::setUrgent(bool urgent) {
+    send({{QStringLiteral("urgent"), urgent}});
 }
 
 void LauncherProgress::setValue(double fraction) {

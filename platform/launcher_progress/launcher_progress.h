@@ -17,6 +17,9 @@ public:
     // Normal state: a fraction from 0 to 1.
     void setValue(double fraction);
 
+    // Marks the entry as wanting attention (a batch logged an error) until the state changes again.
+    void setUrgent(bool urgent);
+
     State state() const { return m_state; }
     // What was last sent, for tests; empty while nothing was sent.
     const QVariantMap& lastProperties() const { return m_last; }

@@ -146,6 +146,21 @@ private slots:
         QVERIFY(decoded[3] == decoded[1]);
     }
 
+    // Tasks that end while the next one is being started give their lanes back: a batch of many short
+    // tasks never stalls with every lane held by a task already logged.
+    void shortTasksNeverStallTheBatch() {
+        const QString source = makeWav(QStringLiteral("short.wav"), 8000, 1, 0.05);
+        const QString folder = path(QStringLiteral("short"));
+        std::vector<CConversionTask> tasks;
+        for (int i = 0; i < 400; ++i)
+            tasks.push_back(MakeWavTask(source, folder + QStringLiteral("/s%1.wav").arg(i), WavSettings()));
+        BatchRun run = makeBatch(tasks, WavSettings(), 2);
+        QVERIFY(StartBatch(run.batch));
+        QVERIFY(run.batch->workerThread.get()->waitFor(std::chrono::seconds(30)));
+        QVERIFY(run.observer->done());
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 400);
+    }
+
     // Task 2 of 5 fails at once while the others are paused: task 1 still completes, task 3, running,
     // is cancelled and its output removed, and tasks 4 and 5 never start.
     void firstFailureEndsTheBatch() {

@@ -17,7 +17,7 @@ bool RunTool(const QString& program, const QStringList& arguments) {
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {

@@ -1,0 +1,69 @@
+#include "conversion_commands.h"
+
+#include "conversion_progress_window.h"
+#include "conversion_request.h"
+#include "engine_owner.h"
+#include "file_list_view.h"
+#include "list_commands.h"
+#include "loading_triggers.h"
+#include "task_log_lines.h"
+
+#include <QMessageBox>
+
+ConversionCommands::ConversionCommands(QWidget& window, FileListView& list, ListCommands& listCommands,
+                                       LoadingTriggers& loading, EngineOwner& engine,
+                                       ConverterSettings& settings)
+    : QObject(&window), m_window(window), m_list(list), m_listCommands(listCommands), m_loading(loading),
+      m_engine(engine), m_settings(settings) {}
+
+void ConversionCommands::ConvertFiles(bool selectedOnly) {
+    // The list is being sorted, loaded or thinned out.
+    if (ListBusyFlag || BusyFlag)
+        return;
+    m_listCommands.removeDead();
+    if (!selectedOnly && m_list.rowCount() == 0)
+        return;
+
+    // Rows are in the order the list shows them, the user's sorting and moving included.
+    std::vector<ConversionRow> rows;
+    for (int row = 0; row < m_list.rowCount(); ++row) {
+        if (selectedOnly && !(m_list.GetRowStates(row) & ROW_SELECTED))
+            continue;
+        rows.push_back(
+            {m_list.cellText(row, ColumnName), m_list.cellText(row, ColumnPath), m_list.entry(row)});
+    }
+    ConversionRequest request = BuildConversionRequest(rows, m_settings);
+    if (request.tasks.empty())
+        return;
+
+    std::shared_ptr<SampleBuffers> buffers = m_engine.buffers.buffers();
+    if (!buffers) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Sonavert"), tasklog::kNoSampleBuffers,
+                        QMessageBox::Ok, &m_window);
+        box.exec();
+        return;
+    }
+
+    auto batch = std::make_shared<ConversionBatch>();
+    batch->tasks = std::move(request.tasks);
+    batch->control->samplesTotal = request.samplesTotal;
+    batch->control->settings = m_settings.output;
+    batch->control->buffers = std::move(buffers);
+    batch->jobs = JobsFor(m_settings.jobs);
+    // The window starts the worker once it is on screen; no further wait is needed.
+    batch->startDelay = std::chrono::milliseconds(0);
+
+    // The batch reads files with the instances a load would use.
+    m_loading.setConverting(true);
+    {
+        CConvProg progress(batch, {m_settings.sameAsSource != 0, m_settings.OutputFolder}, &m_window);
+        emit progressWindowCreated(&progress);
+        progress.exec();
+    }
+    m_loading.setConverting(false);
+}
+
+void ConversionCommands::SetOutputFormat(int format) {
+    m_settings.output.outputFormat = format;
+    emit outputFormatChanged();
+}

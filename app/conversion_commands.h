@@ -1,0 +1,43 @@
+// ConversionCommands: Convert, Convert Selected and the double click turn rows of the file list into a
+// batch that runs in the progress window; the quick format commands choose the output format of the
+// next batch.
+#pragma once
+
+#include "settings_store.h"
+
+#include <QObject>
+
+struct EngineOwner;
+class CConvProg;
+class FileListView;
+class ListCommands;
+class LoadingTriggers;
+class QWidget;
+
+class ConversionCommands : public QObject {
+    Q_OBJECT
+public:
+    ConversionCommands(QWidget& window, FileListView& list, ListCommands& listCommands,
+                       LoadingTriggers& loading, EngineOwner& engine, ConverterSettings& settings);
+
+    // Builds one task per readable row (the selected rows only, with `selectedOnly`), in the order the
+    // list shows them, after taking out the rows whose files are gone, and runs them in the progress
+    // window; returns when that window has closed. Does nothing while the list is busy or when there is
+    // nothing to convert.
+    void ConvertFiles(bool selectedOnly);
+    // Chooses the output format (an AudioFormat code) for the next batch, without writing Config.ini.
+    void SetOutputFormat(int format);
+
+signals:
+    void outputFormatChanged();
+    // The window of a batch, created and about to run it.
+    void progressWindowCreated(CConvProg* window);
+
+private:
+    QWidget& m_window;
+    FileListView& m_list;
+    ListCommands& m_listCommands;
+    LoadingTriggers& m_loading;
+    EngineOwner& m_engine;
+    ConverterSettings& m_settings;
+};

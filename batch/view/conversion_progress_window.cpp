@@ -1,0 +1,406 @@
+#include "conversion_progress_window.h"
+
+#include "conversion_events.h"
+#include "conversion_log_view.h"
+#include "path_label.h"
+#include "progress_texts.h"
+#include "tick_count.h"
+#include "window_placement.h"
+#include "window_state_store.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTime>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Both live for the whole run of the program: the line numbers continue from one batch to the next.
+// Touched on the user-interface thread only.
+int g_progressMessages = 0;
+int g_logLines = 0;
+
+// The times, speeds and the launcher's value follow every tenth progress message; the percentages and
+// bars follow each one.
+constexpr int kTimesEvery = 10;
+// How long closing waits for each stage thread before it leaves it behind.
+constexpr qint64 kStageWaitMs = 1000;
+constexpr std::chrono::milliseconds kStagePollInterval{50};
+
+QLabel* ValueLabel(const QString& text, const QString& widest, const QString& name) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for the longest value the label shows, so the row does not move as values change.
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 4);
+    return label;
+}
+
+} // namespace
+
+CConvProg::CConvProg(std::shared_ptr<ConversionBatch> batch, Destination destination, QWidget* parent)
+    : QDialog(parent), m_batch(std::move(batch)), m_destination(std::move(destination)),
+      m_observer(std::make_shared<WindowObserver>(this)), m_clock(TickCount),
+      m_open([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    m_batch->control->observer = m_observer;
+    setWindowFlag(Qt::WindowMinMaxButtonsHint);
+    setSizeGripEnabled(true);
+    buildControls();
+    resize(620, 470);
+    WindowStateStore store;
+    RestorePlacement(this, ProgressWindowPlacementKey, store);
+
+    m_stagePoll.setInterval(kStagePollInterval);
+    connect(&m_stagePoll, &QTimer::timeout, this, &CConvProg::pollStages);
+}
+
+CConvProg::~CConvProg() {
+    m_observer->detach();
+    m_launcher.setState(LauncherProgress::State::None);
+}
+
+QWidget* CConvProg::buildFigureGroup(const QString& title, const QString& name, FigureRow& row) {
+    auto* group = new QGroupBox(title);
+    auto* layout = new QVBoxLayout(group);
+    row.bar = new QProgressBar;
+    row.bar->setObjectName(name + QStringLiteral("Bar"));
+    row.bar->setRange(0, 100);
+    row.bar->setValue(0);
+    row.bar->setTextVisible(false);
+    layout->addWidget(row.bar);
+
+    row.done = ValueLabel(QStringLiteral("0.00%"), QStringLiteral("100.00%"), name + QStringLiteral("Done"));
+    row.speed =
+        ValueLabel(QStringLiteral("0.00x"), QStringLiteral(" 999.99x"), name + QStringLiteral("Speed"));
+    row.elapsed =
+        ValueLabel(QStringLiteral("00:00:00"), QStringLiteral("000:00:00"), name + QStringLiteral("Elapsed"));
+    row.eta =
+        ValueLabel(QStringLiteral("00:00:00"), QStringLiteral("000:00:00"), name + QStringLiteral("Eta"));
+    // The four pairs keep their places relative to the width of the window.
+    auto* figures = new QHBoxLayout;
+    const std::pair<const char*, QLabel*> pairs[] = {
+        {"Done:", row.done}, {"Speed:", row.speed}, {"Elapsed:", row.elapsed}, {"ETA:", row.eta}};
+    for (const auto& [caption, value] : pairs) {
+        if (value != row.done)
+            figures->addStretch(1);
+        figures->addWidget(new QLabel(QString::fromLatin1(caption)));
+        figures->addWidget(value);
+    }
+    layout->addLayout(figures);
+    return group;
+}
+
+void CConvProg::buildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildFigureGroup(QStringLiteral("Current Progress"), QStringLiteral("file"), m_file));
+    layout->addWidget(buildFigureGroup(QStringLiteral("Overall Progress"), QStringLiteral("total"), m_total));
+
+    auto* paths = new QGridLayout;
+    m_source = new PathLabel;
+    m_source->setObjectName(QStringLiteral("source"));
+    m_target = new PathLabel;
+    m_target->setObjectName(QStringLiteral("destination"));
+    paths->addWidget(new QLabel(QStringLiteral("Source:")), 0, 0);
+    paths->addWidget(m_source, 0, 1);
+    paths->addWidget(new QLabel(QStringLiteral("Destination:")), 1, 0);
+    paths->addWidget(m_target, 1, 1);
+    paths->setColumnStretch(1, 1);
+    layout->addLayout(paths);
+
+    m_log = new ConversionLogView;
+    layout->addWidget(m_log, 1);
+
+    m_clear = new QPushButton(QStringLiteral("Clear"));
+    m_pause = new QPushButton(QStringLiteral("Pause"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* button : {m_clear, m_pause, m_cancel}) {
+        // No default button: Enter must not press one.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(m_clear, &QPushButton::clicked, m_log, &ConversionLogView::clearLines);
+    connect(m_pause, &QPushButton::clicked, this, &CConvProg::onPauseClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &CConvProg::onCancelClicked);
+}
+
+void CConvProg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The worker starts once the window is on screen, so its first lines have somewhere to go.
+    if (m_phase == Phase::Ready)
+        QMetaObject::invokeMethod(this, &CConvProg::startBatch, Qt::QueuedConnection);
+}
+
+void CConvProg::startBatch() {
+    if (m_phase != Phase::Ready)
+        return;
+    m_phase = Phase::Running;
+    m_launcher.setState(LauncherProgress::State::Normal);
+    QCoreApplication::postEvent(this, new ProgressEvent(0, 0, nullptr));
+    StartBatch(m_batch); // a refused thread is logged and leaves `running` at 0: the poll sees it stopped
+    m_stagePoll.start();
+}
+
+bool CConvProg::isRunning() const {
+    return m_batch->control->running.load() == 1;
+}
+
+void CConvProg::customEvent(QEvent* event) {
+    switch (int(event->type())) {
+    case WM_CONV_PROGRESS: {
+        const auto* progress = static_cast<ProgressEvent*>(event);
+        onProgress(progress->filePercent, progress->batchPercent);
+        break;
+    }
+    case WM_CONV_LOG: {
+        const auto* log = static_cast<LogEvent*>(event);
+        addLogLine(log->line, log->severity);
+        break;
+    }
+    case WM_CONV_DONE:
+        onDone();
+        break;
+    case ConvTextEvent: {
+        const auto* text = static_cast<TextEvent*>(event);
+        onText(text->target, text->text);
+        break;
+    }
+    case ConvErrorBoxEvent:
+        showErrorBox(static_cast<ErrorBoxEvent*>(event)->text);
+        break;
+    default:
+        QDialog::customEvent(event);
+    }
+}
+
+void CConvProg::onProgress(float filePercent, float batchPercent) {
+    if (!isRunning())
+        return;
+    ++g_progressMessages;
+    filePercent = std::min(filePercent, 100.0f);
+    batchPercent = std::min(batchPercent, 100.0f);
+    m_file.done->setText(PercentText(filePercent));
+    m_total.done->setText(PercentText(batchPercent));
+    m_total.bar->setValue(int(batchPercent));
+    m_file.bar->setValue(int(filePercent));
+    if (g_progressMessages % kTimesEvery == 0)
+        updateTimes(filePercent, batchPercent);
+}
+
+void CConvProg::updateTimes(float filePercent, float batchPercent) {
+    const uint32_t now = m_clock();
+    const float fileElapsed = float(now - m_batch->taskStartTick.load()) / 1000.0f;
+    const float totalElapsed = float(now - m_batch->batchStartTick.load()) / 1000.0f;
+    // Too early in the file for a speed or an estimate that means anything.
+    if (fileElapsed <= 0.1f)
+        return;
+    m_file.elapsed->setText(ClockText(fileElapsed));
+    if (filePercent > 0)
+        m_file.eta->setText(ClockText(TimeLeft(filePercent, fileElapsed)));
+    m_total.elapsed->setText(ClockText(totalElapsed));
+    if (batchPercent > 0)
+        m_total.eta->setText(ClockText(TimeLeft(batchPercent, totalElapsed)));
+    const ConversionControl& control = *m_batch->control;
+    m_file.speed->setText(SpeedText(control.secondsDoneFile.load(), fileElapsed));
+    m_total.speed->setText(SpeedText(control.secondsDoneTotal.load(), totalElapsed));
+    m_launcher.setValue(int(batchPercent) / 100.0);
+}
+
+void CConvProg::addLogLine(const QString& text, LogSeverity severity) {
+    ++g_logLines;
+    m_log->appendLine(LogNumberText(g_logLines), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                      text, severity);
+    if (severity > LOG_INFO)
+        m_launcher.setUrgent(true);
+}
+
+void CConvProg::onDone() {
+    // A batch that was cancelled while its last report was on the way is not finished.
+    if (m_phase != Phase::Running)
+        return;
+    m_batch->control->running.store(0);
+    m_phase = Phase::Completed;
+    for (FigureRow* row : {&m_file, &m_total}) {
+        row->done->setText(QStringLiteral("100.00%"));
+        row->bar->setValue(100);
+        row->eta->setText(QStringLiteral("00:00:00"));
+    }
+    m_pause->setText(QStringLiteral("Open Dir"));
+    m_pause->setEnabled(!m_destination.sameAsSource);
+    m_cancel->setText(QStringLiteral("Finish"));
+    setWindowTitle(QStringLiteral("Finished Converting"));
+    addLogLine(QStringLiteral("Finished converting, all done ^_^"), LOG_INFO);
+    m_launcher.setValue(1.0);
+    if (!std::exchange(m_ended, true))
+        emit batchEnded(true);
+}
+
+void CConvProg::onText(int target, const QString& text) {
+    switch (target) {
+    case TextEvent::Title:
+        // The worker's "Converting %d/%d" must not replace what an abort or the end put there.
+        if (m_phase == Phase::Running)
+            setWindowTitle(text);
+        break;
+    case TextEvent::Source:
+        m_source->setPath(text);
+        break;
+    case TextEvent::Destination:
+        m_target->setPath(text);
+        break;
+    }
+}
+
+void CConvProg::showErrorBox(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Sonavert"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void CConvProg::onPauseClicked() {
+    ConversionControl& control = *m_batch->control;
+    if (m_phase == Phase::Running && isRunning()) {
+        // The encoders idle while paused; the worker and the clocks go on.
+        const bool paused = control.paused.load() == 0;
+        control.paused.store(paused ? 1 : 0);
+        m_pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        return;
+    }
+    if (!m_destination.sameAsSource)
+        openOutputFolder();
+}
+
+void CConvProg::openOutputFolder() {
+    m_open(QUrl::fromLocalFile(m_destination.outputFolder));
+}
+
+void CConvProg::onCancelClicked() {
+    if (m_phase == Phase::Aborting || m_phase == Phase::Closing)
+        return;
+    if (m_phase == Phase::Running && isRunning()) {
+        ConversionControl& control = *m_batch->control;
+        // The encoders halt at their next check while the user decides.
+        const int32_t pausedBefore = control.paused.exchange(1);
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Sonavert"),
+                             QStringLiteral("Do You Want to Cancel?"), QMessageBox::Yes | QMessageBox::No,
+                             this);
+        if (question.exec() != QMessageBox::Yes) {
+            // Only the pause that the question caused is lifted; a batch the user had paused stays so.
+            control.paused.store(pausedBefore);
+            return;
+        }
+        // The batch may have ended while the question was open; then there is nothing to stop.
+        if (m_phase == Phase::Running && isRunning()) {
+            abort();
+            return;
+        }
+    }
+    closeWhenStagesEnd();
+}
+
+void CConvProg::abort() {
+    m_launcher.setState(LauncherProgress::State::Indeterminate);
+    ConversionControl& control = *m_batch->control;
+    control.cancelled.store(1);
+    control.stop();
+    m_pause->setEnabled(false);
+    m_cancel->setEnabled(false);
+    setWindowTitle(QStringLiteral("Aborting, Please Wait..."));
+    if (!std::exchange(m_ended, true))
+        emit batchEnded(false);
+    m_phase = Phase::Aborting;
+    closeWhenStagesEnd();
+}
+
+void CConvProg::closeWhenStagesEnd() {
+    const ConversionControl& control = *m_batch->control;
+    m_waitFor = {control.resampleThread.get(), control.encoderThread.get(), m_batch->workerThread.get()};
+    m_waiting = 0;
+    m_waitClock.start();
+    if (m_phase != Phase::Aborting)
+        m_phase = Phase::Closing;
+    m_stagePoll.start();
+    pollStages();
+}
+
+void CConvProg::pollStages() {
+    switch (m_phase) {
+    case Phase::Running: {
+        // A worker that ended with `running` still 1 completed, and its end message is on the way.
+        const std::shared_ptr<StageThread> worker = m_batch->workerThread.get();
+        if ((!worker || worker->waitFor(std::chrono::milliseconds(0))) && !isRunning())
+            enterStopped();
+        return;
+    }
+    case Phase::Aborting:
+    case Phase::Closing:
+        // Each thread gets its second in turn; one that outlives it is left behind, and the observer it
+        // holds drops whatever it still reports.
+        while (m_waiting < m_waitFor.size()) {
+            const std::shared_ptr<StageThread>& thread = m_waitFor[m_waiting];
+            if (thread && !thread->waitFor(std::chrono::milliseconds(0)) &&
+                m_waitClock.elapsed() < kStageWaitMs)
+                return;
+            ++m_waiting;
+            m_waitClock.restart();
+        }
+        finishClose();
+        return;
+    default:
+        m_stagePoll.stop();
+    }
+}
+
+void CConvProg::enterStopped() {
+    m_phase = Phase::Stopped;
+    m_stagePoll.stop();
+    // The batch ended on a failure: the buttons say what they now do.
+    m_pause->setText(QStringLiteral("Open Dir"));
+    m_pause->setEnabled(!m_destination.sameAsSource);
+    m_cancel->setText(QStringLiteral("Finish"));
+    if (!std::exchange(m_ended, true))
+        emit batchEnded(false);
+}
+
+void CConvProg::finishClose() {
+    m_phase = Phase::Closing;
+    m_stagePoll.stop();
+    WindowStateStore store;
+    SavePlacementOrWarn(this, ProgressWindowPlacementKey, store);
+    m_observer->detach();
+    m_launcher.setState(LauncherProgress::State::None);
+    done(0);
+}
+
+void CConvProg::closeEvent(QCloseEvent* event) {
+    // The close box is the Cancel button.
+    event->ignore();
+    onCancelClicked();
+}
+
+void CConvProg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,116 @@
+// CConvProg: the window that runs one batch and shows its progress: for the current file and for the
+// whole batch a bar, the percentage, the speed against real time, the elapsed time and the time left;
+// the current source and destination; and a coloured, numbered log. Pause, Resume and Cancel while it
+// runs; Open Dir and Finish when it is done.
+#pragma once
+
+#include "batch_runner.h"
+#include "launcher_progress.h"
+#include "window_observer.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrl>
+#include <array>
+#include <functional>
+#include <memory>
+
+class ConversionLogView;
+class PathLabel;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CConvProg : public QDialog {
+    Q_OBJECT
+public:
+    // Where converted files go: next to their sources, or into one output folder that Open Dir opens.
+    struct Destination {
+        bool sameAsSource = true;
+        QString outputFolder;
+    };
+    using Clock = std::function<uint32_t()>;
+    using UrlOpener = std::function<bool(const QUrl&)>;
+
+    // The batch's tasks, samplesTotal, settings and buffers are filled; the window reports to it from
+    // now on and starts its worker once it is on screen.
+    CConvProg(std::shared_ptr<ConversionBatch> batch, Destination destination, QWidget* parent = nullptr);
+    ~CConvProg() override;
+
+    // The millisecond tick the clocks read; the batch's start ticks come from the same clock.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setUrlOpener(UrlOpener opener) { m_open = std::move(opener); }
+    const std::shared_ptr<WindowObserver>& observer() const { return m_observer; }
+    LauncherProgress& launcher() { return m_launcher; }
+
+    // Escape does nothing; the window closes through its buttons and close box only.
+    void reject() override {}
+
+signals:
+    // The batch is over: completed, or stopped by a failure or a cancel. Sent once.
+    void batchEnded(bool completed);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    enum class Phase { Ready, Running, Aborting, Completed, Stopped, Closing };
+    // One row of figures: the current file or the whole batch.
+    struct FigureRow {
+        QProgressBar* bar = nullptr;
+        QLabel* done = nullptr;
+        QLabel* speed = nullptr;
+        QLabel* elapsed = nullptr;
+        QLabel* eta = nullptr;
+    };
+
+    void buildControls();
+    QWidget* buildFigureGroup(const QString& title, const QString& name, FigureRow& row);
+    void startBatch();
+
+    void onProgress(float filePercent, float batchPercent);
+    void updateTimes(float filePercent, float batchPercent);
+    void addLogLine(const QString& text, LogSeverity severity);
+    void onDone();
+    void onText(int target, const QString& text);
+    void showErrorBox(const QString& text);
+
+    void onPauseClicked();
+    void onCancelClicked();
+    void abort();
+    void openOutputFolder();
+    // Closes once the stage threads have ended, each given at most a second, without blocking.
+    void closeWhenStagesEnd();
+    void pollStages();
+    void enterStopped();
+    void finishClose();
+    bool isRunning() const;
+
+    std::shared_ptr<ConversionBatch> m_batch;
+    const Destination m_destination;
+    std::shared_ptr<WindowObserver> m_observer;
+    LauncherProgress m_launcher;
+    Clock m_clock;
+    UrlOpener m_open;
+    Phase m_phase = Phase::Ready;
+    bool m_ended = false;
+
+    // Waiting for the stage threads while closing: resample, encoder, then the worker.
+    QTimer m_stagePoll;
+    std::array<std::shared_ptr<StageThread>, 3> m_waitFor;
+    size_t m_waiting = 0;
+    QElapsedTimer m_waitClock;
+
+    FigureRow m_file;
+    FigureRow m_total;
+    PathLabel* m_source = nullptr;
+    PathLabel* m_target = nullptr;
+    ConversionLogView* m_log = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_pause = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
