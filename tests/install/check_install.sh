@@ -150,7 +150,7 @@ man_page_clean() { # PAGE: valid gzip, no groff warnings
     local warnings
     warnings=$(zcat "$1" | groff -man -ww -z 2>&1) && [[ -z $warnings ]] || { echo "      $warnings" >&2; false; }
 }
-for page in sonavert-cli mendkit; do
+for page in sonavert sonavert-cli mendkit; do
     check "man page $page.1 formats without warnings" man_page_clean "$prefix/share/man/man1/$page.1.gz"
 done
 man_page_has_options() {
@@ -194,7 +194,7 @@ if cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/c
             ./usr/share/metainfo/com.brisklyn.sonavert.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/sonavert.svg \
             ./usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/sonavert.png \
-            ./usr/share/man/man1/sonavert-cli.1.gz ./usr/share/man/man1/mendkit.1.gz \
+            ./usr/share/man/man1/{sonavert,sonavert-cli,mendkit}.1.gz \
             ./usr/share/bash-completion/completions/sonavert-cli; do
             grep -qxF -- "$entry" <<<"$listing" || { echo "      the package lacks $entry" >&2; return 1; }
         done
