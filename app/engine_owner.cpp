@@ -19,12 +19,12 @@ bool CheckEngineStartup(EngineOwner& engine, QWidget* parent) {
     for (qsizetype i = 0; i < engine.wma.creationErrors().size(); ++i) {
         QMessageBox::critical(
             parent, QStringLiteral("Error !"),
-            QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"Mendkit.exe\" to fix it."));
+            QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"mendkit\" to fix it."));
     }
     if (!engine.wma.isReady()) {
         QMessageBox::critical(
             parent, QStringLiteral("Sonavert"),
-            QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"Mendkit.exe\" to fix it."));
+            QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"mendkit\" to fix it."));
         return false;
     }
 

@@ -14,6 +14,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brisklyn Corporation"));
     QApplication::setApplicationName(QStringLiteral("Sonavert"));
+    // Desktops match the window to its menu entry, and so to the entry's name and icon, by this name.
+    QApplication::setDesktopFileName(QStringLiteral("sonavert"));
     QApplication::setWindowIcon(ApplicationIcon());
 
     // A second start brings the running copy to the front and ends without showing anything.

@@ -48,10 +48,10 @@ ConverterSettings UserSettings(QStringList& messages) {
 void ReportWmaStartup(const WmaComponents& wma, TerminalObserver& observer) {
     for (qsizetype i = 0; i < wma.creationErrors().size(); ++i)
         observer.printError(
-            QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"Mendkit.exe\" to fix it."));
+            QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"mendkit\" to fix it."));
     if (!wma.isReady())
         observer.printError(
-            QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"Mendkit.exe\" to fix it."));
+            QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"mendkit\" to fix it."));
 }
 
 } // namespace

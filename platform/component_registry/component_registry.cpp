@@ -2,12 +2,14 @@
 
 #include "wma_file_interface.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <mutex>
 
 // Every call opens the file afresh through its own QSettings, so the functions may be called from
 // any thread, and registration tools running side by side (Mendkit starts up to 18 at once) merge
@@ -61,6 +63,24 @@ QString CleanPath(const QString& path) {
     return path.isEmpty() ? path : QDir::cleanPath(path);
 }
 
+struct SystemFileState {
+    std::mutex mutex;
+    QString chosen;
+    QString programFolder; // looked up once: QCoreApplication caches it without a lock of its own
+};
+
+SystemFileState& SystemFile() {
+    static SystemFileState state;
+    return state;
+}
+
+QString RecordedLibrary(const QString& registryFile, const QString& classId) {
+    if (registryFile.isEmpty())
+        return {};
+    const QSettings settings(registryFile, QSettings::IniFormat);
+    return settings.value(kClassesGroup + u'/' + KeyOf(classId)).toString();
+}
+
 } // namespace
 
 QString RegistryFile() {
@@ -68,11 +88,30 @@ QString RegistryFile() {
            QStringLiteral("/Sonavert/Components.ini");
 }
 
+QString SystemRegistryFile() {
+    SystemFileState& state = SystemFile();
+    std::lock_guard lock(state.mutex);
+    if (!state.chosen.isEmpty())
+        return state.chosen;
+    // Without an application object Qt cannot name the program's folder; guessing would read some
+    // other folder's Components.ini.
+    if (state.programFolder.isEmpty() && QCoreApplication::instance())
+        state.programFolder = QCoreApplication::applicationDirPath();
+    return state.programFolder.isEmpty() ? QString()
+                                         : state.programFolder + QStringLiteral("/Components.ini");
+}
+
+void SetSystemRegistryFile(const QString& path) {
+    SystemFileState& state = SystemFile();
+    std::lock_guard lock(state.mutex);
+    state.chosen = path;
+}
+
 QString LibraryFor(const QString& classId) {
     if (!IsClassId(classId))
         return {};
-    const QSettings settings(RegistryFile(), QSettings::IniFormat);
-    return settings.value(kClassesGroup + u'/' + KeyOf(classId)).toString();
+    const QString user = RecordedLibrary(RegistryFile(), classId);
+    return user.isEmpty() ? RecordedLibrary(SystemRegistryFile(), classId) : user;
 }
 
 bool Register(const QString& libraryPath, QString* error) {

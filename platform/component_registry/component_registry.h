@@ -1,5 +1,7 @@
-// The per-user component registry: which component library provides which class id. The converter
-// creates its WMA instances through it; the registration tool writes it; Mendkit runs that tool.
+// The component registry: which component library provides which class id. The converter creates its
+// WMA instances through it. Two files hold it: the user's, which the registration tool writes (and
+// Mendkit, by running that tool), and the installation's, which `cmake --install` writes beside the
+// program. A lookup asks the user's first, as a user's registration stands before a machine-wide one.
 #pragma once
 
 #include <QString>
@@ -7,11 +9,23 @@
 
 namespace ComponentRegistry {
 
-// The registry file: Components.ini in the user's Sonavert settings folder ($XDG_CONFIG_HOME/Sonavert,
-// usually ~/.config/Sonavert, through QStandardPaths; tests point XDG_CONFIG_HOME elsewhere).
+// The user's registry file, the one registrations write: Components.ini in the user's Sonavert settings
+// folder ($XDG_CONFIG_HOME/Sonavert, usually ~/.config/Sonavert, through QStandardPaths; tests point
+// XDG_CONFIG_HOME elsewhere).
 QString RegistryFile();
 
-// The absolute library path registered for a class id; empty when none.
+// The installation's registry file: Components.ini in the program folder (the folder of the running
+// executable), so that an installed copy converts WMA for users who never registered anything, under
+// whatever prefix it was installed. Only read; empty before a QCoreApplication exists.
+QString SystemRegistryFile();
+
+// For tests, which run from the build's program folder that every test shares: another file in place of
+// the installation's. Empty returns to the program folder's.
+void SetSystemRegistryFile(const QString& path);
+
+// The absolute library path registered for a class id; empty when none. The user's entry wins, even one
+// whose library is gone: that is a broken registration, which Mendkit repairs. A missing, unreadable or
+// damaged installation file only means that it registers nothing.
 QString LibraryFor(const QString& classId);
 
 // Loads the library at `libraryPath` (absolute), asks it for its class ids and records each of them

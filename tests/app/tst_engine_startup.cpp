@@ -33,9 +33,9 @@ private:
 };
 
 const QString kCreateError =
-    QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"Mendkit.exe\" to fix it.");
+    QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"mendkit\" to fix it.");
 const QString kInitError =
-    QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"Mendkit.exe\" to fix it.");
+    QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"mendkit\" to fix it.");
 
 } // namespace
 

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,6 +18,9 @@ namespace {
 
 const QString kWmaClass = QString::fromLatin1(wmafile::kClassId);
 const QString kRefusedClass = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+
+// Half a section header, a NUL, an unterminated quote, a key without a name.
+const char kDamagedRegistry[] = "[Classes\n\xff\0=\"%7B\n=\\";
 
 QString Component(const QString& name) {
     return QStringLiteral(COMPONENT_FOLDER "/") + name + QStringLiteral(".so");
@@ -48,6 +53,8 @@ private slots:
     void reRegistrationMovesClasses();
     void unregisterEverything();
     void unwritableRegistryIsReported();
+    void installationRegistryStandsBehindTheUsers_data();
+    void installationRegistryStandsBehindTheUsers();
     void tool_data();
     void tool();
 
@@ -66,6 +73,11 @@ void TestComponentRegistry::init() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
     QCOMPARE(ComponentRegistry::RegistryFile(),
              m_dir->filePath(QStringLiteral("config/Sonavert/Components.ini")));
+    ComponentRegistry::SetSystemRegistryFile(QString());
+    QCOMPARE(ComponentRegistry::SystemRegistryFile(),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/Components.ini"));
+    // This test's program folder is the build's, shared with every other test.
+    ComponentRegistry::SetSystemRegistryFile(m_dir->filePath(QStringLiteral("system/Components.ini")));
 }
 
 ToolRun TestComponentRegistry::RunTool(const QStringList& arguments) {
@@ -236,6 +248,76 @@ void TestComponentRegistry::unwritableRegistryIsReported() {
     QVERIFY(!ComponentRegistry::Register(Component(QStringLiteral("test_component")), &error));
     QVERIFY2(error.contains(QStringLiteral("Cannot")), qPrintable(error));
     QVERIFY(ComponentRegistry::LibraryFor(kWmaClass).isEmpty());
+}
+
+void TestComponentRegistry::installationRegistryStandsBehindTheUsers_data() {
+    // "user": the user's registry: empty, "A" (library A registered by the tool), "other" (an entry for
+    // another class only) or "gone" (an entry whose library was deleted).
+    // "system": the installation's file: "missing", "B" (library B as the installation writes it, in a
+    // folder whose name needs the quoting), "garbage" or "folder".
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("expected"); // "A", "B", "gone" or empty
+    QTest::newRow("user's wins") << QStringLiteral("A") << QStringLiteral("B") << QStringLiteral("A");
+    QTest::newRow("installation's without a user's")
+        << QString() << QStringLiteral("B") << QStringLiteral("B");
+    QTest::newRow("user's for another class")
+        << QStringLiteral("other") << QStringLiteral("B") << QStringLiteral("B");
+    QTest::newRow("user's broken one still wins")
+        << QStringLiteral("gone") << QStringLiteral("B") << QStringLiteral("gone");
+    QTest::newRow("installation's missing")
+        << QStringLiteral("A") << QStringLiteral("missing") << QStringLiteral("A");
+    QTest::newRow("installation's damaged") << QString() << QStringLiteral("garbage") << QString();
+    QTest::newRow("installation's is a folder") << QString() << QStringLiteral("folder") << QString();
+}
+
+void TestComponentRegistry::installationRegistryStandsBehindTheUsers() {
+    QFETCH(QString, user);
+    QFETCH(QString, system);
+    QFETCH(QString, expected);
+    QHash<QString, QString> libraries;
+    libraries[QStringLiteral("A")] = CopyComponent(QStringLiteral("user/component.so"));
+    libraries[QStringLiteral("B")] = CopyComponent(QStringLiteral("usr, local/lib/sonavert/NCTWMAFile2.dll"));
+    libraries[QStringLiteral("gone")] = CopyComponent(QStringLiteral("gone/component.so"));
+
+    if (user == QStringLiteral("A") || user == QStringLiteral("gone"))
+        QVERIFY(ComponentRegistry::Register(libraries[user]));
+    if (user == QStringLiteral("gone"))
+        QVERIFY(QFile::remove(libraries[user]));
+    if (user == QStringLiteral("other")) {
+        QVERIFY(QDir().mkpath(QFileInfo(ComponentRegistry::RegistryFile()).absolutePath()));
+        QFile file(ComponentRegistry::RegistryFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Classes]\n%7B11111111-2222-3333-4444-555555555555%7D=" +
+                   libraries[QStringLiteral("A")].toUtf8() + '\n');
+    }
+
+    const QString systemFile = ComponentRegistry::SystemRegistryFile();
+    QVERIFY(QDir().mkpath(QFileInfo(systemFile).absolutePath()));
+    if (system == QStringLiteral("folder")) {
+        QVERIFY(QDir().mkpath(systemFile));
+    } else if (system != QStringLiteral("missing")) {
+        QFile file(systemFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Written as the installation writes it: the class id escaped, the path quoted.
+        file.write(system == QStringLiteral("B")
+                       ? "[Classes]\n%7B6ED74AE3-8066-4385-AABA-243E033F75A3%7D=\"" +
+                             libraries[QStringLiteral("B")].toUtf8() + "\"\n"
+                       : QByteArray(kDamagedRegistry, sizeof kDamagedRegistry - 1));
+    }
+
+    const QString expectedLibrary = libraries.value(expected);
+    QCOMPARE(ComponentRegistry::LibraryFor(kWmaClass), expectedLibrary);
+    QString error;
+    void* created = ComponentRegistry::CreateInstance(kWmaClass, wmafile::kInterfaceId, &error);
+    QCOMPARE(created != nullptr, expected == QStringLiteral("A") || expected == QStringLiteral("B"));
+    if (created)
+        static_cast<wmafile::IWmaFile2*>(created)->Release();
+    else if (expected == QStringLiteral("gone"))
+        QVERIFY2(error.contains(QStringLiteral("does not exist")), qPrintable(error));
+    // Looking up never writes: the installation's file is not the user's to change.
+    if (system == QStringLiteral("missing"))
+        QVERIFY(!QFileInfo::exists(systemFile));
 }
 
 void TestComponentRegistry::tool_data() {
