@@ -61,6 +61,7 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         progress.exec();
     }
     m_loading.setConverting(false);
+    emit conversionEnded();
 }
 
 void ConversionCommands::SetOutputFormat(int format) {

@@ -32,6 +32,8 @@ signals:
     void outputFormatChanged();
     // The window of a batch, created and about to run it.
     void progressWindowCreated(CConvProg* window);
+    // The progress window has closed; files can be read again.
+    void conversionEnded();
 
 private:
     QWidget& m_window;

@@ -29,6 +29,7 @@ public:
     void loadDroppedPaths(const QStringList& paths);
     // A conversion uses the reading instances a load would use: drops are refused meanwhile.
     void setConverting(bool converting) { m_converting = converting; }
+    bool isConverting() const { return m_converting; }
 
     FileLoader& loader() { return *m_loader; }
     CProcessing& processingWindow() { return *m_processing; }

@@ -1,5 +1,6 @@
 // Sonavert's program entry: the settings, the engine's process-wide objects and their start-up
 // messages, then the main window.
+#include "command_line_files.h"
 #include "engine_owner.h"
 #include "main_toolbar.h"
 #include "main_window.h"
@@ -7,6 +8,7 @@
 #include "single_instance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -18,9 +20,11 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("sonavert"));
     QApplication::setWindowIcon(ApplicationIcon());
 
-    // A second start brings the running copy to the front and ends without showing anything.
+    // A second start hands its files to the running copy, brings it to the front and ends without
+    // showing anything.
+    const QStringList files = FilesFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
     SingleInstance instance;
-    if (!instance.claim(QApplication::arguments().mid(1)))
+    if (!instance.claim(files))
         return 0;
 
     ConverterSettings settings = InitialiseSettings(
@@ -33,8 +37,12 @@ int main(int argc, char* argv[]) {
         engine.buffers.release();
 
     CKESTODlg window(engine, settings);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &CKESTODlg::bringToFront);
-    window.showWithStoredPlacement();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     [&window](const QStringList& paths) {
+                         window.bringToFront();
+                         window.openFiles(paths);
+                     });
+    window.showWithStoredPlacement(files);
     QApplication::exec();
     // The window goes before the engine's objects it used.
     return window.exitCode();

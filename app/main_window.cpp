@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalBlocker>
 
 namespace {
 const QString kFileListSection = QStringLiteral("FileList");
@@ -77,6 +78,7 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
 
     m_listCommands = new ListCommands(*this, *m_fileList, *m_tree);
     m_conversions = new ConversionCommands(*this, *m_fileList, *m_listCommands, *m_loading, engine, settings);
+    connect(m_conversions, &ConversionCommands::conversionEnded, this, &CKESTODlg::addWaitingFiles);
     connectCommands();
     m_fileList->RefreshTotals();
     UpdateFormatSummary();
@@ -119,7 +121,10 @@ void CKESTODlg::onLoadingChanged(bool loading) {
     if (!loading && m_closeWhenIdle) {
         m_closeWhenIdle = false;
         close();
+        return;
     }
+    if (!loading)
+        addWaitingFiles();
 }
 
 void CKESTODlg::bringToFront() {
@@ -133,12 +138,32 @@ void CKESTODlg::bringToFront() {
     }
 }
 
-void CKESTODlg::showWithStoredPlacement() {
-    selectFirstFolder();
+void CKESTODlg::showWithStoredPlacement(const QStringList& files) {
+    if (files.isEmpty()) {
+        selectFirstFolder();
+    } else {
+        // The tree shows the folder of the last session without loading it: the given files are
+        // what the user came to convert.
+        const QSignalBlocker quiet(m_tree);
+        selectFirstFolder();
+    }
     if (RestorePlacement(this, MainWindowPlacementKey, m_store))
         show();
     else
         showMaximized();
+    openFiles(files);
+}
+
+void CKESTODlg::openFiles(const QStringList& paths) {
+    m_waitingFiles += paths;
+    addWaitingFiles();
+}
+
+void CKESTODlg::addWaitingFiles() {
+    // A load that is running would drop them, and a batch reads with the instances a load needs.
+    if (m_waitingFiles.isEmpty() || m_closing || m_loading->loader().isLoading() || m_loading->isConverting())
+        return;
+    m_loading->loadDroppedPaths(std::exchange(m_waitingFiles, {}));
 }
 
 void CKESTODlg::saveWindowState() {

@@ -27,9 +27,12 @@ public:
     ~CKESTODlg() override;
 
     // Selects the folder of the last session in the tree (or the tree's top item when it is gone),
-    // which loads its files while the tree is shown; then shows the window where it was last closed,
-    // or maximised when nothing is stored.
-    void showWithStoredPlacement();
+    // which loads its files while the tree is shown, unless `files` were given: they fill the list
+    // instead. Then shows the window where it was last closed, or maximised when nothing is stored.
+    void showWithStoredPlacement(const QStringList& files = {});
+    // Adds files and folders to the list, as a drop does; while files load or a batch converts, they
+    // wait and are added afterwards.
+    void openFiles(const QStringList& paths);
     // A second start asked for this window: restores and raises it, and any dialog it shows.
     void bringToFront();
     // The program's exit code: 1 after the window closed through its close sequence (as it always
@@ -53,6 +56,7 @@ protected:
 
 private:
     void selectFirstFolder();
+    void addWaitingFiles();
     void onLoadingChanged(bool loading);
     // Connects every command to its handler (command_wiring.cpp).
     void connectCommands();
@@ -76,6 +80,7 @@ private:
     LoadingTriggers* m_loading;
     ListCommands* m_listCommands;
     ConversionCommands* m_conversions;
+    QStringList m_waitingFiles; // given by a later start while the list could not take them
     bool m_closing = false;
     bool m_closeWhenIdle = false;
     bool m_closedNormally = false;

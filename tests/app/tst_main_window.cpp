@@ -1,6 +1,8 @@
 // The main window as a frame: caption, menus, toolbar and status panes, keys that must not close it,
 // the folder-tree toggle, and the window state that survives a restart.
+#include "command_line_files.h"
 #include "component_registry.h"
+#include "conversion_commands.h"
 #include "engine_owner.h"
 #include "file_list_view.h"
 #include "file_loader.h"
@@ -365,6 +367,52 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished();
+    }
+
+    void filesFromTheCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("relative and absolute")
+            << QStringList{QStringLiteral("a.wav"), QStringLiteral("../b c.mp3"), QStringLiteral("/x/y.ogg")}
+            << QStringList{QStringLiteral("/work/here/a.wav"), QStringLiteral("/work/b c.mp3"),
+                           QStringLiteral("/x/y.ogg")};
+        QTest::newRow("file addresses, other addresses skipped")
+            << QStringList{QStringLiteral("file:///m/%C3%A4%20b.wav"),
+                           QStringLiteral("https://example.com/a.mp3")}
+            << QStringList{QStringLiteral("/m/\u00e4 b.wav")};
+        QTest::newRow("options skipped until --")
+            << QStringList{QStringLiteral("--verbose"), QStringLiteral("-x"), QStringLiteral("--"),
+                           QStringLiteral("-dash.wav")}
+            << QStringList{QStringLiteral("/work/here/-dash.wav")};
+    }
+
+    void filesFromTheCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QCOMPARE(FilesFromArguments(arguments, QStringLiteral("/work/here")), files);
+    }
+
+    // Files given to the program fill the list in place of the last session's folder; files given
+    // while a batch converts wait for its end.
+    void givenFilesFillTheList() {
+        ConverterSettings settings = DefaultSettings();
+        settings.LastFolder = file(QStringLiteral("music"));
+        CKESTODlg window(*m_engine, settings);
+        window.showWithStoredPlacement({file(QStringLiteral("drop/d.wav"))});
+        QTRY_COMPARE(Names(window.fileList()), QStringList{QStringLiteral("d.wav")});
+        QTest::qWait(300); // no load of the last folder follows
+        QCOMPARE(Names(window.fileList()), QStringList{QStringLiteral("d.wav")});
+        QCOMPARE(window.folderTree().GetSelectedPath(), file(QStringLiteral("music")));
+
+        window.loading().setConverting(true);
+        window.openFiles({file(QStringLiteral("music/a.wav"))});
+        QTest::qWait(100);
+        QCOMPARE(window.fileList().rowCount(), 1);
+        window.loading().setConverting(false);
+        emit window.conversions().conversionEnded();
+        QTRY_COMPARE(Names(window.fileList()),
+                     (QStringList{QStringLiteral("d.wav"), QStringLiteral("a.wav")}));
+        window.close();
     }
 
     void koreanSystemLocaleIsRecognised() {
