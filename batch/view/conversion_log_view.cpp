@@ -1,10 +1,36 @@
 #include "conversion_log_view.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 // Room for the cell's margins around the text.
 constexpr int kTextPadding = 16;
+constexpr int kTextMargin = 4;
+
+// Draws a cell as its colours and text say, and nothing else: the log is repainted with every burst of
+// lines while a batch runs, and the style's item drawing costs many times more.
+class LogLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        painter->fillRect(option.rect, selected ? option.palette.brush(group, QPalette::Highlight)
+                                                : index.data(Qt::BackgroundRole).value<QBrush>());
+        painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText)
+                                 : index.data(Qt::ForegroundRole).value<QBrush>().color());
+        const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        painter->drawText(option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                          int(alignment ? alignment : Qt::AlignLeft | Qt::AlignVCenter) | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+    }
+};
 } // namespace
 
 ConversionLogView::ConversionLogView(QWidget* parent) : QTreeWidget(parent) {
@@ -15,6 +41,7 @@ ConversionLogView::ConversionLogView(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new LogLineDelegate(this));
     setHeaderLabels({QString(), QStringLiteral("#"), QStringLiteral("Time"), QStringLiteral("Description")});
 
     QHeaderView* bar = header();
@@ -41,28 +68,34 @@ QColor ConversionLogView::rowBackground(int row) {
     return row % 2 == 1 ? QColor(0xF3, 0xF5, 0xFC) : QColor(0xFF, 0xFF, 0xFF);
 }
 
-void ConversionLogView::appendLine(const QString& number, const QString& time, const QString& text,
-                                   LogSeverity severity) {
-    auto* item = new QTreeWidgetItem({QString(), number, time, text});
-    item->setData(ColumnSeverity, Qt::UserRole, int(severity));
-    item->setTextAlignment(ColumnNumber, Qt::AlignCenter);
-    item->setTextAlignment(ColumnTime, Qt::AlignCenter);
-    // Rows are only ever appended or all removed, so a row's index, and with it its background, never
-    // changes.
-    const QColor background = rowBackground(topLevelItemCount());
-    const QColor foreground = textColor(severity);
-    for (int column = ColumnSeverity; column <= ColumnText; ++column) {
-        item->setBackground(column, background);
-        item->setForeground(column, foreground);
+void ConversionLogView::appendLines(const std::vector<Line>& lines) {
+    if (lines.empty())
+        return;
+    QList<QTreeWidgetItem*> items;
+    int widest = 0;
+    for (const Line& line : lines) {
+        auto* item = new QTreeWidgetItem({QString(), line.number, line.time, line.text});
+        item->setData(ColumnSeverity, Qt::UserRole, int(line.severity));
+        item->setTextAlignment(ColumnNumber, Qt::AlignCenter);
+        item->setTextAlignment(ColumnTime, Qt::AlignCenter);
+        // Rows are only ever appended or all removed, so a row's index, and with it its background,
+        // never changes.
+        const QColor background = rowBackground(topLevelItemCount() + int(items.size()));
+        const QColor foreground = textColor(line.severity);
+        for (int column = ColumnSeverity; column <= ColumnText; ++column) {
+            item->setBackground(column, background);
+            item->setForeground(column, foreground);
+        }
+        items.append(item);
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line.text) + kTextPadding);
     }
-    addTopLevelItem(item);
-
-    const int width = fontMetrics().horizontalAdvance(text) + kTextPadding;
-    if (width > m_textWidth || topLevelItemCount() == 1) {
-        m_textWidth = width;
-        header()->resizeSection(ColumnText, width);
+    const bool first = topLevelItemCount() == 0;
+    addTopLevelItems(items);
+    if (widest > m_textWidth || first) {
+        m_textWidth = std::max(widest, first ? 0 : m_textWidth);
+        header()->resizeSection(ColumnText, m_textWidth);
     }
-    scrollToItem(item);
+    scrollToItem(items.last());
 }
 
 void ConversionLogView::clearLines() {

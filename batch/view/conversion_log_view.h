@@ -6,16 +6,24 @@
 #include "conversion_observer.h"
 
 #include <QTreeWidget>
+#include <vector>
 
 class ConversionLogView : public QTreeWidget {
     Q_OBJECT
 public:
     enum Column { ColumnSeverity, ColumnNumber, ColumnTime, ColumnText };
 
+    struct Line {
+        QString number;
+        QString time;
+        QString text;
+        LogSeverity severity = LOG_INFO;
+    };
+
     explicit ConversionLogView(QWidget* parent = nullptr);
 
-    // Appends a line and scrolls to it; the text column grows to fit it.
-    void appendLine(const QString& number, const QString& time, const QString& text, LogSeverity severity);
+    // Appends lines and scrolls to the last; the text column grows to fit them.
+    void appendLines(const std::vector<Line>& lines);
     // Empties the log; the text column fits the lines that come after.
     void clearLines();
 

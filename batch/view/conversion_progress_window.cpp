@@ -35,14 +35,22 @@ int g_logLines = 0;
 constexpr int kTimesEvery = 10;
 // How long closing waits for each stage thread before it leaves it behind.
 constexpr qint64 kStageWaitMs = 1000;
-constexpr std::chrono::milliseconds kStagePollInterval{50};
+// While the batch runs the poll only notices a worker that stopped on a failure; closing waits for the
+// stages and looks more often.
+constexpr std::chrono::milliseconds kRunningPollInterval{250};
+constexpr std::chrono::milliseconds kClosingPollInterval{50};
+// The figures are painted at most this often, whatever the rate of reports.
+constexpr std::chrono::milliseconds kFigureRefreshInterval{100};
+// How long log lines may wait to be shown together; short enough to read as immediate.
+constexpr std::chrono::milliseconds kLogFlushInterval{300};
 
 QLabel* ValueLabel(const QString& text, const QString& widest, const QString& name) {
     auto* label = new QLabel(text);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Wide enough for the longest value the label shows, so the row does not move as values change.
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 4);
+    // As wide as the longest value it shows, and of a fixed size: the row never moves, and a new value
+    // repaints the label alone instead of laying out the window again.
+    label->setFixedSize(label->fontMetrics().horizontalAdvance(widest) + 4, label->sizeHint().height());
     return label;
 }
 
@@ -60,7 +68,15 @@ CConvProg::CConvProg(std::shared_ptr<ConversionBatch> batch, Destination destina
     WindowStateStore store;
     RestorePlacement(this, ProgressWindowPlacementKey, store);
 
-    m_stagePoll.setInterval(kStagePollInterval);
+    m_figureRefresh.setObjectName(QStringLiteral("figureRefresh"));
+    m_logFlush.setObjectName(QStringLiteral("logFlush"));
+    m_stagePoll.setObjectName(QStringLiteral("stagePoll"));
+    m_figureRefresh.setSingleShot(true);
+    m_figureRefresh.setInterval(kFigureRefreshInterval);
+    connect(&m_figureRefresh, &QTimer::timeout, this, &CConvProg::showPendingFigures);
+    m_logFlush.setSingleShot(true);
+    m_logFlush.setInterval(kLogFlushInterval);
+    connect(&m_logFlush, &QTimer::timeout, this, &CConvProg::showPendingLines);
     connect(&m_stagePoll, &QTimer::timeout, this, &CConvProg::pollStages);
 }
 
@@ -77,6 +93,11 @@ QWidget* CConvProg::buildFigureGroup(const QString& title, const QString& name, 
     row.bar->setRange(0, 100);
     row.bar->setValue(0);
     row.bar->setTextVisible(false);
+    // Flat bars: the default style animates stripes on a running bar at the screen's frame rate, which
+    // would cost more than everything else the window does during a batch.
+    row.bar->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: 1px solid palette(mid); background: palette(base); min-height: 14px; }"
+        "QProgressBar::chunk { background: palette(highlight); }"));
     layout->addWidget(row.bar);
 
     row.done = ValueLabel(QStringLiteral("0.00%"), QStringLiteral("100.00%"), name + QStringLiteral("Done"));
@@ -134,7 +155,12 @@ void CConvProg::buildControls() {
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    connect(m_clear, &QPushButton::clicked, m_log, &ConversionLogView::clearLines);
+    // Every line logged before the click goes, also one still waiting to be shown.
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        m_logFlush.stop();
+        m_pendingLines.clear();
+        m_log->clearLines();
+    });
     connect(m_pause, &QPushButton::clicked, this, &CConvProg::onPauseClicked);
     connect(m_cancel, &QPushButton::clicked, this, &CConvProg::onCancelClicked);
 }
@@ -153,7 +179,7 @@ void CConvProg::startBatch() {
     m_launcher.setState(LauncherProgress::State::Normal);
     QCoreApplication::postEvent(this, new ProgressEvent(0, 0, nullptr));
     StartBatch(m_batch); // a refused thread is logged and leaves `running` at 0: the poll sees it stopped
-    m_stagePoll.start();
+    m_stagePoll.start(kRunningPollInterval);
 }
 
 bool CConvProg::isRunning() const {
@@ -194,12 +220,33 @@ void CConvProg::onProgress(float filePercent, float batchPercent) {
     ++g_progressMessages;
     filePercent = std::min(filePercent, 100.0f);
     batchPercent = std::min(batchPercent, 100.0f);
-    m_file.done->setText(PercentText(filePercent));
-    m_total.done->setText(PercentText(batchPercent));
-    m_total.bar->setValue(int(batchPercent));
-    m_file.bar->setValue(int(filePercent));
+    m_pendingTexts[m_file.done] = PercentText(filePercent);
+    m_pendingTexts[m_total.done] = PercentText(batchPercent);
+    m_pendingBars[m_total.bar] = int(batchPercent);
+    m_pendingBars[m_file.bar] = int(filePercent);
     if (g_progressMessages % kTimesEvery == 0)
         updateTimes(filePercent, batchPercent);
+    // A report is shown at once unless one was shown less than a refresh ago; then the latest figures
+    // follow at the end of that time. Reports bunch up when tasks end together.
+    if (!m_figureRefresh.isActive())
+        showPendingFigures();
+}
+
+void CConvProg::showPendingFigures() {
+    if (m_pendingTexts.isEmpty() && m_pendingBars.isEmpty())
+        return;
+    for (auto text = m_pendingTexts.cbegin(); text != m_pendingTexts.cend(); ++text)
+        text.key()->setText(text.value());
+    for (auto bar = m_pendingBars.cbegin(); bar != m_pendingBars.cend(); ++bar) {
+        // A progress bar paints itself at once when its value changes; this way it is painted with the
+        // labels in the window's next paint instead.
+        bar.key()->setUpdatesEnabled(false);
+        bar.key()->setValue(bar.value());
+        bar.key()->setUpdatesEnabled(true);
+    }
+    m_pendingTexts.clear();
+    m_pendingBars.clear();
+    m_figureRefresh.start();
 }
 
 void CConvProg::updateTimes(float filePercent, float batchPercent) {
@@ -209,24 +256,34 @@ void CConvProg::updateTimes(float filePercent, float batchPercent) {
     // Too early in the file for a speed or an estimate that means anything.
     if (fileElapsed <= 0.1f)
         return;
-    m_file.elapsed->setText(ClockText(fileElapsed));
+    m_pendingTexts[m_file.elapsed] = ClockText(fileElapsed);
     if (filePercent > 0)
-        m_file.eta->setText(ClockText(TimeLeft(filePercent, fileElapsed)));
-    m_total.elapsed->setText(ClockText(totalElapsed));
+        m_pendingTexts[m_file.eta] = ClockText(TimeLeft(filePercent, fileElapsed));
+    m_pendingTexts[m_total.elapsed] = ClockText(totalElapsed);
     if (batchPercent > 0)
-        m_total.eta->setText(ClockText(TimeLeft(batchPercent, totalElapsed)));
+        m_pendingTexts[m_total.eta] = ClockText(TimeLeft(batchPercent, totalElapsed));
     const ConversionControl& control = *m_batch->control;
-    m_file.speed->setText(SpeedText(control.secondsDoneFile.load(), fileElapsed));
-    m_total.speed->setText(SpeedText(control.secondsDoneTotal.load(), totalElapsed));
+    m_pendingTexts[m_file.speed] = SpeedText(control.secondsDoneFile.load(), fileElapsed);
+    m_pendingTexts[m_total.speed] = SpeedText(control.secondsDoneTotal.load(), totalElapsed);
     m_launcher.setValue(int(batchPercent) / 100.0);
 }
 
 void CConvProg::addLogLine(const QString& text, LogSeverity severity) {
     ++g_logLines;
-    m_log->appendLine(LogNumberText(g_logLines), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                      text, severity);
+    m_pendingLines.push_back({LogNumberText(g_logLines),
+                              QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), text, severity});
     if (severity > LOG_INFO)
         m_launcher.setUrgent(true);
+    // Lines come in bursts, a task's block at a time: they go into the list together, a moment later,
+    // so the list is painted once per burst rather than once per line.
+    if (!m_logFlush.isActive())
+        m_logFlush.start();
+}
+
+void CConvProg::showPendingLines() {
+    m_logFlush.stop();
+    if (!m_pendingLines.empty())
+        m_log->appendLines(std::exchange(m_pendingLines, {}));
 }
 
 void CConvProg::onDone() {
@@ -235,6 +292,10 @@ void CConvProg::onDone() {
         return;
     m_batch->control->running.store(0);
     m_phase = Phase::Completed;
+    // Figures still waiting for their refresh are out of date now.
+    m_figureRefresh.stop();
+    m_pendingTexts.clear();
+    m_pendingBars.clear();
     for (FigureRow* row : {&m_file, &m_total}) {
         row->done->setText(QStringLiteral("100.00%"));
         row->bar->setValue(100);
@@ -246,8 +307,14 @@ void CConvProg::onDone() {
     setWindowTitle(QStringLiteral("Finished Converting"));
     addLogLine(QStringLiteral("Finished converting, all done ^_^"), LOG_INFO);
     m_launcher.setValue(1.0);
+    announceEnd(true);
+}
+
+void CConvProg::announceEnd(bool completed) {
+    // Whoever hears of the end sees the whole log.
+    showPendingLines();
     if (!std::exchange(m_ended, true))
-        emit batchEnded(true);
+        emit batchEnded(completed);
 }
 
 void CConvProg::onText(int target, const QString& text) {
@@ -321,8 +388,7 @@ void CConvProg::abort() {
     m_pause->setEnabled(false);
     m_cancel->setEnabled(false);
     setWindowTitle(QStringLiteral("Aborting, Please Wait..."));
-    if (!std::exchange(m_ended, true))
-        emit batchEnded(false);
+    announceEnd(false);
     m_phase = Phase::Aborting;
     closeWhenStagesEnd();
 }
@@ -334,7 +400,7 @@ void CConvProg::closeWhenStagesEnd() {
     m_waitClock.start();
     if (m_phase != Phase::Aborting)
         m_phase = Phase::Closing;
-    m_stagePoll.start();
+    m_stagePoll.start(kClosingPollInterval);
     pollStages();
 }
 
@@ -373,8 +439,7 @@ void CConvProg::enterStopped() {
     m_pause->setText(QStringLiteral("Open Dir"));
     m_pause->setEnabled(!m_destination.sameAsSource);
     m_cancel->setText(QStringLiteral("Finish"));
-    if (!std::exchange(m_ended, true))
-        emit batchEnded(false);
+    announceEnd(false);
 }
 
 void CConvProg::finishClose() {

@@ -5,18 +5,19 @@
 #pragma once
 
 #include "batch_runner.h"
+#include "conversion_log_view.h"
 #include "launcher_progress.h"
 #include "window_observer.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTimer>
 #include <QUrl>
 #include <array>
 #include <functional>
 #include <memory>
 
-class ConversionLogView;
 class PathLabel;
 class QLabel;
 class QProgressBar;
@@ -74,8 +75,11 @@ private:
 
     void onProgress(float filePercent, float batchPercent);
     void updateTimes(float filePercent, float batchPercent);
+    void showPendingFigures();
     void addLogLine(const QString& text, LogSeverity severity);
+    void showPendingLines();
     void onDone();
+    void announceEnd(bool completed);
     void onText(int target, const QString& text);
     void showErrorBox(const QString& text);
 
@@ -104,6 +108,13 @@ private:
     std::array<std::shared_ptr<StageThread>, 3> m_waitFor;
     size_t m_waiting = 0;
     QElapsedTimer m_waitClock;
+
+    // Figures of reports that came within a refresh of the last one shown.
+    QHash<QLabel*, QString> m_pendingTexts;
+    QHash<QProgressBar*, int> m_pendingBars;
+    QTimer m_figureRefresh;
+    std::vector<ConversionLogView::Line> m_pendingLines; // numbered and timed, not yet in the list
+    QTimer m_logFlush;
 
     FigureRow m_file;
     FigureRow m_total;

@@ -1,5 +1,7 @@
 #include "path_label.h"
 
+#include <QPainter>
+#include <QStyle>
 #include <QTextDocument>
 
 namespace {
@@ -12,22 +14,32 @@ QString PlainTooltip(const QString& text) {
 }
 } // namespace
 
-PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+PathLabel::PathLabel(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
 void PathLabel::setPath(const QString& path) {
+    if (path == m_path)
+        return;
     m_path = path;
     setToolTip(PlainTooltip(path));
-    showFitted();
+    update();
 }
 
-void PathLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    showFitted();
+QString PathLabel::shownText() const {
+    return fontMetrics().elidedText(m_path, Qt::ElideMiddle, contentsRect().width());
 }
 
-void PathLabel::showFitted() {
-    setText(fontMetrics().elidedText(m_path, Qt::ElideMiddle, contentsRect().width()));
+QSize PathLabel::sizeHint() const {
+    return {fontMetrics().averageCharWidth() * 40, fontMetrics().height()};
+}
+
+QSize PathLabel::minimumSizeHint() const {
+    return {0, fontMetrics().height()};
+}
+
+void PathLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                          shownText(), QPalette::WindowText);
 }

@@ -177,11 +177,14 @@ private slots:
             window.observer()->ReportProgress(filePercent, batchPercent, false);
         QCoreApplication::sendPostedEvents(&window);
 
-        const QStringList shown{Label(window, "fileDone"),     Label(window, "fileSpeed"),
-                                Label(window, "fileElapsed"),  Label(window, "fileEta"),
-                                Label(window, "totalDone"),    Label(window, "totalSpeed"),
-                                Label(window, "totalElapsed"), Label(window, "totalEta")};
-        QCOMPARE(shown, expected);
+        // Reports that come close together are painted together, a moment later.
+        const auto shown = [&window] {
+            return QStringList{Label(window, "fileDone"),     Label(window, "fileSpeed"),
+                               Label(window, "fileElapsed"),  Label(window, "fileEta"),
+                               Label(window, "totalDone"),    Label(window, "totalSpeed"),
+                               Label(window, "totalElapsed"), Label(window, "totalEta")};
+        };
+        QTRY_COMPARE(shown(), expected);
     }
 
     void reportsAreIgnoredOnceTheBatchStopped() {
@@ -199,9 +202,9 @@ private slots:
             first.observer()->postLog(QStringLiteral("one"), LOG_INFO);
             first.observer()->postLog(QStringLiteral("two"), LOG_ERROR);
             first.observer()->postLog(QStringLiteral("three"), LOG_INFO);
-            QCoreApplication::sendPostedEvents(&first);
+            // Lines that come together go into the list together, a moment later.
+            QTRY_COMPARE(LogRows(first).size(), size_t(3));
             const std::vector<LogRow> rows = LogRows(first);
-            QCOMPARE(rows.size(), size_t(3));
             QCOMPARE(rows[1].text, QStringLiteral("two"));
             QCOMPARE(rows[0].color, QColor(Qt::blue));
             QCOMPARE(rows[1].color, QColor(Qt::red));
@@ -214,14 +217,14 @@ private slots:
             Button(first, QStringLiteral("Clear"))->click();
             QVERIFY(LogRows(first).empty());
             first.observer()->postLog(QStringLiteral("after clear"), LOG_INFO);
-            QCoreApplication::sendPostedEvents(&first);
+            QTRY_COMPARE(LogRows(first).size(), size_t(1));
             QCOMPARE(LogRows(first)[0].number.toInt(), rows[2].number.toInt() + 1);
             QCOMPARE(LogRows(first)[0].background, QColor(0xFF, 0xFF, 0xFF));
             lastNumber = LogRows(first)[0].number;
         }
         CConvProg second(EmptyBatch(), {});
         second.observer()->postLog(QStringLiteral("next batch"), LOG_INFO);
-        QCoreApplication::sendPostedEvents(&second);
+        QTRY_COMPARE(LogRows(second).size(), size_t(1));
         QCOMPARE(LogRows(second)[0].number, QString::asprintf("%03d ", lastNumber.toInt() + 1));
     }
 
