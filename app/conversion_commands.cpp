@@ -1,7 +1,9 @@
 #include "conversion_commands.h"
 
+#include "batch_notification.h"
 #include "conversion_progress_window.h"
 #include "conversion_request.h"
+#include "desktop_notifier.h"
 #include "engine_owner.h"
 #include "file_list_view.h"
 #include "list_commands.h"
@@ -9,12 +11,15 @@
 #include "task_log_lines.h"
 
 #include <QMessageBox>
+#include <algorithm>
 
 ConversionCommands::ConversionCommands(QWidget& window, FileListView& list, ListCommands& listCommands,
                                        LoadingTriggers& loading, EngineOwner& engine,
                                        ConverterSettings& settings)
     : QObject(&window), m_window(window), m_list(list), m_listCommands(listCommands), m_loading(loading),
-      m_engine(engine), m_settings(settings) {}
+      m_engine(engine), m_settings(settings), m_notifier(new DesktopNotifier(this)) {
+    connect(m_notifier, &DesktopNotifier::activated, this, &ConversionCommands::attentionRequested);
+}
 
 void ConversionCommands::ConvertFiles(bool selectedOnly) {
     // The list is being sorted, loaded or thinned out.
@@ -57,11 +62,36 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
     m_loading.setConverting(true);
     {
         CConvProg progress(batch, {m_settings.sameAsSource != 0, m_settings.OutputFolder}, &m_window);
+        connect(&progress, &CConvProg::batchEnded, this, [this, &progress, &batch = *batch](bool completed) {
+            notifyBatchEnd(progress, batch, completed);
+        });
         emit progressWindowCreated(&progress);
         progress.exec();
     }
     m_loading.setConverting(false);
     emit conversionEnded();
+}
+
+void ConversionCommands::notifyBatchEnd(const CConvProg& progress, const ConversionBatch& batch,
+                                        bool completed) {
+    if (progress.isActiveWindow() || batch.control->cancelled.load() == 1)
+        return;
+    const auto total = static_cast<int>(batch.tasks.size());
+    // The batch stops at its first failure in list order, which the window shows as the current task;
+    // the tasks before it were converted.
+    int failed = 0;
+    if (!completed) {
+        const QString source = progress.currentSource();
+        while (failed < total && tasklog::Shown(batch.tasks[size_t(failed)].sourcePath) != source)
+            ++failed;
+        // A task that failed before it showed its source (its folder could not be made) is the worker's.
+        if (failed == total)
+            failed = std::clamp(batch.currentTaskIndex.load(), 0, total - 1);
+    }
+    const BatchNotification notice =
+        DescribeBatchEnd(completed, completed ? total : failed, total,
+                         completed ? QString() : batch.tasks[size_t(failed)].sourcePath);
+    m_notifier->notify(notice.summary, notice.body);
 }
 
 void ConversionCommands::SetOutputFormat(int format) {

@@ -8,7 +8,9 @@
 #include <QObject>
 
 struct EngineOwner;
+struct ConversionBatch;
 class CConvProg;
+class DesktopNotifier;
 class FileListView;
 class ListCommands;
 class LoadingTriggers;
@@ -34,12 +36,19 @@ signals:
     void progressWindowCreated(CConvProg* window);
     // The progress window has closed; files can be read again.
     void conversionEnded();
+    // The user clicked the notification of a batch's end: the window should come to the front.
+    void attentionRequested();
 
 private:
+    // Tells the desktop how a batch ended when the user is looking elsewhere; a cancel is the user's
+    // own doing and goes untold.
+    void notifyBatchEnd(const CConvProg& progress, const ConversionBatch& batch, bool completed);
+
     QWidget& m_window;
     FileListView& m_list;
     ListCommands& m_listCommands;
     LoadingTriggers& m_loading;
     EngineOwner& m_engine;
     ConverterSettings& m_settings;
+    DesktopNotifier* m_notifier;
 };

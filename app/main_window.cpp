@@ -79,6 +79,7 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     m_listCommands = new ListCommands(*this, *m_fileList, *m_tree);
     m_conversions = new ConversionCommands(*this, *m_fileList, *m_listCommands, *m_loading, engine, settings);
     connect(m_conversions, &ConversionCommands::conversionEnded, this, &CKESTODlg::addWaitingFiles);
+    connect(m_conversions, &ConversionCommands::attentionRequested, this, &CKESTODlg::bringToFront);
     connectCommands();
     m_fileList->RefreshTotals();
     UpdateFormatSummary();

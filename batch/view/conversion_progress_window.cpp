@@ -182,6 +182,10 @@ void CConvProg::startBatch() {
     m_stagePoll.start(kRunningPollInterval);
 }
 
+QString CConvProg::currentSource() const {
+    return m_source->path();
+}
+
 bool CConvProg::isRunning() const {
     return m_batch->control->running.load() == 1;
 }

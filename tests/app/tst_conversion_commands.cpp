@@ -19,18 +19,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 namespace {
+
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // What one command did: whether a progress window opened, how its batch ended and what it logged.
 struct BatchRun {
@@ -112,6 +117,22 @@ void SelectOnly(FileListView& list, const QString& name) {
 }
 
 } // namespace
+
+// The desktop's notification service, as far as the program uses it, on the test's own session bus.
+class NotificationListener : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList notices; // "summary|body" of each notification
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        notices << summary + u'|' + body;
+        return uint(notices.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+};
 
 class TestConversionCommands : public QObject {
     Q_OBJECT
@@ -314,6 +335,62 @@ private slots:
         QVERIFY(run.completed);
         QCOMPARE(run.log.count(QStringLiteral("Start a new converting task.")), 4);
         QCOMPARE(FilesIn(path(QStringLiteral("readable"))).size(), 4);
+    }
+
+    // When a batch ends while the user looks at another window, the desktop is told how it went; not
+    // when the progress window is the active one.
+    void batchEndIsNotifiedWhenTheWindowIsNotLookedAt_data() {
+        QTest::addColumn<bool>("progressActive");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("finished, looked elsewhere")
+            << false << false << QStringList{QStringLiteral("Conversion finished|4 files converted.")};
+        QTest::newRow("failed, looked elsewhere")
+            << false << true << QStringList{QStringLiteral("Conversion failed|Could not convert m.mp3.")};
+        QTest::newRow("finished, progress window active") << true << false << QStringList{};
+    }
+
+    void batchEndIsNotifiedWhenTheWindowIsNotLookedAt() {
+        QFETCH(bool, progressActive);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, notices);
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("listener"));
+        if (!bus.isConnected())
+            QSKIP("no session bus of the test's own (run through ctest, which starts one)");
+        NotificationListener listener;
+        QVERIFY(bus.registerObject(kNotificationsPath, &listener, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(kNotifications));
+        const auto unregister = qScopeGuard([&bus] {
+            bus.unregisterService(kNotifications);
+            bus.unregisterObject(kNotificationsPath);
+        });
+
+        const QString out = QStringLiteral("notified-") +
+                            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
+        if (fails) {
+            QFile blocker(path(out));
+            QVERIFY(blocker.open(QIODevice::WriteOnly)); // the output folder cannot be made
+        }
+        ConverterSettings settings = settingsInto(out);
+        settings.output.outputFormat = AudioFormat::Wav;
+        settings.jobs = 1;
+        auto window = windowWithSources(settings);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        connect(&window->conversions(), &ConversionCommands::progressWindowCreated, this,
+                [&](CConvProg* progress) {
+                    // The user is elsewhere: the main window, not the progress window, has the focus.
+                    QWidget* active = progressActive ? static_cast<QWidget*>(progress) : window.get();
+                    connect(progress, &QDialog::windowTitleChanged, active,
+                            [active] { QApplication::setActiveWindow(active); });
+                });
+        const BatchRun run =
+            RunConversion(*window, [&] { window->commands().action(ID_CONVERT)->trigger(); });
+        QCOMPARE(run.completed, !fails);
+        if (notices.isEmpty())
+            QTest::qWait(300);
+        QTRY_COMPARE(listener.notices, notices);
     }
 
     // Runs last: it releases the engine's sample buffers, as start-up does on a Korean system locale.

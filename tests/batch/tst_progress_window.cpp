@@ -322,8 +322,10 @@ private slots:
     void cancelAsksFirst() {
         QFETCH(bool, closeBox);
         QFETCH(bool, pausedBefore);
-        auto batch = longBatch(QStringLiteral("cancel") + QString::number(QTest::currentDataTag()[0]), 3);
-        CConvProg window(batch, {false, path(QStringLiteral("cancel"))});
+        const QString folder =
+            QStringLiteral("cancel-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        auto batch = longBatch(folder, 3);
+        CConvProg window(batch, {false, path(folder)});
         QSignalSpy closed(&window, &QDialog::finished);
         QSignalSpy ended(&window, &CConvProg::batchEnded);
         startAndWaitForFirstTask(window, batch);
@@ -362,7 +364,9 @@ private slots:
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended[0][0].toBool(), false);
         QTRY_COMPARE_WITH_TIMEOUT(StageThread::unfinishedCount(), 0, 5000);
-        QVERIFY(!QFile::exists(path(QStringLiteral("cancel/long3.ogg"))));
+        // The batch stopped in its first task: the last one never started.
+        QVERIFY(QFile::exists(path(folder + QStringLiteral("/long1.ogg"))));
+        QVERIFY(!QFile::exists(path(folder + QStringLiteral("/long3.ogg"))));
     }
 
     void failingTaskEndsTheBatchInRed() {
