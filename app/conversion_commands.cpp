@@ -77,17 +77,9 @@ void ConversionCommands::notifyBatchEnd(const CConvProg& progress, const Convers
     if (progress.isActiveWindow() || batch.control->cancelled.load() == 1)
         return;
     const auto total = static_cast<int>(batch.tasks.size());
-    // The batch stops at its first failure in list order, which the window shows as the current task;
-    // the tasks before it were converted.
-    int failed = 0;
-    if (!completed) {
-        const QString source = progress.currentSource();
-        while (failed < total && tasklog::Shown(batch.tasks[size_t(failed)].sourcePath) != source)
-            ++failed;
-        // A task that failed before it showed its source (its folder could not be made) is the worker's.
-        if (failed == total)
-            failed = std::clamp(batch.currentTaskIndex.load(), 0, total - 1);
-    }
+    // A batch stops at its first failure in list order and keeps that task as the current one; the
+    // tasks before it were converted.
+    const int failed = std::clamp(batch.currentTaskIndex.load(), 0, total - 1);
     const BatchNotification notice =
         DescribeBatchEnd(completed, completed ? total : failed, total,
                          completed ? QString() : batch.tasks[size_t(failed)].sourcePath);

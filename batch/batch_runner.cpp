@@ -74,7 +74,8 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
         RunTasksAtOnce(*batch);
     } else {
         while (batch->currentTaskIndex.load() < taskCount && control.isRunning()) {
-            if (RunOneTask(*batch, control, observer) == TaskOutcome::FolderFailed)
+            // A task that failed or was cancelled stays the current one, as with several jobs.
+            if (RunOneTask(*batch, control, observer) == TaskOutcome::FolderFailed || !control.isRunning())
                 break;
             batch->currentTaskIndex.fetch_add(1);
         }

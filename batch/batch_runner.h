@@ -21,8 +21,9 @@ struct ConversionBatch {
     ThreadSlot workerThread;
 
     // Written by the worker, read by the progress window for its clocks. With several jobs they follow
-    // the current task, the oldest one running, as do the control's file counters, the observer's
-    // title, source and destination, and the file percentage it is given.
+    // the current task, the oldest one running; a batch that stopped early keeps the task it stopped on, as
+    // do the control's file counters, the observer's title, source and destination, and the file percentage
+    // it is given.
     std::atomic<int32_t> currentTaskIndex{0};
     std::atomic<uint32_t> batchStartTick{0};
     std::atomic<uint32_t> taskStartTick{0};

@@ -89,10 +89,11 @@ void ConversionLogView::appendLines(const std::vector<Line>& lines) {
         items.append(item);
         widest = std::max(widest, fontMetrics().horizontalAdvance(line.text) + kTextPadding);
     }
+    // The text column fits the lines since the log was last empty, however wide it started.
     const bool first = topLevelItemCount() == 0;
     addTopLevelItems(items);
-    if (widest > m_textWidth || first) {
-        m_textWidth = std::max(widest, first ? 0 : m_textWidth);
+    if (first || widest > m_textWidth) {
+        m_textWidth = std::max(m_textWidth, widest);
         header()->resizeSection(ColumnText, m_textWidth);
     }
     scrollToItem(items.last());

@@ -68,9 +68,6 @@ CConvProg::CConvProg(std::shared_ptr<ConversionBatch> batch, Destination destina
     WindowStateStore store;
     RestorePlacement(this, ProgressWindowPlacementKey, store);
 
-    m_figureRefresh.setObjectName(QStringLiteral("figureRefresh"));
-    m_logFlush.setObjectName(QStringLiteral("logFlush"));
-    m_stagePoll.setObjectName(QStringLiteral("stagePoll"));
     m_figureRefresh.setSingleShot(true);
     m_figureRefresh.setInterval(kFigureRefreshInterval);
     connect(&m_figureRefresh, &QTimer::timeout, this, &CConvProg::showPendingFigures);
@@ -180,10 +177,6 @@ void CConvProg::startBatch() {
     QCoreApplication::postEvent(this, new ProgressEvent(0, 0, nullptr));
     StartBatch(m_batch); // a refused thread is logged and leaves `running` at 0: the poll sees it stopped
     m_stagePoll.start(kRunningPollInterval);
-}
-
-QString CConvProg::currentSource() const {
-    return m_source->path();
 }
 
 bool CConvProg::isRunning() const {

@@ -1,18 +1,9 @@
 #include "path_label.h"
 
+#include "plain_tooltip.h"
+
 #include <QPainter>
 #include <QStyle>
-#include <QTextDocument>
-
-namespace {
-// Tooltips guess whether a text is markup; a path that looks like some is escaped into markup that
-// shows it as it is.
-QString PlainTooltip(const QString& text) {
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-} // namespace
 
 PathLabel::PathLabel(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

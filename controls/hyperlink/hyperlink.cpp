@@ -1,5 +1,7 @@
 #include "hyperlink.h"
 
+#include "plain_tooltip.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHelpEvent>
@@ -94,12 +96,7 @@ bool CHyperLink::event(QEvent* event) {
 }
 
 QString CHyperLink::tooltipText() const {
-    // Tooltips guess whether a text is markup; an address that looks like some is escaped into
-    // markup that shows it as it is.
-    const QString target = linkUrl();
-    if (!Qt::mightBeRichText(target))
-        return target;
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(target.toHtmlEscaped());
+    return PlainTooltip(linkUrl());
 }
 
 void CHyperLink::mousePressEvent(QMouseEvent* event) {

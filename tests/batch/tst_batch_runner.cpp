@@ -166,6 +166,7 @@ private slots:
                                                   QStringLiteral("Converting status: ERROR.")}));
         QCOMPARE(lines.count(QStringLiteral("Start a new converting task.")), 2);
         QCOMPARE(observer->titles().size(), 2);
+        QCOMPARE(batch->currentTaskIndex.load(), 1); // the task that failed
         QVERIFY(!observer->done());
         QVERIFY(QFile::exists(path(QStringLiteral("out4/four1.wav"))));
         QVERIFY(!QFile::exists(path(QStringLiteral("out4/four3.wav"))));
