@@ -1,8 +1,8 @@
-#include "about_dialog.h"
+#include "app/about_dialog.h"
 
-#include "hyperlink.h"
-#include "main_toolbar.h"
-#include "product_info.h"
+#include "app/main_toolbar.h"
+#include "controls/hyperlink/hyperlink.h"
+#include "engine/product_info.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

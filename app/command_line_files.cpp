@@ -1,4 +1,4 @@
-#include "command_line_files.h"
+#include "app/command_line_files.h"
 
 #include <QDir>
 #include <QUrl>

@@ -1,14 +1,14 @@
-#include "conversion_commands.h"
+#include "app/conversion_commands.h"
 
-#include "batch_notification.h"
-#include "conversion_progress_window.h"
-#include "conversion_request.h"
-#include "desktop_notifier.h"
-#include "engine_owner.h"
-#include "file_list_view.h"
-#include "list_commands.h"
-#include "loading_triggers.h"
-#include "task_log_lines.h"
+#include "app/engine_owner.h"
+#include "app/list_commands.h"
+#include "app/loading_triggers.h"
+#include "batch/conversion_request.h"
+#include "batch/task_log_lines.h"
+#include "batch/view/conversion_progress_window.h"
+#include "filelist/view/file_list_view.h"
+#include "platform/desktop_notifications/batch_notification.h"
+#include "platform/desktop_notifications/desktop_notifier.h"
 
 #include <QMessageBox>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // next batch.
 #pragma once
 
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <QObject>
 

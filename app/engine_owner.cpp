@@ -1,6 +1,6 @@
-#include "engine_owner.h"
+#include "app/engine_owner.h"
 
-#include "program_folder.h"
+#include "engine/program_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 // start-up messages when they cannot be created.
 #pragma once
 
-#include "mpg123_library.h"
-#include "sample_buffers.h"
-#include "wma_components.h"
+#include "engine/mpg123_library.h"
+#include "engine/sample_buffers.h"
+#include "engine/wma_components.h"
 
 class QLocale;
 class QWidget;

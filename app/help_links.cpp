@@ -1,6 +1,6 @@
-#include "help_links.h"
+#include "app/help_links.h"
 
-#include "product_info.h"
+#include "engine/product_info.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "list_commands.h"
+#include "app/list_commands.h"
 
-#include "file_entries.h"
-#include "file_list_view.h"
-#include "file_tree_ctrl.h"
-#include "folder_operations.h"
-#include "folder_properties.h"
+#include "controls/folder_tree/file_tree_ctrl.h"
+#include "controls/folder_tree/folder_operations.h"
+#include "controls/folder_tree/folder_properties.h"
+#include "filelist/file_entries.h"
+#include "filelist/view/file_list_view.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -17,7 +17,6 @@
 
 namespace {
 const QString kCaption = QStringLiteral("Sonavert");
-
 
 QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);

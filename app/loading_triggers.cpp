@@ -1,10 +1,10 @@
-#include "loading_triggers.h"
+#include "app/loading_triggers.h"
 
-#include "engine_owner.h"
-#include "file_entries.h"
-#include "file_list_view.h"
-#include "folder_dialog.h"
-#include "processing_window.h"
+#include "app/engine_owner.h"
+#include "controls/folder_tree/folder_dialog.h"
+#include "filelist/file_entries.h"
+#include "filelist/view/file_list_view.h"
+#include "filelist/view/processing_window.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -2,9 +2,9 @@
 // chosen in the tree, a drop) and what the main window shows while a load runs.
 #pragma once
 
-#include "file_loader.h"
-#include "launcher_progress.h"
-#include "settings_store.h"
+#include "filelist/view/file_loader.h"
+#include "platform/launcher_progress/launcher_progress.h"
+#include "settings/settings_store.h"
 
 #include <QObject>
 

@@ -1,11 +1,11 @@
 // Sonavert's program entry: the settings, the engine's process-wide objects and their start-up
 // messages, then the main window.
-#include "command_line_files.h"
-#include "engine_owner.h"
-#include "main_toolbar.h"
-#include "main_window.h"
-#include "settings_store.h"
-#include "single_instance.h"
+#include "app/command_line_files.h"
+#include "app/engine_owner.h"
+#include "app/main_toolbar.h"
+#include "app/main_window.h"
+#include "platform/single_instance/single_instance.h"
+#include "settings/settings_store.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "main_commands.h"
+#include "app/main_commands.h"
 
 #include <QAction>
 #include <QWidget>

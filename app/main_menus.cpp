@@ -1,7 +1,7 @@
-#include "main_menus.h"
+#include "app/main_menus.h"
 
-#include "audio_format.h"
-#include "main_commands.h"
+#include "app/main_commands.h"
+#include "engine/audio_format.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "main_toolbar.h"
+#include "app/main_toolbar.h"
 
-#include "main_commands.h"
+#include "app/main_commands.h"
 
 #include <QAction>
 

@@ -4,8 +4,8 @@
 // and the commands is theirs.
 #pragma once
 
-#include "settings_store.h"
-#include "window_state_store.h"
+#include "platform/window_state/window_state_store.h"
+#include "settings/settings_store.h"
 
 #include <QMainWindow>
 

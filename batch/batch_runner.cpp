@@ -1,10 +1,10 @@
-#include "batch_runner.h"
+#include "batch/batch_runner.h"
 
-#include "folder_paths.h"
-#include "parallel_runner.h"
-#include "pipeline.h"
-#include "task_log_lines.h"
-#include "tick_count.h"
+#include "batch/folder_paths.h"
+#include "batch/parallel_runner.h"
+#include "batch/task_log_lines.h"
+#include "engine/pipeline.h"
+#include "engine/tick_count.h"
 
 #include <QDir>
 #include <QFileInfo>

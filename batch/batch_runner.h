@@ -1,9 +1,9 @@
 // The batch runner: converts a list of tasks one after another on the batch's worker thread.
 #pragma once
 
-#include "conversion_control.h"
-#include "conversion_task.h"
-#include "pipeline.h"
+#include "engine/conversion_control.h"
+#include "engine/conversion_task.h"
+#include "engine/pipeline.h"
 
 #include <atomic>
 #include <chrono>

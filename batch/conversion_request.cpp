@@ -1,8 +1,8 @@
-#include "conversion_request.h"
+#include "batch/conversion_request.h"
 
-#include "audio_format.h"
-#include "folder_paths.h"
-#include "output_settings.h"
+#include "batch/folder_paths.h"
+#include "engine/audio_format.h"
+#include "engine/output_settings.h"
 
 #include <QFileInfo>
 

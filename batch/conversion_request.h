@@ -1,9 +1,9 @@
 // Building a batch's tasks from file-list rows and the settings.
 #pragma once
 
-#include "conversion_task.h"
-#include "media_entry.h"
-#include "settings_store.h"
+#include "engine/conversion_task.h"
+#include "filelist/media_entry.h"
+#include "settings/settings_store.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "folder_paths.h"
+#include "batch/folder_paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "parallel_runner.h"
+#include "batch/parallel_runner.h"
 
-#include "folder_paths.h"
-#include "task_log.h"
-#include "task_log_lines.h"
-#include "tick_count.h"
+#include "batch/folder_paths.h"
+#include "batch/task_log.h"
+#include "batch/task_log_lines.h"
+#include "engine/tick_count.h"
 
 #include <QFile>
 #include <QFileInfo>

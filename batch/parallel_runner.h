@@ -1,7 +1,7 @@
 // Converting several tasks of a batch at the same time.
 #pragma once
 
-#include "batch_runner.h"
+#include "batch/batch_runner.h"
 
 // Runs the batch's tasks, up to `batch.jobs` at once, on the calling thread (the batch worker) and a
 // job thread per running task. Each running task has its own control under the batch's (its `running`,

@@ -1,4 +1,4 @@
-#include "progress_texts.h"
+#include "batch/progress_texts.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "task_log.h"
+#include "batch/task_log.h"
 
 void TaskLog::postLog(const QString& line, LogSeverity severity) {
     std::lock_guard lock(m_mutex);

@@ -2,7 +2,7 @@
 // tasks before it have been logged.
 #pragma once
 
-#include "conversion_observer.h"
+#include "engine/conversion_observer.h"
 
 #include <memory>
 #include <mutex>

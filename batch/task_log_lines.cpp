@@ -1,6 +1,6 @@
-#include "task_log_lines.h"
+#include "batch/task_log_lines.h"
 
-#include "tick_count.h"
+#include "engine/tick_count.h"
 
 #include <QDir>
 #include <algorithm>
@@ -8,8 +8,8 @@
 namespace tasklog {
 
 const QString kSeparator(99, u'-');
-const QString kNoSampleBuffers =
-    QStringLiteral("No file can be converted: the conversion buffers are switched off for the Korean system locale.");
+const QString kNoSampleBuffers = QStringLiteral(
+    "No file can be converted: the conversion buffers are switched off for the Korean system locale.");
 
 namespace {
 

@@ -2,8 +2,8 @@
 // runner of several tasks at once, so both logs read alike.
 #pragma once
 
-#include "conversion_control.h"
-#include "conversion_task.h"
+#include "engine/conversion_control.h"
+#include "engine/conversion_task.h"
 
 #include <QString>
 #include <cstdint>

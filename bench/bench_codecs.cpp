@@ -9,8 +9,8 @@
 // Each conversion runs in a child process, so each peak memory figure is that conversion's own. The
 // child is handed the source's rate, channels and length, as the file list hands them to a task, so
 // neither side's time includes a scan of the source beforehand.
-#include "bench_support.h"
-#include "mpg123_library.h"
+#include "bench/bench_support.h"
+#include "engine/mpg123_library.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The file list with 10,000 rows that were already read: filling it, sorting it by every column,
 // scrolling through it, and the memory it takes over the empty list. Targets: fill within 1 s, each
 // sort within 200 ms, scrolling without visible delay (a page under 16 ms), under 100 MiB.
-#include "bench_support.h"
-#include "file_list_view.h"
+#include "bench/bench_support.h"
+#include "filelist/view/file_list_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

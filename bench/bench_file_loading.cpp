@@ -3,12 +3,12 @@
 // thread never stalled for more than 100 ms while the rows come in, under 200 MiB for the rows.
 //
 //   bench_file_loading [files]   generates the folder (10,000 files by default), runs both, prints
-#include "bench_support.h"
-#include "file_entries.h"
-#include "file_list_view.h"
-#include "file_loader.h"
-#include "mpg123_library.h"
-#include "processing_window.h"
+#include "bench/bench_support.h"
+#include "engine/mpg123_library.h"
+#include "filelist/file_entries.h"
+#include "filelist/view/file_list_view.h"
+#include "filelist/view/file_loader.h"
+#include "filelist/view/processing_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

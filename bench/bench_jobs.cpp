@@ -8,7 +8,7 @@
 // Each command runs in a child process, taking turns with its peer; the best of three runs of each.
 // Targets on a machine with two or more cores: J = 2 at most 0.56 times the peer loop, J = 1 at most
 // 1.05 times it.
-#include "bench_support.h"
+#include "bench/bench_support.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 //
 // Both sides read every file's tags and stream properties and print a report of them; each runs in a
 // child process, taking turns, and the folder is read once beforehand so both find it in the page cache.
-#include "bench_support.h"
+#include "bench/bench_support.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "bench_support.h"
+#include "bench/bench_support.h"
 
-#include "pipeline.h"
+#include "engine/pipeline.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 //   bench_wav_convert --convert IN OUT RATEINDEX CHANNELS (internal) one conversion through ConvertTask
 //
 // Each conversion runs in a child process, so each peak memory figure is that conversion's own.
-#include "bench_support.h"
-#include "output_settings.h"
+#include "bench/bench_support.h"
+#include "engine/output_settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,17 +7,17 @@
 //
 // Runs on the offscreen platform unless another is chosen. The best of three runs of each side, taking
 // turns. Targets: at most 1.05 times the command line; the window's thread at most 2 % of a core.
-#include "bench_support.h"
-#include "component_registry.h"
-#include "conversion_commands.h"
-#include "conversion_progress_window.h"
-#include "engine_owner.h"
-#include "file_list_view.h"
-#include "file_loader.h"
-#include "loading_triggers.h"
-#include "main_commands.h"
-#include "main_window.h"
-#include "program_folder.h"
+#include "app/conversion_commands.h"
+#include "app/engine_owner.h"
+#include "app/loading_triggers.h"
+#include "app/main_commands.h"
+#include "app/main_window.h"
+#include "batch/view/conversion_progress_window.h"
+#include "bench/bench_support.h"
+#include "engine/program_folder.h"
+#include "filelist/view/file_list_view.h"
+#include "filelist/view/file_loader.h"
+#include "platform/component_registry/component_registry.h"
 
 #include <QAction>
 #include <QApplication>

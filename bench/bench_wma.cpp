@@ -13,9 +13,9 @@
 // The component is measured twice: driven directly, the way the pipeline's WMA stages call it
 // (one-second chunks in, 128-frame reads out), and through the whole pipeline. Each side runs in a
 // child process, so each peak memory figure is that conversion's own.
-#include "bench_support.h"
-#include "wma_components.h"
-#include "wma_file_interface.h"
+#include "bench/bench_support.h"
+#include "engine/wma_components.h"
+#include "platform/wma_component/wma_file_interface.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "cli_conversion.h"
+#include "cli/cli_conversion.h"
 
-#include "batch_runner.h"
-#include "conversion_request.h"
-#include "terminal_text.h"
+#include "batch/batch_runner.h"
+#include "batch/conversion_request.h"
+#include "cli/terminal_text.h"
 
 #include <QDir>
 

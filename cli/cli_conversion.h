@@ -2,10 +2,10 @@
 // progress window runs them, with Ctrl-C as its confirmed Cancel.
 #pragma once
 
-#include "media_row.h"
-#include "sample_buffers.h"
-#include "settings_store.h"
-#include "terminal_observer.h"
+#include "cli/terminal_observer.h"
+#include "engine/sample_buffers.h"
+#include "filelist/media_row.h"
+#include "settings/settings_store.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
-#include "audio_format.h"
-#include "batch_runner.h"
+#include "batch/batch_runner.h"
+#include "engine/audio_format.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The command line of sonavert-cli: options, their values, and the settings they override.
 #pragma once
 
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <QString>
 #include <QStringList>

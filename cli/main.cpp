@@ -1,14 +1,14 @@
 // sonavert-cli: converts files and folders, or lists what the file list would show about them, with
 // the converter's own reader, task building and batch runner.
-#include "audio_format.h"
-#include "cli_conversion.h"
-#include "command_line.h"
-#include "media_listing.h"
-#include "mpg123_library.h"
-#include "product_info.h"
-#include "program_folder.h"
-#include "terminal_text.h"
-#include "wma_components.h"
+#include "cli/cli_conversion.h"
+#include "cli/command_line.h"
+#include "cli/media_listing.h"
+#include "cli/terminal_text.h"
+#include "engine/audio_format.h"
+#include "engine/mpg123_library.h"
+#include "engine/product_info.h"
+#include "engine/program_folder.h"
+#include "engine/wma_components.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

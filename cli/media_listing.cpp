@@ -1,8 +1,8 @@
-#include "media_listing.h"
+#include "cli/media_listing.h"
 
-#include "audio_format.h"
-#include "file_entries.h"
-#include "terminal_text.h"
+#include "cli/terminal_text.h"
+#include "engine/audio_format.h"
+#include "filelist/file_entries.h"
 
 #include <QFileInfo>
 #include <algorithm>

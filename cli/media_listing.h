@@ -2,7 +2,7 @@
 // them, and their --info lines.
 #pragma once
 
-#include "media_info_reader.h"
+#include "filelist/media_info_reader.h"
 
 #include <QFileInfo>
 #include <QList>

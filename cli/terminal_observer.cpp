@@ -1,8 +1,8 @@
-#include "terminal_observer.h"
+#include "cli/terminal_observer.h"
 
-#include "progress_texts.h"
-#include "terminal_text.h"
-#include "tick_count.h"
+#include "batch/progress_texts.h"
+#include "cli/terminal_text.h"
+#include "engine/tick_count.h"
 
 #include <QTime>
 #include <algorithm>

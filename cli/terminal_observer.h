@@ -1,8 +1,8 @@
 // TerminalObserver: the progress window's log and progress figures, printed on a terminal.
 #pragma once
 
-#include "batch_runner.h"
-#include "conversion_observer.h"
+#include "batch/batch_runner.h"
+#include "engine/conversion_observer.h"
 
 #include <cstdio>
 #include <memory>

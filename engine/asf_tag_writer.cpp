@@ -1,6 +1,6 @@
 // Tags of WMA outputs: ASF attributes.
-#include "tag_text.h"
-#include "tag_writers.h"
+#include "engine/tag_text.h"
+#include "engine/tag_writers.h"
 
 #include <taglib/asffile.h>
 #include <taglib/asftag.h>

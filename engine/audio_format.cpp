@@ -1,4 +1,4 @@
-#include "audio_format.h"
+#include "engine/audio_format.h"
 
 namespace AudioFormat {
 

@@ -1,9 +1,9 @@
-#include "codec_table.h"
+#include "engine/codec_table.h"
 
-#include "mp3_codec.h"
-#include "ogg_codec.h"
-#include "wav_codec.h"
-#include "wma_codec.h"
+#include "engine/mp3_codec.h"
+#include "engine/ogg_codec.h"
+#include "engine/wav_codec.h"
+#include "engine/wma_codec.h"
 
 DecoderFunction DecoderFor(int32_t format) {
     switch (format) {

@@ -1,7 +1,7 @@
 // Which decoder and which encoder serve each format code.
 #pragma once
 
-#include "task_run.h"
+#include "engine/task_run.h"
 
 #include <cstdint>
 

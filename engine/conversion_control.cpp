@@ -1,6 +1,6 @@
-#include "conversion_control.h"
+#include "engine/conversion_control.h"
 
-#include "conversion_task.h"
+#include "engine/conversion_task.h"
 
 #include <algorithm>
 

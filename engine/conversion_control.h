@@ -1,10 +1,10 @@
 // ConversionControl: the state that the stage threads share with the batch runner and the progress window.
 #pragma once
 
-#include "conversion_observer.h"
-#include "output_settings.h"
-#include "sample_buffers.h"
-#include "stage_thread.h"
+#include "engine/conversion_observer.h"
+#include "engine/output_settings.h"
+#include "engine/sample_buffers.h"
+#include "engine/stage_thread.h"
 
 #include <atomic>
 #include <cstdint>

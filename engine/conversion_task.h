@@ -1,8 +1,8 @@
 // CConversionTask: one conversion job, a value type that the batch keeps by value.
 #pragma once
 
-#include "audio_format.h"
-#include "ring_buffer.h"
+#include "engine/audio_format.h"
+#include "engine/ring_buffer.h"
 
 #include <QString>
 #include <atomic>

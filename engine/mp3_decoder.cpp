@@ -1,7 +1,7 @@
-#include "mp3_codec.h"
-#include "mpg123_errors.h"
-#include "mpg123_library.h"
-#include "stage_loops.h"
+#include "engine/mp3_codec.h"
+#include "engine/mpg123_errors.h"
+#include "engine/mpg123_library.h"
+#include "engine/stage_loops.h"
 
 #include <QFile>
 #include <mpg123.h>

@@ -1,9 +1,9 @@
-#include "ansi_path.h"
-#include "lame_enc_interface.h"
-#include "mp3_codec.h"
-#include "output_file.h"
-#include "program_folder.h"
-#include "stage_loops.h"
+#include "engine/ansi_path.h"
+#include "engine/mp3_codec.h"
+#include "engine/output_file.h"
+#include "engine/program_folder.h"
+#include "engine/stage_loops.h"
+#include "platform/lame_enc/lame_enc_interface.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Tags of MP3 outputs: ID3v1, ID3v2 and APE, chosen after the tag kinds of the source.
-#include "tag_text.h"
-#include "tag_writers.h"
-#include "windows1252.h"
+#include "engine/tag_text.h"
+#include "engine/tag_writers.h"
+#include "engine/windows1252.h"
 
 #include <algorithm>
 #include <climits>

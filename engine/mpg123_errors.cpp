@@ -1,4 +1,4 @@
-#include "mpg123_errors.h"
+#include "engine/mpg123_errors.h"
 
 #include <mpg123.h>
 

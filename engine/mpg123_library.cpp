@@ -1,4 +1,4 @@
-#include "mpg123_library.h"
+#include "engine/mpg123_library.h"
 
 #include <atomic>
 #include <mpg123.h>

@@ -1,8 +1,8 @@
-#include "ansi_path.h"
-#include "ogg_codec.h"
-#include "sample_convert.h"
-#include "stage_loops.h"
-#include "vorbis_file_callbacks.h"
+#include "engine/ansi_path.h"
+#include "engine/ogg_codec.h"
+#include "engine/sample_convert.h"
+#include "engine/stage_loops.h"
+#include "engine/vorbis_file_callbacks.h"
 
 #include <QDir>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "ansi_path.h"
-#include "ogg_codec.h"
-#include "output_file.h"
-#include "stage_loops.h"
+#include "engine/ansi_path.h"
+#include "engine/ogg_codec.h"
+#include "engine/output_file.h"
+#include "engine/stage_loops.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
-#include "output_file.h"
+#include "engine/output_file.h"
 
-#include "ansi_path.h"
+#include "engine/ansi_path.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // a file that did not reach the disk as converted.
 #pragma once
 
-#include "task_run.h"
+#include "engine/task_run.h"
 
 #include <cstddef>
 

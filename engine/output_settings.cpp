@@ -1,4 +1,4 @@
-#include "output_settings.h"
+#include "engine/output_settings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // OutputSettings and the rules that derive a task's output parameters from its source and the settings.
 #pragma once
 
-#include "conversion_task.h"
+#include "engine/conversion_task.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "pipeline.h"
+#include "engine/pipeline.h"
 
-#include "codec_table.h"
-#include "resample_stage.h"
-#include "source_file.h"
-#include "tag_writers.h"
+#include "engine/codec_table.h"
+#include "engine/resample_stage.h"
+#include "engine/source_file.h"
+#include "engine/tag_writers.h"
 
 #include <QDir>
 #include <exception>

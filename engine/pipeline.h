@@ -1,7 +1,7 @@
 // The per-task driver and the encoder thread: the threaded pipeline that converts one task.
 #pragma once
 
-#include "task_run.h"
+#include "engine/task_run.h"
 
 #include <chrono>
 #include <functional>

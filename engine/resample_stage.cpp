@@ -1,7 +1,7 @@
-#include "resample_stage.h"
+#include "engine/resample_stage.h"
 
-#include "pipeline.h"
-#include "stage_loops.h"
+#include "engine/pipeline.h"
+#include "engine/stage_loops.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,7 +1,7 @@
 // The resample/remix stage between the decoder and the encoder, for tasks that change rate or channels.
 #pragma once
 
-#include "task_run.h"
+#include "engine/task_run.h"
 
 #include <memory>
 

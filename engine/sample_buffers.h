@@ -1,7 +1,7 @@
 // The two pipeline buffers, created once and reused by every task of every batch.
 #pragma once
 
-#include "ring_buffer.h"
+#include "engine/ring_buffer.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "source_file.h"
+#include "engine/source_file.h"
 
-#include "ansi_path.h"
+#include "engine/ansi_path.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 // The loops that every decoder (producer) and every encoder shares.
 #pragma once
 
-#include "output_settings.h"
-#include "task_run.h"
-#include "tick_count.h"
+#include "engine/output_settings.h"
+#include "engine/task_run.h"
+#include "engine/tick_count.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "stage_thread.h"
+#include "engine/stage_thread.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "tag_text.h"
+#include "engine/tag_text.h"
 
-#include "ansi_path.h"
-#include "product_info.h"
+#include "engine/ansi_path.h"
+#include "engine/product_info.h"
 
 #include <QDir>
 #include <taglib/tbytevector.h>

@@ -2,7 +2,7 @@
 // line. Internal to the engine; it exposes TagLib types.
 #pragma once
 
-#include "task_run.h"
+#include "engine/task_run.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "tag_writers.h"
+#include "engine/tag_writers.h"
 
 int WriteOutputTags(TaskRun& run) {
     switch (run.task.outputFormat) {

@@ -2,7 +2,7 @@
 // encoder text into the file with TagLib. They run on the encoder thread of the task.
 #pragma once
 
-#include "task_run.h"
+#include "engine/task_run.h"
 
 // Each returns 1 when the file was saved and 0 when it could not be written; a failure posts
 // "Fail to write tag!" with the destination path and leaves `running` as it was, because the audio is

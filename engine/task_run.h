@@ -1,8 +1,8 @@
 // TaskRun: one task in flight, shared by the threads of its pipeline stages.
 #pragma once
 
-#include "conversion_control.h"
-#include "conversion_task.h"
+#include "engine/conversion_control.h"
+#include "engine/conversion_task.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "vorbis_file_callbacks.h"
+#include "engine/vorbis_file_callbacks.h"
 
 #include <cstdio>
 #include <type_traits>

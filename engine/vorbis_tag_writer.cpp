@@ -1,6 +1,6 @@
 // Tags of Ogg Vorbis outputs: the Vorbis comment.
-#include "tag_text.h"
-#include "tag_writers.h"
+#include "engine/tag_text.h"
+#include "engine/tag_writers.h"
 
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>

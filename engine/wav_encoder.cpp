@@ -1,7 +1,7 @@
-#include "ansi_path.h"
-#include "output_file.h"
-#include "stage_loops.h"
-#include "wav_codec.h"
+#include "engine/ansi_path.h"
+#include "engine/output_file.h"
+#include "engine/stage_loops.h"
+#include "engine/wav_codec.h"
 
 #include <QDir>
 #include <sndfile.h>

@@ -1,6 +1,6 @@
-#include "wma_components.h"
+#include "engine/wma_components.h"
 
-#include "component_registry.h"
+#include "platform/component_registry/component_registry.h"
 
 #include <mutex>
 

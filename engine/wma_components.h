@@ -1,7 +1,7 @@
 // WmaComponents: the process-wide reading and writing instances of the WMA file component.
 #pragma once
 
-#include "wma_file_interface.h"
+#include "platform/wma_component/wma_file_interface.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "stage_loops.h"
-#include "wma_codec.h"
-#include "wma_components.h"
+#include "engine/stage_loops.h"
+#include "engine/wma_codec.h"
+#include "engine/wma_components.h"
 
 #include <vector>
 

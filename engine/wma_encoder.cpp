@@ -1,7 +1,7 @@
-#include "ansi_path.h"
-#include "stage_loops.h"
-#include "wma_codec.h"
-#include "wma_components.h"
+#include "engine/ansi_path.h"
+#include "engine/stage_loops.h"
+#include "engine/wma_codec.h"
+#include "engine/wma_components.h"
 
 #include <unistd.h>
 #include <utility>

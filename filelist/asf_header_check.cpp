@@ -1,4 +1,4 @@
-#include "asf_header_check.h"
+#include "filelist/asf_header_check.h"
 
 #include <QFile>
 #include <algorithm>

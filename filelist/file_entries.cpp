@@ -1,6 +1,6 @@
-#include "file_entries.h"
+#include "filelist/file_entries.h"
 
-#include "audio_format.h"
+#include "engine/audio_format.h"
 
 #include <QDateTime>
 #include <QDir>

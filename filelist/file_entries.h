@@ -2,8 +2,8 @@
 // the folder walk of the file-type filter.
 #pragma once
 
-#include "media_info_reader.h"
-#include "media_row.h"
+#include "filelist/media_info_reader.h"
+#include "filelist/media_row.h"
 
 #include <QFileInfo>
 #include <QString>

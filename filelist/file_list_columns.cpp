@@ -1,4 +1,4 @@
-#include "file_list_columns.h"
+#include "filelist/file_list_columns.h"
 
 const std::array<QString, kFileListColumnCount>& FileListColumnTitles() {
     static const std::array<QString, kFileListColumnCount> titles = {

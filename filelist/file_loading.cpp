@@ -1,6 +1,6 @@
-#include "file_loading.h"
+#include "filelist/file_loading.h"
 
-#include "file_entries.h"
+#include "filelist/file_entries.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // folder (with or without its subfolders), or dropped paths, each file read into a finished row.
 #pragma once
 
-#include "media_info_reader.h"
-#include "media_row.h"
+#include "filelist/media_info_reader.h"
+#include "filelist/media_row.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "list_totals.h"
+#include "filelist/list_totals.h"
 
 QString TotalsTime(double seconds) {
     // Whole seconds as an unsigned 32-bit count, as the status bar has always shown them.

@@ -1,10 +1,10 @@
-#include "media_info_reader.h"
+#include "filelist/media_info_reader.h"
 
-#include "ansi_path.h"
-#include "asf_header_check.h"
-#include "audio_format.h"
-#include "media_read.h"
-#include "source_file.h"
+#include "engine/ansi_path.h"
+#include "engine/audio_format.h"
+#include "engine/source_file.h"
+#include "filelist/asf_header_check.h"
+#include "filelist/media_read.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // its row's MediaEntry and cells.
 #pragma once
 
-#include "media_row.h"
-#include "wma_components.h"
+#include "engine/wma_components.h"
+#include "filelist/media_row.h"
 
 #include <QString>
 

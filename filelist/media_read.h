@@ -2,7 +2,7 @@
 // property readers that ReadMediaInfo picks by format code. Internal to the reader.
 #pragma once
 
-#include "media_info_reader.h"
+#include "filelist/media_info_reader.h"
 
 // One file being read on the loading thread: the entry and row it fills, its full path and the
 // library handles the reader borrows. Lives for one ReadMediaInfo call.

@@ -2,8 +2,8 @@
 // command line share one reader.
 #pragma once
 
-#include "file_list_columns.h"
-#include "media_entry.h"
+#include "filelist/file_list_columns.h"
+#include "filelist/media_entry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // MP3 stream properties through mpg123's information handle, and the ID3v2, APE and ID3v1 tags through
 // TagLib.
-#include "ansi_path.h"
-#include "audio_format.h"
-#include "media_read.h"
-#include "mpg123_errors.h"
-#include "tag_field_readers.h"
+#include "engine/ansi_path.h"
+#include "engine/audio_format.h"
+#include "engine/mpg123_errors.h"
+#include "filelist/media_read.h"
+#include "filelist/tag_field_readers.h"
 
 #include <mpg123.h>
 #include <taglib/apefooter.h>

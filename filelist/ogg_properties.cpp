@@ -1,9 +1,9 @@
 // Ogg Vorbis stream properties through vorbisfile, and the Vorbis comment through TagLib.
-#include "ansi_path.h"
-#include "audio_format.h"
-#include "media_read.h"
-#include "tag_field_readers.h"
-#include "vorbis_file_callbacks.h"
+#include "engine/ansi_path.h"
+#include "engine/audio_format.h"
+#include "engine/vorbis_file_callbacks.h"
+#include "filelist/media_read.h"
+#include "filelist/tag_field_readers.h"
 
 #include <cstdio>
 #include <taglib/vorbisfile.h>

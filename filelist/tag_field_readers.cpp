@@ -1,7 +1,7 @@
-#include "tag_field_readers.h"
+#include "filelist/tag_field_readers.h"
 
-#include "media_info_reader.h"
-#include "windows1252.h"
+#include "engine/windows1252.h"
+#include "filelist/media_info_reader.h"
 
 #include <array>
 #include <taglib/apetag.h>

@@ -2,7 +2,7 @@
 // the tag read first wins. Internal to the media information reader; exposes TagLib types.
 #pragma once
 
-#include "media_row.h"
+#include "filelist/media_row.h"
 
 namespace TagLib {
 namespace ID3v1 {

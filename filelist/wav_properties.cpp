@@ -1,6 +1,6 @@
 // WAV stream properties through libsndfile. WAV files are not searched for tags.
-#include "ansi_path.h"
-#include "media_read.h"
+#include "engine/ansi_path.h"
+#include "filelist/media_read.h"
 
 #include <QDir>
 #include <sndfile.h>

@@ -1,10 +1,10 @@
 // WMA stream properties through the reading instance of the WMA component, the rate shown and the ASF
 // attributes through TagLib.
-#include "ansi_path.h"
-#include "asf_header_check.h"
-#include "audio_format.h"
-#include "media_read.h"
-#include "tag_field_readers.h"
+#include "engine/ansi_path.h"
+#include "engine/audio_format.h"
+#include "filelist/asf_header_check.h"
+#include "filelist/media_read.h"
+#include "filelist/tag_field_readers.h"
 
 #include <taglib/asffile.h>
 #include <taglib/asftag.h>

@@ -2,8 +2,8 @@
 // converter looks up and creates the WMA component, and when the registration tool registers the
 // component over it and removes it again. Whatever the file held, a registration must be found
 // afterwards and be gone after its removal.
-#include "component_registry.h"
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/component_registry/component_registry.h"
 
 #include <QDir>
 #include <QFileInfo>

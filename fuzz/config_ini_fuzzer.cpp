@@ -1,9 +1,9 @@
 // Fuzzes the reading of Config.ini: the settings store's LoadSettings, which must leave every number
 // in its range whatever the file holds, and the private-profile file under it, which must keep a
 // written value across a save and a fresh load whatever else the file holds.
-#include "fuzz_support.h"
-#include "private_profile.h"
-#include "settings_store.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/private_profile/private_profile.h"
+#include "settings/settings_store.h"
 
 namespace {
 

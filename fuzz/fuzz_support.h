@@ -2,7 +2,7 @@
 // target instead of found through the registry, and quiet libraries.
 #pragma once
 
-#include "wma_components.h"
+#include "engine/wma_components.h"
 
 #include <QString>
 #include <cstddef>

@@ -2,9 +2,9 @@
 // (FUZZ_EXTENSION: .wav, .mp3, .ogg or .wma, one target each) and is read into a row as the file list
 // reads a new file, so libsndfile, mpg123, vorbisfile, TagLib and the WMA component over FFmpeg all
 // meet untrusted bytes through our code.
-#include "file_entries.h"
-#include "fuzz_support.h"
-#include "mpg123_library.h"
+#include "engine/mpg123_library.h"
+#include "filelist/file_entries.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QFileInfo>
 

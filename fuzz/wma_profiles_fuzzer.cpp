@@ -1,7 +1,7 @@
 // Fuzzes the WMA component's profile file reader (Sonavert.prx): every profile it keeps must be one the
 // encoder can produce, within the numbers the options offer, with a description to show.
-#include "fuzz_support.h"
-#include "wma_profiles.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/wma_component/wma_profiles.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // Fuzzes the WMA component's reading side on its own, as the WMA decoder drives it: open with or
 // without a requested PCM format, read the properties, then ReadSamples to the end of the stream. The
 // media information reader only opens files; this reaches the demuxing, decoding and resampling loop.
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include <vector>
 

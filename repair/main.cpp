@@ -1,5 +1,5 @@
 // Mendkit: one modal dialog; the program ends when it closes.
-#include "mendkit_dlg.h"
+#include "repair/mendkit_dlg.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "mendkit_dlg.h"
+#include "repair/mendkit_dlg.h"
 
 #include <QCoreApplication>
 #include <QDir>

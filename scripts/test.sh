@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
 scripts/setup.sh
+# Every source is formatted as .clang-format says; a file that is not fails the run before the tests.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 ctest --test-dir build --output-on-failure
 
 # GCC's ThreadSanitizer cannot map its shadow memory under high address randomisation; run it without.

@@ -1,6 +1,6 @@
-#include "format_summary.h"
+#include "settings/format_summary.h"
 
-#include "audio_format.h"
+#include "engine/audio_format.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // FormatSummary: the one-line description of the output settings shown in the status bar.
 #pragma once
 
-#include "settings_store.h"
-#include "wma_components.h"
+#include "engine/wma_components.h"
+#include "settings/settings_store.h"
 
 #include <QString>
 

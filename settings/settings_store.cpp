@@ -1,6 +1,6 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
-#include "private_profile.h"
+#include "platform/private_profile/private_profile.h"
 
 #include <QDir>
 #include <QFile>

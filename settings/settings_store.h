@@ -1,7 +1,7 @@
 // The settings store: the output settings and folders kept in Config.ini.
 #pragma once
 
-#include "output_settings.h"
+#include "engine/output_settings.h"
 
 #include <QString>
 #include <functional>

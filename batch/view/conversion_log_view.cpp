@@ -1,4 +1,4 @@
-#include "conversion_log_view.h"
+#include "batch/view/conversion_log_view.h"
 
 #include <QHeaderView>
 #include <QPainter>

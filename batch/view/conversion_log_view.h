@@ -3,7 +3,7 @@
 // alternate between two backgrounds.
 #pragma once
 
-#include "conversion_observer.h"
+#include "engine/conversion_observer.h"
 
 #include <QTreeWidget>
 #include <vector>

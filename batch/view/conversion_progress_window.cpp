@@ -1,12 +1,12 @@
-#include "conversion_progress_window.h"
+#include "batch/view/conversion_progress_window.h"
 
-#include "conversion_events.h"
-#include "conversion_log_view.h"
-#include "path_label.h"
-#include "progress_texts.h"
-#include "tick_count.h"
-#include "window_placement.h"
-#include "window_state_store.h"
+#include "batch/progress_texts.h"
+#include "batch/view/conversion_events.h"
+#include "batch/view/conversion_log_view.h"
+#include "batch/view/path_label.h"
+#include "controls/window_layout/window_placement.h"
+#include "engine/tick_count.h"
+#include "platform/window_state/window_state_store.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -4,10 +4,10 @@
 // runs; Open Dir and Finish when it is done.
 #pragma once
 
-#include "batch_runner.h"
-#include "conversion_log_view.h"
-#include "launcher_progress.h"
-#include "window_observer.h"
+#include "batch/batch_runner.h"
+#include "batch/view/conversion_log_view.h"
+#include "batch/view/window_observer.h"
+#include "platform/launcher_progress/launcher_progress.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

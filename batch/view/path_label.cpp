@@ -1,6 +1,6 @@
-#include "path_label.h"
+#include "batch/view/path_label.h"
 
-#include "plain_tooltip.h"
+#include "controls/text/plain_tooltip.h"
 
 #include <QPainter>
 #include <QStyle>

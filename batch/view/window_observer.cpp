@@ -1,6 +1,6 @@
-#include "window_observer.h"
+#include "batch/view/window_observer.h"
 
-#include "conversion_events.h"
+#include "batch/view/conversion_events.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "expand_all_job.h"
+#include "controls/folder_tree/expand_all_job.h"
 
-#include "folder_tree_model.h"
+#include "controls/folder_tree/folder_tree_model.h"
 
 ExpandAllJob::ExpandAllJob(const FolderTreeModel* model, Expander expand, QObject* parent)
     : QObject(parent), m_model(model), m_expand(std::move(expand)) {

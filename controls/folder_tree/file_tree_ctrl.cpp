@@ -1,11 +1,11 @@
-#include "file_tree_ctrl.h"
+#include "controls/folder_tree/file_tree_ctrl.h"
 
-#include "expand_all_job.h"
-#include "folder_name_delegate.h"
-#include "folder_operations.h"
-#include "folder_properties.h"
-#include "folder_tree_model.h"
-#include "tree_paths.h"
+#include "controls/folder_tree/expand_all_job.h"
+#include "controls/folder_tree/folder_name_delegate.h"
+#include "controls/folder_tree/folder_operations.h"
+#include "controls/folder_tree/folder_properties.h"
+#include "controls/folder_tree/folder_tree_model.h"
+#include "controls/folder_tree/tree_paths.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

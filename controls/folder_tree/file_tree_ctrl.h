@@ -4,8 +4,8 @@
 // commands of the tree menu. The owner learns of every folder selected through folderSelected.
 #pragma once
 
-#include "folder_history.h"
-#include "folder_tree_types.h"
+#include "controls/folder_tree/folder_history.h"
+#include "controls/folder_tree/folder_tree_types.h"
 
 #include <QTreeView>
 

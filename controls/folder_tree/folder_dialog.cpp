@@ -1,4 +1,4 @@
-#include "folder_dialog.h"
+#include "controls/folder_tree/folder_dialog.h"
 
 #include <QDir>
 #include <QFileDialog>

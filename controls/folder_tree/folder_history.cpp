@@ -1,4 +1,4 @@
-#include "folder_history.h"
+#include "controls/folder_tree/folder_history.h"
 
 void FolderHistory::push(QStringList& list, const QString& key) {
     // The oldest entry goes only once the list holds more than the size, so a full list keeps size + 1.

@@ -1,4 +1,4 @@
-#include "folder_name_delegate.h"
+#include "controls/folder_tree/folder_name_delegate.h"
 
 #include <QEvent>
 #include <QLineEdit>

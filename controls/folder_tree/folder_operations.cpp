@@ -1,6 +1,6 @@
-#include "folder_operations.h"
+#include "controls/folder_tree/folder_operations.h"
 
-#include "tree_paths.h"
+#include "controls/folder_tree/tree_paths.h"
 
 #include <QDesktopServices>
 #include <QDir>

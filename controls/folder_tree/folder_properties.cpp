@@ -1,4 +1,4 @@
-#include "folder_properties.h"
+#include "controls/folder_tree/folder_properties.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
-#include "folder_tree_model.h"
+#include "controls/folder_tree/folder_tree_model.h"
 
-#include "tree_paths.h"
+#include "controls/folder_tree/tree_paths.h"
 
 #include <QDirIterator>
 #include <QFileIconProvider>

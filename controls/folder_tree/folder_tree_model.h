@@ -3,8 +3,8 @@
 // is opened and dropped again when it is closed. Hidden folders are left out and files are never shown.
 #pragma once
 
-#include "folder_tree_types.h"
-#include "mount_table.h"
+#include "controls/folder_tree/folder_tree_types.h"
+#include "controls/folder_tree/mount_table.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>

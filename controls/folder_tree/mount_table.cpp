@@ -1,6 +1,6 @@
-#include "mount_table.h"
+#include "controls/folder_tree/mount_table.h"
 
-#include "tree_paths.h"
+#include "controls/folder_tree/tree_paths.h"
 
 #include <QFile>
 #include <QFileInfo>

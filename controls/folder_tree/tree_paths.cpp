@@ -1,4 +1,4 @@
-#include "tree_paths.h"
+#include "controls/folder_tree/tree_paths.h"
 
 #include <QDir>
 

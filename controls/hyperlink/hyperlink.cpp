@@ -1,6 +1,6 @@
-#include "hyperlink.h"
+#include "controls/hyperlink/hyperlink.h"
 
-#include "plain_tooltip.h"
+#include "controls/text/plain_tooltip.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "report_cell_editor.h"
+#include "controls/report_list/report_cell_editor.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
-#include "report_ctrl.h"
+#include "controls/report_list/report_ctrl.h"
 
-#include "report_sort.h"
+#include "controls/report_list/report_sort.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -5,8 +5,8 @@
 // editing of chosen columns (report_edit.cpp).
 #pragma once
 
-#include "report_model.h"
-#include "sort_order.h"
+#include "controls/report_list/report_model.h"
+#include "controls/report_list/sort_order.h"
 
 #include <QPersistentModelIndex>
 #include <QTimer>

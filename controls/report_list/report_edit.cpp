@@ -1,7 +1,7 @@
 // The report list's in-place editing: opening the editor over a cell, the keys that move it between
 // cells, closing it with or without the typed text, and the clicks that open it.
-#include "report_cell_editor.h"
-#include "report_ctrl.h"
+#include "controls/report_list/report_cell_editor.h"
+#include "controls/report_list/report_ctrl.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>

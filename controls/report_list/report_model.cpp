@@ -1,4 +1,4 @@
-#include "report_model.h"
+#include "controls/report_list/report_model.h"
 
 #include <QBrush>
 

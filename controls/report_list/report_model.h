@@ -2,7 +2,7 @@
 // (CReportCtrl) is the only writer.
 #pragma once
 
-#include "report_types.h"
+#include "controls/report_list/report_types.h"
 
 #include <QAbstractTableModel>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "report_sort.h"
+#include "controls/report_list/report_sort.h"
 
 #include <algorithm>
 #include <cstring>

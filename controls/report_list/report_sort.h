@@ -2,8 +2,8 @@
 // comparison of cell texts in the locale's 8-bit encoding.
 #pragma once
 
-#include "report_model.h"
-#include "sort_order.h"
+#include "controls/report_list/report_model.h"
+#include "controls/report_list/sort_order.h"
 
 #include <QByteArray>
 #include <QFile>

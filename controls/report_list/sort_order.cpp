@@ -1,4 +1,4 @@
-#include "sort_order.h"
+#include "controls/report_list/sort_order.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // it, and the stored forms of the sort order and of the column layout.
 #pragma once
 
-#include "report_types.h"
+#include "controls/report_list/report_types.h"
 
 #include <QByteArray>
 #include <optional>

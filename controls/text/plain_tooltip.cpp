@@ -1,4 +1,4 @@
-#include "plain_tooltip.h"
+#include "controls/text/plain_tooltip.h"
 
 #include <QTextDocument>
 

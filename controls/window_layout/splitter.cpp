@@ -1,6 +1,6 @@
-#include "splitter.h"
+#include "controls/window_layout/splitter.h"
 
-#include "window_state_store.h"
+#include "platform/window_state/window_state_store.h"
 
 #include <QApplication>
 #include <QKeyEvent>

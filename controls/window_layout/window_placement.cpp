@@ -1,6 +1,6 @@
-#include "window_placement.h"
+#include "controls/window_layout/window_placement.h"
 
-#include "window_state_store.h"
+#include "platform/window_state/window_state_store.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

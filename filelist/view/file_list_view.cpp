@@ -1,6 +1,6 @@
-#include "file_list_view.h"
+#include "filelist/view/file_list_view.h"
 
-#include "file_list_columns.h"
+#include "filelist/file_list_columns.h"
 
 #include <QMessageBox>
 

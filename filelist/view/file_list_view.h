@@ -3,10 +3,10 @@
 // the status texts that show them.
 #pragma once
 
-#include "list_totals.h"
-#include "media_entry.h"
-#include "media_row.h"
-#include "report_ctrl.h"
+#include "controls/report_list/report_ctrl.h"
+#include "filelist/list_totals.h"
+#include "filelist/media_entry.h"
+#include "filelist/media_row.h"
 
 #include <QTimer>
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "file_loader.h"
+#include "filelist/view/file_loader.h"
 
-#include "file_list_columns.h"
-#include "file_list_view.h"
-#include "processing_window.h"
+#include "filelist/file_list_columns.h"
+#include "filelist/view/file_list_view.h"
+#include "filelist/view/processing_window.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

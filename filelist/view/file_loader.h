@@ -3,7 +3,7 @@
 // are touched on the user-interface thread only, which never waits for the thread.
 #pragma once
 
-#include "file_loading.h"
+#include "filelist/file_loading.h"
 
 #include <QFileIconProvider>
 #include <QHash>

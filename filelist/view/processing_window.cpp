@@ -1,4 +1,4 @@
-#include "processing_window.h"
+#include "filelist/view/processing_window.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "component_registry.h"
+#include "platform/component_registry/component_registry.h"
 
-#include "wma_file_interface.h"
+#include "platform/wma_component/wma_file_interface.h"
 
 #include <QCoreApplication>
 #include <QDir>

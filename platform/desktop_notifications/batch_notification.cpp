@@ -1,4 +1,4 @@
-#include "batch_notification.h"
+#include "platform/desktop_notifications/batch_notification.h"
 
 #include <QFileInfo>
 

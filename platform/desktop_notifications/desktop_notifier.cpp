@@ -1,4 +1,4 @@
-#include "desktop_notifier.h"
+#include "platform/desktop_notifications/desktop_notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

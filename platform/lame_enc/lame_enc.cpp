@@ -11,7 +11,7 @@
 // finished stream leaves its header frame behind together with a fingerprint of every byte it handed
 // out. Both calls rewrite a file only when its first bytes are exactly that stream's output: a file
 // name never picks another thread's stream, and a file that was cut short or changed is left alone.
-#include "lame_enc_interface.h"
+#include "platform/lame_enc/lame_enc_interface.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "launcher_progress.h"
+#include "platform/launcher_progress/launcher_progress.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 // sonavert-regsvr: the registration tool. `sonavert-regsvr PATH [/s]` records the classes of the
 // component library at PATH in the per-user component registry; `/u` removes them again. Without
 // `/s` it says in one line what happened; the exit code says it always.
-#include "component_registry.h"
+#include "platform/component_registry/component_registry.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "window_state_store.h"
+#include "platform/window_state/window_state_store.h"
 
 #include <QSettings>
 #include <QVariant>

@@ -1,10 +1,10 @@
 // The component object: IWmaFile2 over one reader and one writer, and the two C entry points through
 // which the component registry finds and creates it. An instance is used by one thread at a time (the
 // interface's contract), so it keeps no locks.
-#include "wma_file_interface.h"
-#include "wma_profiles.h"
-#include "wma_reader.h"
-#include "wma_writer.h"
+#include "platform/wma_component/wma_file_interface.h"
+#include "platform/wma_component/wma_profiles.h"
+#include "platform/wma_component/wma_reader.h"
+#include "platform/wma_component/wma_writer.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "wma_profiles.h"
+#include "platform/wma_component/wma_profiles.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "wma_reader.h"
+#include "platform/wma_component/wma_reader.h"
 
 #include <algorithm>
 #include <cstdio>

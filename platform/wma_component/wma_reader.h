@@ -2,7 +2,7 @@
 // the caller's format. Owned by one component instance and used by one thread at a time.
 #pragma once
 
-#include "wma_file_interface.h"
+#include "platform/wma_component/wma_file_interface.h"
 
 #include <cstdint>
 #include <string>

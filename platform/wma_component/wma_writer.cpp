@@ -1,4 +1,4 @@
-#include "wma_writer.h"
+#include "platform/wma_component/wma_writer.h"
 
 #include <algorithm>
 #include <cerrno>

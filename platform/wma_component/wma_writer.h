@@ -3,8 +3,8 @@
 // descriptor. Owned by one component instance and used by one thread at a time.
 #pragma once
 
-#include "wma_file_interface.h"
-#include "wma_profiles.h"
+#include "platform/wma_component/wma_file_interface.h"
+#include "platform/wma_component/wma_profiles.h"
 
 #include <cstdint>
 #include <string>

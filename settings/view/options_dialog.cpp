@@ -1,8 +1,8 @@
-#include "options_dialog.h"
+#include "settings/view/options_dialog.h"
 
-#include "audio_format.h"
-#include "folder_dialog.h"
-#include "format_summary.h"
+#include "controls/folder_tree/folder_dialog.h"
+#include "engine/audio_format.h"
+#include "settings/format_summary.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>

@@ -3,8 +3,8 @@
 // Nothing is taken over before OK, except Reset, which restores every default at once.
 #pragma once
 
-#include "settings_store.h"
-#include "wma_components.h"
+#include "engine/wma_components.h"
+#include "settings/settings_store.h"
 
 #include <QDialog>
 #include <QStringList>

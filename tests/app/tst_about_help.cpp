@@ -1,9 +1,9 @@
 // The About box and the Help menu's links: the box's texts and where its links lead, the user guide
 // opened only when it lies in the program folder, the addresses of Download and Support, and the guide
 // that the build puts beside the program.
-#include "about_dialog.h"
-#include "help_links.h"
-#include "hyperlink.h"
+#include "app/about_dialog.h"
+#include "app/help_links.h"
+#include "controls/hyperlink/hyperlink.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

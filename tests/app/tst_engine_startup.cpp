@@ -1,8 +1,8 @@
 // The converter's start-up: the WMA instances come from the component registry, and a missing or
 // broken registration gives the two messages that end the program.
-#include "component_registry.h"
-#include "engine_owner.h"
-#include "program_folder.h"
+#include "app/engine_owner.h"
+#include "engine/program_folder.h"
+#include "platform/component_registry/component_registry.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The list commands on rows of real files: moves and selections, Remove Dead and Remove Duplicates,
 // Delete Files, renaming, Open, the drag's data, and the commands refused while a load runs.
-#include "file_list_view.h"
-#include "file_tree_ctrl.h"
-#include "list_commands.h"
+#include "app/list_commands.h"
+#include "controls/folder_tree/file_tree_ctrl.h"
+#include "filelist/view/file_list_view.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // A stage that hangs: the batch abandons it after the wait limit and ends with its error line, and
 // the next batch converts correctly with instances and buffers of its own.
-#include "batch_runner.h"
-#include "component_registry.h"
-#include "program_folder.h"
-#include "signal_analysis.h"
-#include "wav_fixture.h"
-#include "wma_components.h"
+#include "batch/batch_runner.h"
+#include "engine/program_folder.h"
+#include "engine/wma_components.h"
+#include "platform/component_registry/component_registry.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QFile>
 #include <QLibrary>

@@ -1,7 +1,7 @@
 // The batch runner: the log of a batch, free destination names, folders, and how a batch ends.
-#include "batch_runner.h"
-#include "task_log_lines.h"
-#include "wav_fixture.h"
+#include "batch/batch_runner.h"
+#include "batch/task_log_lines.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Building a batch from list rows: destinations, output parameters, skipped rows and the output folder.
-#include "audio_format.h"
-#include "conversion_request.h"
+#include "batch/conversion_request.h"
+#include "engine/audio_format.h"
 
 #include <QDir>
 #include <QTemporaryDir>

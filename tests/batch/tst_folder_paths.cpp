@@ -1,5 +1,5 @@
 // Destination folders and free names.
-#include "folder_paths.h"
+#include "batch/folder_paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Several tasks at once: the same outputs and the same log as one after another, failure, cancel and
 // pause rules, and names that never collide.
-#include "batch_runner.h"
-#include "component_registry.h"
-#include "mpg123_library.h"
-#include "program_folder.h"
-#include "tool_runner.h"
-#include "wav_fixture.h"
-#include "wma_components.h"
+#include "batch/batch_runner.h"
+#include "engine/mpg123_library.h"
+#include "engine/program_folder.h"
+#include "engine/wma_components.h"
+#include "platform/component_registry/component_registry.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The progress window: its figures from a clock the test sets, the numbered and coloured log, and real
 // batches paused, cancelled, failing and finished, with the reports of stages that outlive the window.
-#include "conversion_log_view.h"
-#include "conversion_progress_window.h"
-#include "path_label.h"
-#include "wav_fixture.h"
+#include "batch/view/conversion_log_view.h"
+#include "batch/view/conversion_progress_window.h"
+#include "batch/view/path_label.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QApplication>
 #include <QFile>

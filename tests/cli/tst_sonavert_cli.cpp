@@ -1,6 +1,6 @@
 // sonavert-cli end to end: the real program on real files, in both directions, its usage errors,
 // its --info lines, its log and exit codes, and Ctrl-C.
-#include "wav_fixture.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The folder tree on real folders made at test time: what is shown and in which order, reading on
 // expansion, folders that vanish, the history, finding a path, the folder commands, the Expand Folder
 // walk, the tree's keys against the window's shortcuts, the properties fallback and the folder dialog.
-#include "file_tree_ctrl.h"
-#include "folder_dialog.h"
-#include "folder_properties.h"
-#include "folder_tree_model.h"
+#include "controls/folder_tree/file_tree_ctrl.h"
+#include "controls/folder_tree/folder_dialog.h"
+#include "controls/folder_tree/folder_properties.h"
+#include "controls/folder_tree/folder_tree_model.h"
 
 #include <QAction>
 #include <QApplication>

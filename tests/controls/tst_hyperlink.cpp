@@ -1,6 +1,6 @@
 // The hyperlink: what it shows, its colours before and after opening, which addresses it refuses, the
 // warning when opening fails, the tooltip, and the underline while the pointer is over it.
-#include "hyperlink.h"
+#include "controls/hyperlink/hyperlink.h"
 
 #include <QApplication>
 #include <QMessageBox>

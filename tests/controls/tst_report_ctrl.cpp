@@ -1,7 +1,7 @@
 // The report list: header clicks and the sort order, byte-wise text sorting with secondary keys,
 // hiding and showing columns, the header menu, row colours, moving rows, the stored values and the hint.
-#include "report_ctrl.h"
-#include "report_sort.h"
+#include "controls/report_list/report_ctrl.h"
+#include "controls/report_list/report_sort.h"
 
 #include <QHeaderView>
 #include <QMenu>

@@ -1,7 +1,7 @@
 // In-place editing in the report list: which clicks open the editor, what it selects, the keys that
 // close it or move it between cells, the list operations that commit or discard a running edit, and the
 // window shortcuts that must not fire while a name is typed.
-#include "report_ctrl.h"
+#include "controls/report_list/report_ctrl.h"
 
 #include <QAction>
 #include <QGuiApplication>

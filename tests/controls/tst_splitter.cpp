@@ -1,7 +1,7 @@
 // The splitter between the folder tree and the file list: its stored position, dragging the bar within
 // the minimums, cancelling a drag, hiding the left pane, and what is stored when the window closes.
-#include "splitter.h"
-#include "window_state_store.h"
+#include "controls/window_layout/splitter.h"
+#include "platform/window_state/window_state_store.h"
 
 #include <QApplication>
 #include <QListWidget>

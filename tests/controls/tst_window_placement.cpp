@@ -1,7 +1,7 @@
 // Saving and restoring a window's placement: the stored bytes, what counts as no placement, the show-mode
 // override, windows saved on a screen that is gone, and the warning when the save fails.
-#include "window_placement.h"
-#include "window_state_store.h"
+#include "controls/window_layout/window_placement.h"
+#include "platform/window_state/window_state_store.h"
 
 #include <QApplication>
 #include <QDir>

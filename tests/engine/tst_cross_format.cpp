@@ -1,8 +1,8 @@
 // Conversions between the lossy formats, through the whole pipeline: MP3 to Ogg Vorbis and back, with
 // and without a rate change, and the tags that travel with them.
-#include "mpg123_library.h"
-#include "signal_analysis.h"
-#include "wav_fixture.h"
+#include "engine/mpg123_library.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,9 +1,9 @@
 // lame_enc.so on its own, called through its entry points as the engine calls them: the record's fields
 // reach libmp3lame, what cannot be encoded is refused with an error number, and the header frame is
 // written only into the file of its own stream.
-#include "lame_enc_interface.h"
-#include "mp3_inspection.h"
-#include "wav_fixture.h"
+#include "platform/lame_enc/lame_enc_interface.h"
+#include "tests/support/mp3_inspection.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>

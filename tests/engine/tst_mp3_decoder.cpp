@@ -1,10 +1,10 @@
 // MP3 to WAV through the threaded pipeline: fidelity against an independent decoder, formats mpg123
 // cannot deliver, damaged and foreign sources, and the life of the shared decoding handle.
-#include "mp3_codec.h"
-#include "mpg123_library.h"
-#include "pipeline.h"
-#include "tool_runner.h"
-#include "wav_fixture.h"
+#include "engine/mp3_codec.h"
+#include "engine/mpg123_library.h"
+#include "engine/pipeline.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 // WAV to MP3 through the threaded pipeline and lame_enc.so: what an independent decoder (libmpg123)
 // hears, what the frame headers and the Info header say, and every failure of the encoder stage.
-#include "lame_enc_interface.h"
-#include "mp3_inspection.h"
-#include "pipeline.h"
-#include "program_folder.h"
-#include "wav_fixture.h"
+#include "engine/pipeline.h"
+#include "engine/program_folder.h"
+#include "platform/lame_enc/lame_enc_interface.h"
+#include "tests/support/mp3_inspection.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Ogg Vorbis through the threaded pipeline: WAV to Ogg checked with vorbisfile and ffmpeg, Ogg made by
 // independent tools back to WAV, chained and damaged sources, and every failure of the encoder.
-#include "ogg_codec.h"
-#include "pipeline.h"
-#include "sample_convert.h"
-#include "tool_runner.h"
-#include "wav_fixture.h"
+#include "engine/ogg_codec.h"
+#include "engine/pipeline.h"
+#include "engine/sample_convert.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QDir>
 #include <QFile>

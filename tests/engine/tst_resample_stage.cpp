@@ -1,6 +1,6 @@
 // Channel and rate conversion between the decoder and the encoder, checked on the real output.
-#include "signal_analysis.h"
-#include "wav_fixture.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The tag writers on real MP3, Ogg Vorbis and WMA files made by ffmpeg, read back with TagLib, with the
 // raw bytes of the file and with ffprobe.
-#include "conversion_control.h"
-#include "headless_observer.h"
-#include "tag_writers.h"
+#include "engine/conversion_control.h"
+#include "engine/tag_writers.h"
+#include "tests/support/headless_observer.h"
 
 #include <QDir>
 #include <QFile>

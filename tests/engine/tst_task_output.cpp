@@ -1,5 +1,5 @@
 // The task vocabulary: output parameters derived from a source and the settings.
-#include "output_settings.h"
+#include "engine/output_settings.h"
 
 #include <QTest>
 

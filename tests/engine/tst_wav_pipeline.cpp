@@ -1,7 +1,7 @@
 // WAV to WAV through the threaded pipeline: fidelity, pause, cancel and every failure path.
-#include "pipeline.h"
-#include "wav_codec.h"
-#include "wav_fixture.h"
+#include "engine/pipeline.h"
+#include "engine/wav_codec.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // WMA through the whole pipeline, with the real component created through the component registry.
-#include "component_registry.h"
-#include "program_folder.h"
-#include "signal_analysis.h"
-#include "wav_fixture.h"
-#include "wma_components.h"
+#include "engine/program_folder.h"
+#include "engine/wma_components.h"
+#include "platform/component_registry/component_registry.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Adding files without the list: formats by extension, the filter, the file-system cells and the walk.
-#include "audio_format.h"
-#include "file_entries.h"
+#include "engine/audio_format.h"
+#include "filelist/file_entries.h"
 
 #include <QDateTime>
 #include <QDir>

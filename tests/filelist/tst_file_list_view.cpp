@@ -1,6 +1,6 @@
 // The file list window side: columns, numeric sorting of the file-list columns, totals and the status
 // texts, the unreadable rows, selection totals under the busy flags, and the stored column layout.
-#include "file_list_view.h"
+#include "filelist/view/file_list_view.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

@@ -1,14 +1,14 @@
 // Loading files into the list: the order and filter of a folder walk, drops, and the loader thread
 // with its rows arriving on the user-interface thread, Cancel, a load replacing another, and the
 // reader's message boxes shown while the loader waits.
-#include "file_entries.h"
-#include "file_list_view.h"
-#include "file_loader.h"
-#include "file_loading.h"
-#include "mpg123_library.h"
-#include "processing_window.h"
-#include "tool_runner.h"
-#include "wav_fixture.h"
+#include "engine/mpg123_library.h"
+#include "filelist/file_entries.h"
+#include "filelist/file_loading.h"
+#include "filelist/view/file_list_view.h"
+#include "filelist/view/file_loader.h"
+#include "filelist/view/processing_window.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QApplication>
 #include <QDir>

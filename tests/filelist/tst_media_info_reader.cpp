@@ -1,16 +1,16 @@
 // The media information reader on real files: WAV written with libsndfile, MP3 by lame, Ogg Vorbis by
 // oggenc and vorbiscomment, WMA by ffmpeg; tag combinations added with TagLib or, where TagLib would
 // not write them (empty tags, raw Windows-1252 bytes), byte by byte.
-#include "audio_format.h"
-#include "component_registry.h"
-#include "file_entries.h"
-#include "media_info_reader.h"
-#include "mpg123_library.h"
-#include "output_settings.h"
-#include "program_folder.h"
-#include "tool_runner.h"
-#include "wav_fixture.h"
-#include "wma_components.h"
+#include "engine/audio_format.h"
+#include "engine/mpg123_library.h"
+#include "engine/output_settings.h"
+#include "engine/program_folder.h"
+#include "engine/wma_components.h"
+#include "filelist/file_entries.h"
+#include "filelist/media_info_reader.h"
+#include "platform/component_registry/component_registry.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QDir>
 #include <QFile>

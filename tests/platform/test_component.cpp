@@ -1,7 +1,7 @@
 // A tiny component library for the registry and Mendkit tests: it exports the two C entry points of the
 // component interface and creates one small instance. Built in variants (see CMakeLists.txt) that
 // list other classes or leave an entry point out.
-#include "wma_file_interface.h"
+#include "platform/wma_component/wma_file_interface.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The component registry and the registration tool, with real component libraries built beside this
 // test and the real tool run as a child process. Every test works in a registry of its own: the
 // XDG config folder points into a temporary folder, never at the developer's own.
-#include "component_registry.h"
-#include "wma_file_interface.h"
+#include "platform/component_registry/component_registry.h"
+#include "platform/wma_component/wma_file_interface.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // that nothing is sent without a service; and the texts that tell how a batch ended. ctest runs this on a
 // private session bus (dbus-run-session), where a listener in this process, on a connection of its own so
 // that every message really passes through the bus, stands in for the desktop's notification service.
-#include "batch_notification.h"
-#include "desktop_notifier.h"
+#include "platform/desktop_notifications/batch_notification.h"
+#include "platform/desktop_notifications/desktop_notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,6 +1,6 @@
 // One copy per user: the first claim holds the lock and listens; a later one hands over its arguments
 // and gives way; a lock left by a copy that ended is taken over.
-#include "single_instance.h"
+#include "platform/single_instance/single_instance.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 // through its interface as the converter calls it: files made by ffmpeg read back with their real
 // properties, files it writes read back by ffprobe/ffmpeg and by itself, every profile producing what
 // its description says, and every failure answered with a status.
-#include "signal_analysis.h"
-#include "tool_runner.h"
-#include "wma_file_interface.h"
+#include "platform/wma_component/wma_file_interface.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/tool_runner.h"
 
 #include <QCoreApplication>
 #include <QDir>

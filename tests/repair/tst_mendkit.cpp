@@ -1,9 +1,9 @@
 // Mendkit's dialog with its real buttons: the log it writes, and the registration tool it starts for
 // the component files in its folder. The tool runs detached and registers into a temporary XDG config
 // folder that this process hands down through its environment.
-#include "component_registry.h"
-#include "mendkit_dlg.h"
-#include "wma_file_interface.h"
+#include "platform/component_registry/component_registry.h"
+#include "platform/wma_component/wma_file_interface.h"
+#include "repair/mendkit_dlg.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The status bar's description of the output settings, including the WMA line that the real WMA
 // component describes.
-#include "component_registry.h"
-#include "format_summary.h"
-#include "program_folder.h"
+#include "engine/program_folder.h"
+#include "platform/component_registry/component_registry.h"
+#include "settings/format_summary.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The Options dialog, driven through its real widgets: what each list position stores, OK's refusal,
 // Reset and Cancel, and the folder chooser.
-#include "component_registry.h"
-#include "options_dialog.h"
-#include "program_folder.h"
+#include "engine/program_folder.h"
+#include "platform/component_registry/component_registry.h"
+#include "settings/view/options_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

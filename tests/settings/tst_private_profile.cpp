@@ -1,6 +1,6 @@
 // The INI file behind Config.ini: reading like the private-profile functions, writing without
 // disturbing what else the file holds.
-#include "private_profile.h"
+#include "platform/private_profile/private_profile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The settings store: Config.ini at start-up, after edits by hand, and across a save and a load.
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <QDir>
 #include <QFile>

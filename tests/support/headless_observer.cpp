@@ -1,4 +1,4 @@
-#include "headless_observer.h"
+#include "tests/support/headless_observer.h"
 
 void HeadlessObserver::postLog(const QString& line, LogSeverity severity) {
     std::lock_guard lock(m_mutex);

@@ -7,7 +7,7 @@
 // STALLING_COMPONENT_STALL arms the stall when the library is loaded, and STALLING_COMPONENT_LOG names
 // a file that gets a line for each instance created ("create"), each profile file handed over
 // ("profile"), and the library's static destructors ("unloaded").
-#include "wma_file_interface.h"
+#include "platform/wma_component/wma_file_interface.h"
 
 #include <atomic>
 #include <condition_variable>

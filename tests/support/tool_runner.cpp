@@ -1,4 +1,4 @@
-#include "tool_runner.h"
+#include "tests/support/tool_runner.h"
 
 #include <QFile>
 #include <cerrno>

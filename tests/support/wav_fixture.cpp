@@ -1,9 +1,9 @@
-#include "wav_fixture.h"
+#include "tests/support/wav_fixture.h"
 
-#include "component_registry.h"
-#include "pipeline.h"
-#include "program_folder.h"
-#include "sample_convert.h"
+#include "engine/pipeline.h"
+#include "engine/program_folder.h"
+#include "engine/sample_convert.h"
+#include "platform/component_registry/component_registry.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // WAV fixtures written and read back with libsndfile, and a headless way to run one task.
 #pragma once
 
-#include "batch_runner.h"
-#include "headless_observer.h"
-#include "wma_components.h"
+#include "batch/batch_runner.h"
+#include "engine/wma_components.h"
+#include "tests/support/headless_observer.h"
 
 #include <QString>
 #include <cstdint>
