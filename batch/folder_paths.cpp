@@ -16,8 +16,10 @@ int MakeFolder(const QString& path) {
     return errno;
 }
 
+// Paths are kept with '/' inside the program. A backslash is an ordinary character of a folder name
+// on this system, so cutting there would create folders the user never named.
 bool IsSeparator(QChar c) {
-    return c == u'/' || c == u'\\';
+    return c == u'/';
 }
 
 } // namespace

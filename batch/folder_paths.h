@@ -3,8 +3,9 @@
 
 #include <QString>
 
-// Creates the folder and every missing folder above it. False when a level cannot be created
-// (a file in the way, no permission, a read-only file system).
+// Creates the folder and every missing folder above it; levels are separated by '/' only, so a
+// backslash stays part of a folder's name. False when a level cannot be created (a file in the way,
+// no permission, a read-only file system).
 bool CreateFolderPath(const QString& path);
 
 // A file, folder or link (even a dangling one) already has this name.

@@ -26,6 +26,33 @@ private slots:
         QVERIFY(CreateFolderPath(target + u'/')); // a trailing separator names the same folder
     }
 
+    void backslashIsPartOfAName_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QStringList>("created");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("one level") << QStringLiteral("Slash/a\\b")
+                                   << QStringList{QStringLiteral("Slash/a\\b")}
+                                   << QStringList{QStringLiteral("Slash/a"), QStringLiteral("Slash/b")};
+        QTest::newRow("missing levels above")
+            << QStringLiteral("Deep/x\\y/z\\w")
+            << QStringList{QStringLiteral("Deep/x\\y"), QStringLiteral("Deep/x\\y/z\\w")}
+            << QStringList{QStringLiteral("Deep/x"), QStringLiteral("Deep/x\\y/z")};
+        QTest::newRow("at the end") << QStringLiteral("Tail/t\\") << QStringList{QStringLiteral("Tail/t\\")}
+                                    << QStringList{QStringLiteral("Tail/t")};
+        QTest::newRow("only backslashes")
+            << QStringLiteral("Only/\\\\") << QStringList{QStringLiteral("Only/\\\\")} << QStringList{};
+    }
+    void backslashIsPartOfAName() {
+        QFETCH(QString, relative);
+        QFETCH(QStringList, created);
+        QFETCH(QStringList, absent);
+        QVERIFY(CreateFolderPath(m_dir.filePath(relative)));
+        for (const QString& folder : created)
+            QVERIFY2(QFileInfo(m_dir.filePath(folder)).isDir(), qPrintable(folder));
+        for (const QString& folder : absent)
+            QVERIFY2(!QFileInfo::exists(m_dir.filePath(folder)), qPrintable(folder));
+    }
+
     void longPathsAreCreated() {
         // Far past 260 units, with non-ASCII and blanks in the names.
         QString target = m_dir.path();
