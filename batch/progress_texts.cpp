@@ -1,5 +1,7 @@
 #include "batch/progress_texts.h"
 
+#include "engine/time_text.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -13,8 +15,7 @@ QString SpeedText(float secondsDone, float elapsed) {
 
 QString ClockText(float seconds) {
     // Truncated as an unsigned count, so a clock of 1193 hours and more still reads right.
-    const auto s = static_cast<uint32_t>(std::max(seconds, 0.0f));
-    return QString::asprintf("%02u:%02u:%02u", s / 3600, (s % 3600) / 60, s % 60);
+    return HoursMinutesSeconds(static_cast<uint32_t>(std::max(seconds, 0.0f)));
 }
 
 float TimeLeft(float percent, float elapsed) {

@@ -1,9 +1,10 @@
 #include "filelist/list_totals.h"
 
+#include "engine/time_text.h"
+
 QString TotalsTime(double seconds) {
     // Whole seconds as an unsigned 32-bit count, as the status bar has always shown them.
-    const auto whole = uint32_t(int64_t(seconds));
-    return QString::asprintf("%02u:%02u:%02u", whole / 3600, (whole % 3600) / 60, whole % 60);
+    return HoursMinutesSeconds(uint32_t(int64_t(seconds)));
 }
 
 QString ListTotalsText(const ListTotals& totals) {

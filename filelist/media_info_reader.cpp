@@ -3,6 +3,7 @@
 #include "engine/ansi_path.h"
 #include "engine/audio_format.h"
 #include "engine/source_file.h"
+#include "engine/time_text.h"
 #include "filelist/asf_header_check.h"
 #include "filelist/media_read.h"
 
@@ -80,8 +81,8 @@ QString DurationText(double seconds) {
     if (!(seconds >= 1.0))
         return {};
     // Whole seconds as a 32-bit count, like every play time the list shows.
-    const auto s = static_cast<uint32_t>(std::min(seconds, double(std::numeric_limits<uint32_t>::max())));
-    return QString::asprintf("%02u:%02u:%02u", s / 3600, s % 3600 / 60, s % 60);
+    return HoursMinutesSeconds(
+        static_cast<uint32_t>(std::min(seconds, double(std::numeric_limits<uint32_t>::max()))));
 }
 
 QString ChannelText(uint32_t channels) {
