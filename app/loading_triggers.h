@@ -32,7 +32,6 @@ public:
     bool isConverting() const { return m_converting; }
 
     FileLoader& loader() { return *m_loader; }
-    CProcessing& processingWindow() { return *m_processing; }
 
 signals:
     void loadingChanged(bool loading);

@@ -23,7 +23,6 @@ public:
     FolderTreeModel* treeModel() const { return m_model; }
     const FolderHistory& history() const { return m_history; }
 
-    TreeOperations allowedOperations() const { return m_allowed; }
     void setAllowedOperations(TreeOperations operations) { m_allowed = operations; }
 
     // Builds the tree again, then selects the folder that was selected, open again if it was open.

@@ -19,7 +19,6 @@ public:
     QString takeForward() { return m_forward.takeLast(); }
 
     const QStringList& backEntries() const { return m_back; }
-    const QStringList& forwardEntries() const { return m_forward; }
 
 private:
     void push(QStringList& list, const QString& key);

@@ -27,7 +27,6 @@ void LauncherProgress::setValue(double fraction) {
 }
 
 void LauncherProgress::send(const QVariantMap& properties) {
-    m_last = properties;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -21,13 +21,10 @@ public:
     void setUrgent(bool urgent);
 
     State state() const { return m_state; }
-    // What was last sent, for tests; empty while nothing was sent.
-    const QVariantMap& lastProperties() const { return m_last; }
 
 private:
     void send(const QVariantMap& properties);
 
     QString m_appUri;
     State m_state = State::None;
-    QVariantMap m_last;
 };
