@@ -6,11 +6,11 @@
 #include "batch/conversion_request.h"
 #include "batch/task_log_lines.h"
 #include "batch/view/conversion_progress_window.h"
+#include "controls/text/message_box.h"
 #include "filelist/view/file_list_view.h"
 #include "platform/desktop_notifications/batch_notification.h"
 #include "platform/desktop_notifications/desktop_notifier.h"
 
-#include <QMessageBox>
 #include <algorithm>
 
 ConversionCommands::ConversionCommands(QWidget& window, FileListView& list, ListCommands& listCommands,
@@ -43,9 +43,7 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
 
     std::shared_ptr<SampleBuffers> buffers = m_engine.buffers.buffers();
     if (!buffers) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Sonavert"), tasklog::kNoSampleBuffers,
-                        QMessageBox::Ok, &m_window);
-        box.exec();
+        ShowMessageBox(&m_window, {.icon = QMessageBox::Critical, .text = tasklog::kNoSampleBuffers});
         return;
     }
 

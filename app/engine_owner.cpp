@@ -1,30 +1,31 @@
 #include "app/engine_owner.h"
 
+#include "controls/text/message_box.h"
 #include "engine/program_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 
 bool CheckEngineStartup(EngineOwner& engine, QWidget* parent) {
     if (!engine.mpg123.isReady()) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Fatal Error"),
-                        QStringLiteral("Trouble with mpg123: %1").arg(engine.mpg123.startError()),
-                        QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowMessageBox(parent,
+                       {.icon = QMessageBox::Critical,
+                        .title = QStringLiteral("Fatal Error"),
+                        .text = QStringLiteral("Trouble with mpg123: %1").arg(engine.mpg123.startError())});
     }
     // One box per instance that could not be created, then one that ends the program.
     for (qsizetype i = 0; i < engine.wma.creationErrors().size(); ++i) {
-        QMessageBox::critical(
-            parent, QStringLiteral("Error !"),
-            QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"mendkit\" to fix it."));
+        ShowMessageBox(parent,
+                       {.icon = QMessageBox::Critical,
+                        .title = QStringLiteral("Error !"),
+                        .text = QStringLiteral(
+                            "Error on CreateInstance ActiveX WMAFile2!\nRun \"mendkit\" to fix it.")});
     }
     if (!engine.wma.isReady()) {
-        QMessageBox::critical(
-            parent, QStringLiteral("Sonavert"),
-            QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"mendkit\" to fix it."));
+        ShowMessageBox(parent, {.icon = QMessageBox::Critical,
+                                .text = QStringLiteral(
+                                    "Error on Initializing ActiveX Controls!\nRun \"mendkit\" to fix it.")});
         return false;
     }
 
@@ -32,9 +33,9 @@ bool CheckEngineStartup(EngineOwner& engine, QWidget* parent) {
     if (QFileInfo(profiles).isFile())
         engine.wma.setProfileFile(profiles);
     else
-        QMessageBox::critical(parent, QStringLiteral("Sonavert"),
-                              QStringLiteral("Warning: WMA profile file %1 not found!")
-                                  .arg(QDir::toNativeSeparators(profiles)));
+        ShowMessageBox(parent, {.icon = QMessageBox::Critical,
+                                .text = QStringLiteral("Warning: WMA profile file %1 not found!")
+                                            .arg(QDir::toNativeSeparators(profiles))});
     return true;
 }
 

@@ -1,31 +1,19 @@
 #include "app/help_links.h"
 
 #include "engine/product_info.h"
+#include "platform/shell/shell_services.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace {
 
-// Written and read on the GUI thread only, where the menu commands run.
-HelpUrlOpener& CurrentOpener() {
-    static HelpUrlOpener opener = &QDesktopServices::openUrl;
-    return opener;
-}
-
 // The commands do not report a failed open: there is nothing the user could do about it here.
 void Open(const QUrl& url) {
-    CurrentOpener()(url);
+    Shell().open(url);
 }
 
 } // namespace
-
-HelpUrlOpener SetHelpUrlOpener(HelpUrlOpener opener) {
-    HelpUrlOpener previous = std::move(CurrentOpener());
-    CurrentOpener() = opener ? std::move(opener) : HelpUrlOpener(&QDesktopServices::openUrl);
-    return previous;
-}
 
 void OpenHelpContent(const QString& programFolder) {
     const QString guide = programFolder + QStringLiteral("/Help.html");

@@ -3,16 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
-
-class QUrl;
-
-// Hands an address to whatever opens it; false when nothing could.
-using HelpUrlOpener = std::function<bool(const QUrl&)>;
-
-// Replaces how these commands open addresses, so that tests see what would be opened; an empty opener
-// restores QDesktopServices::openUrl. Returns the opener it replaced.
-HelpUrlOpener SetHelpUrlOpener(HelpUrlOpener opener);
 
 // Opens the user guide, Help.html in `programFolder`. Without the guide nothing happens and nothing is
 // said: an installation may leave it out.

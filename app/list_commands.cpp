@@ -2,33 +2,20 @@
 
 #include "controls/folder_tree/file_tree_ctrl.h"
 #include "controls/folder_tree/folder_operations.h"
-#include "controls/folder_tree/folder_properties.h"
+#include "controls/text/message_box.h"
 #include "filelist/file_entries.h"
 #include "filelist/view/file_list_view.h"
+#include "platform/shell/shell_services.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QSet>
 #include <limits>
 
 namespace {
-const QString kCaption = QStringLiteral("Sonavert");
-
-QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    return QMessageBox::StandardButton(box.exec());
-}
-
-void Tell(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
+const QString kConfirmation = QStringLiteral("Confirmation");
 
 // The removing commands run with the list's busy flag set, so the selection changes they cause are
 // not counted, and repaint once at the end.
@@ -50,8 +37,7 @@ private:
 } // namespace
 
 ListCommands::ListCommands(QWidget& window, FileListView& list, CFileTreeCtrl& tree)
-    : QObject(&window), m_window(window), m_list(list), m_tree(tree),
-      m_open([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+    : QObject(&window), m_window(window), m_list(list), m_tree(tree) {}
 
 int ListCommands::firstSelectedRow() const {
     return m_list.FindNextRow(ROW_SELECTED, -1);
@@ -63,15 +49,18 @@ void ListCommands::open() {
         return;
     const QString path = m_list.rowPath(row);
     if (QFileInfo::exists(path)) {
-        if (!m_open(QUrl::fromLocalFile(path))) {
-            Tell(&m_window, QMessageBox::Warning, kCaption,
-                 QStringLiteral("There is no application associated with the given file name extension."));
+        if (!Shell().open(QUrl::fromLocalFile(path))) {
+            ShowMessageBox(&m_window,
+                           {.icon = QMessageBox::Warning,
+                            .text = QStringLiteral(
+                                "There is no application associated with the given file name extension.")});
             openContainingFolder();
         }
         return;
     }
-    if (Ask(&m_window, kCaption, QStringLiteral("File NOT Found!  Remove It from the List?")) !=
-        QMessageBox::Yes)
+    if (ShowMessageBox(&m_window, {.icon = QMessageBox::Warning,
+                                   .text = QStringLiteral("File NOT Found!  Remove It from the List?"),
+                                   .buttons = QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
         return;
     // While a load fills the list, no row leaves it.
     if (BusyFlag)
@@ -83,13 +72,13 @@ void ListCommands::open() {
 void ListCommands::openContainingFolder() {
     const int row = firstSelectedRow();
     if (row >= 0)
-        m_open(QUrl::fromLocalFile(m_list.cellText(row, ColumnPath)));
+        Shell().open(QUrl::fromLocalFile(m_list.cellText(row, ColumnPath)));
 }
 
 void ListCommands::properties() {
     const int row = firstSelectedRow();
     if (row >= 0)
-        showFolderProperties(m_list.rowPath(row), &m_window);
+        Shell().showProperties(m_list.rowPath(row), &m_window);
 }
 
 void ListCommands::renameFile() {
@@ -108,7 +97,7 @@ void ListCommands::completeRename(int row, int column) {
     // an existing file is never replaced.
     const bool renamed = isValidFolderName(newName) && renameFolder(folder + oldName, folder + newName).ok;
     if (!renamed) {
-        Tell(&m_window, QMessageBox::NoIcon, kCaption, QStringLiteral("Fail to Rename File!"));
+        ShowMessageBox(&m_window, {.text = QStringLiteral("Fail to Rename File!")});
         m_list.SetCellText(row, ColumnName, oldName);
     }
 }
@@ -224,12 +213,15 @@ void ListCommands::removeDuplicates() {
 
 void ListCommands::deleteFiles() {
     if (firstSelectedRow() < 0) {
-        Tell(&m_window, QMessageBox::Warning, QStringLiteral("Confirmation"),
-             QStringLiteral("Please select ONE file First!"));
+        ShowMessageBox(&m_window, {.icon = QMessageBox::Warning,
+                                   .title = kConfirmation,
+                                   .text = QStringLiteral("Please select ONE file First!")});
         return;
     }
-    if (Ask(&m_window, QStringLiteral("Confirmation"),
-            QStringLiteral("Permanently Delete the File(s), Are You Sure?")) == QMessageBox::No)
+    if (ShowMessageBox(&m_window, {.icon = QMessageBox::Warning,
+                                   .title = kConfirmation,
+                                   .text = QStringLiteral("Permanently Delete the File(s), Are You Sure?"),
+                                   .buttons = QMessageBox::Yes | QMessageBox::No}) == QMessageBox::No)
         return;
     if (BusyFlag)
         return;
@@ -249,9 +241,11 @@ void ListCommands::deleteFiles() {
         }
     }
     if (!failures.isEmpty())
-        Tell(&m_window, QMessageBox::Warning, QStringLiteral("Confirmation"),
-             QStringLiteral("These files could not be deleted and stay in the list:\n") +
-                 failures.join(u'\n'));
+        ShowMessageBox(&m_window,
+                       {.icon = QMessageBox::Warning,
+                        .title = kConfirmation,
+                        .text = QStringLiteral("These files could not be deleted and stay in the list:\n") +
+                                failures.join(u'\n')});
 }
 
 void ListCommands::createFolder() {

@@ -16,12 +16,7 @@ class QWidget;
 class ListCommands : public QObject {
     Q_OBJECT
 public:
-    // Opens an address with the desktop's program for it; false when there is none.
-    using UrlOpener = std::function<bool(const QUrl&)>;
-
     ListCommands(QWidget& window, FileListView& list, CFileTreeCtrl& tree);
-
-    void setUrlOpener(UrlOpener opener) { m_open = std::move(opener); }
 
     void open();
     void openContainingFolder();
@@ -64,5 +59,4 @@ private:
     QWidget& m_window;
     FileListView& m_list;
     CFileTreeCtrl& m_tree;
-    UrlOpener m_open;
 };

@@ -4,13 +4,13 @@
 #include "app/engine_owner.h"
 #include "app/main_toolbar.h"
 #include "app/main_window.h"
+#include "controls/text/message_box.h"
 #include "platform/single_instance/single_instance.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
-#include <QMessageBox>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
         return 0;
 
     ConverterSettings settings = InitialiseSettings(
-        [](const QString& text) { QMessageBox::critical(nullptr, QStringLiteral("Sonavert"), text); });
+        [](const QString& text) { ShowMessageBox(nullptr, {.icon = QMessageBox::Critical, .text = text}); });
 
     EngineOwner engine;
     if (!CheckEngineStartup(engine))

@@ -9,6 +9,7 @@
 #include "app/main_status_bar.h"
 #include "app/main_toolbar.h"
 #include "controls/folder_tree/file_tree_ctrl.h"
+#include "controls/text/message_box.h"
 #include "controls/window_layout/splitter.h"
 #include "controls/window_layout/window_placement.h"
 #include "engine/product_info.h"
@@ -20,7 +21,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QSignalBlocker>
 
 namespace {
@@ -195,8 +195,7 @@ void CKESTODlg::closeEvent(QCloseEvent* event) {
     m_engine.buffers.release();
     m_settings.LastFolder = m_tree->GetSelectedPath();
     SaveSettings(m_settings, ConfigFilePath(), [this](const QString& text) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Sonavert"), text, QMessageBox::Ok, this);
-        box.exec();
+        ShowMessageBox(this, {.icon = QMessageBox::Critical, .text = text});
     });
     saveWindowState();
     m_closedNormally = true;

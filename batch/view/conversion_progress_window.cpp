@@ -4,18 +4,18 @@
 #include "batch/view/conversion_events.h"
 #include "batch/view/conversion_log_view.h"
 #include "batch/view/path_label.h"
+#include "controls/text/message_box.h"
 #include "controls/window_layout/window_placement.h"
 #include "engine/tick_count.h"
+#include "platform/shell/shell_services.h"
 #include "platform/window_state/window_state_store.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTime>
@@ -58,8 +58,7 @@ QLabel* ValueLabel(const QString& text, const QString& widest, const QString& na
 
 CConvProg::CConvProg(std::shared_ptr<ConversionBatch> batch, Destination destination, QWidget* parent)
     : QDialog(parent), m_batch(std::move(batch)), m_destination(std::move(destination)),
-      m_observer(std::make_shared<WindowObserver>(this)), m_clock(TickCount),
-      m_open([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+      m_observer(std::make_shared<WindowObserver>(this)), m_clock(TickCount) {
     m_batch->control->observer = m_observer;
     setWindowFlag(Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
@@ -331,9 +330,7 @@ void CConvProg::onText(int target, const QString& text) {
 }
 
 void CConvProg::showErrorBox(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Sonavert"), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowMessageBox(this, {.icon = QMessageBox::Critical, .text = text});
 }
 
 void CConvProg::onPauseClicked() {
@@ -350,7 +347,7 @@ void CConvProg::onPauseClicked() {
 }
 
 void CConvProg::openOutputFolder() {
-    m_open(QUrl::fromLocalFile(m_destination.outputFolder));
+    Shell().open(QUrl::fromLocalFile(m_destination.outputFolder));
 }
 
 void CConvProg::onCancelClicked() {
@@ -360,10 +357,9 @@ void CConvProg::onCancelClicked() {
         ConversionControl& control = *m_batch->control;
         // The encoders halt at their next check while the user decides.
         const int32_t pausedBefore = control.paused.exchange(1);
-        QMessageBox question(QMessageBox::Question, QStringLiteral("Sonavert"),
-                             QStringLiteral("Do You Want to Cancel?"), QMessageBox::Yes | QMessageBox::No,
-                             this);
-        if (question.exec() != QMessageBox::Yes) {
+        if (ShowMessageBox(this, {.icon = QMessageBox::Question,
+                                  .text = QStringLiteral("Do You Want to Cancel?"),
+                                  .buttons = QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes) {
             // Only the pause that the question caused is lifted; a batch the user had paused stays so.
             control.paused.store(pausedBefore);
             return;

@@ -32,7 +32,6 @@ public:
         QString outputFolder;
     };
     using Clock = std::function<uint32_t()>;
-    using UrlOpener = std::function<bool(const QUrl&)>;
 
     // The batch's tasks, samplesTotal, settings and buffers are filled; the window reports to it from
     // now on and starts its worker once it is on screen.
@@ -41,7 +40,6 @@ public:
 
     // The millisecond tick the clocks read; the batch's start ticks come from the same clock.
     void setClock(Clock clock) { m_clock = std::move(clock); }
-    void setUrlOpener(UrlOpener opener) { m_open = std::move(opener); }
     const std::shared_ptr<WindowObserver>& observer() const { return m_observer; }
     LauncherProgress& launcher() { return m_launcher; }
 
@@ -99,7 +97,6 @@ private:
     std::shared_ptr<WindowObserver> m_observer;
     LauncherProgress m_launcher;
     Clock m_clock;
-    UrlOpener m_open;
     Phase m_phase = Phase::Ready;
     bool m_ended = false;
 

@@ -3,9 +3,10 @@
 #include "controls/folder_tree/expand_all_job.h"
 #include "controls/folder_tree/folder_name_delegate.h"
 #include "controls/folder_tree/folder_operations.h"
-#include "controls/folder_tree/folder_properties.h"
 #include "controls/folder_tree/folder_tree_model.h"
 #include "controls/folder_tree/tree_paths.h"
+#include "controls/text/message_box.h"
+#include "platform/shell/shell_services.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -13,8 +14,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QScopedValueRollback>
+#include <QUrl>
 #include <cerrno>
 
 namespace {
@@ -118,14 +119,14 @@ bool CFileTreeCtrl::OpenItem(const QModelIndex& item) {
     const QString path = ItemPath(item);
     if (!m_allowed.testFlag(TreeOperation::Open) || path.isEmpty())
         return false;
-    return openFolder(path);
+    return Shell().open(QUrl::fromLocalFile(path));
 }
 
 bool CFileTreeCtrl::ShowItemProperties(const QModelIndex& item) {
     const QString path = ItemPath(item);
     if (!m_allowed.testFlag(TreeOperation::Properties) || path.isEmpty())
         return false;
-    showFolderProperties(path, this);
+    Shell().showProperties(path, this);
     return true;
 }
 
@@ -162,16 +163,20 @@ bool CFileTreeCtrl::DeleteTreeItem(const QModelIndex& item, bool permanent) {
     const QString path = m_model->path(item);
     const QString name = m_model->name(item);
     if (permanent) {
-        QMessageBox question(
-            QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-            QStringLiteral("Permanently delete the folder \"%1\" and everything in it?").arg(name),
-            QMessageBox::Yes | QMessageBox::No, this);
-        question.setTextFormat(Qt::PlainText);
-        question.setDefaultButton(QMessageBox::No);
-        if (question.exec() != QMessageBox::Yes || !doomed.isValid())
+        const auto answer = ShowMessageBox(
+            this,
+            {.icon = QMessageBox::Question,
+             .text = QStringLiteral("Permanently delete the folder \"%1\" and everything in it?").arg(name),
+             .buttons = QMessageBox::Yes | QMessageBox::No,
+             .defaultButton = QMessageBox::No});
+        if (answer != QMessageBox::Yes || !doomed.isValid())
             return false;
     }
-    const FolderResult result = permanent ? deleteFolderPermanently(path) : moveFolderToTrash(path);
+    FolderResult result;
+    if (permanent)
+        result = deleteFolderPermanently(path);
+    else
+        result.ok = Shell().moveToTrash(path, result.error);
     if (!result.ok) {
         showFailure(QStringLiteral("Cannot delete \"%1\": %2").arg(name, result.error));
         return false;
@@ -398,11 +403,7 @@ void CFileTreeCtrl::selectionArrived(const QModelIndex& item) {
 
 void CFileTreeCtrl::showFailure(const QString& text) {
     // Not modal to the caller's code: a failed rename is reported from inside the editor's commit.
-    auto* box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessageBox(this, {.icon = QMessageBox::Warning, .text = text});
 }
 
 CFileTreeCtrl::KeyCommand CFileTreeCtrl::keyCommand(const QKeyEvent* event) {

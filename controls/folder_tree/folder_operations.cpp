@@ -2,12 +2,9 @@
 
 #include "controls/folder_tree/tree_paths.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QUrl>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -23,18 +20,6 @@ bool taken(const QString& path) {
     // A dangling link counts too: mkdir would fail on it.
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-// The user's own trash folder, made when missing (private to the user, as desktops make it); empty when
-// it cannot be made.
-QString homeTrash() {
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
-        return {};
-    const QString trash = dataHome + QStringLiteral("/Trash");
-    if (QDir(dataHome).mkdir(QStringLiteral("Trash")))
-        QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QFileInfo(trash).isDir() ? trash : QString();
 }
 
 } // namespace
@@ -75,17 +60,6 @@ FolderResult renameFolder(const QString& from, const QString& to) {
     return {true, {}};
 }
 
-FolderResult moveFolderToTrash(const QString& path) {
-    // When QFile cannot make the home trash it moves the folder into "files" below the working folder
-    // instead, and reports success. Make sure the home trash is there first.
-    if (homeTrash().isEmpty())
-        return {false, QStringLiteral("There is no trash to move it to.")};
-    QFile folder(path);
-    if (!folder.moveToTrash())
-        return {false, folder.errorString()};
-    return {true, {}};
-}
-
 FolderResult deleteFolderPermanently(const QString& path) {
     const QFileInfo info(path);
     if (info.isSymLink()) {
@@ -98,8 +72,4 @@ FolderResult deleteFolderPermanently(const QString& path) {
     if (!QDir(path).removeRecursively() && QFileInfo::exists(path))
         return {false, QStringLiteral("Some of its contents could not be removed.")};
     return {true, {}};
-}
-
-bool openFolder(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -1,6 +1,6 @@
-// The folder commands of the tree that act on the disk or hand a folder to the desktop: creating,
-// renaming, moving to the trash, deleting for good, and opening in the file manager. Each says why it
-// failed in words for the user.
+// The folder commands of the tree that act on the disk: creating, renaming and deleting for good. Each
+// says why it failed in words for the user. Moving to the trash and opening are the desktop's (see
+// platform/shell/shell_services.h).
 #pragma once
 
 #include <QString>
@@ -20,7 +20,5 @@ QString NewFolderName(const QString& parent);
 FolderResult createFolder(const QString& path);
 // Never replaces a folder or file that exists under the new name.
 FolderResult renameFolder(const QString& from, const QString& to);
-FolderResult moveFolderToTrash(const QString& path);
 // A link to a folder is removed itself; what it points to is left alone.
 FolderResult deleteFolderPermanently(const QString& path);
-bool openFolder(const QString& path);

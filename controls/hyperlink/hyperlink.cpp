@@ -1,11 +1,11 @@
 #include "controls/hyperlink/hyperlink.h"
 
+#include "controls/text/message_box.h"
 #include "controls/text/plain_tooltip.h"
+#include "platform/shell/shell_services.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHelpEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QUrl>
@@ -25,8 +25,7 @@ bool IsOpenable(const QUrl& url) {
 
 } // namespace
 
-CHyperLink::CHyperLink(const QString& text, QWidget* parent)
-    : QLabel(text, parent), m_opener(&QDesktopServices::openUrl) {
+CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, parent) {
     // A file name or an address with '<' in it must read as it is.
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);
@@ -54,10 +53,6 @@ void CHyperLink::setUnderlineMode(int mode) {
     updateLook();
 }
 
-void CHyperLink::setUrlOpener(UrlOpener opener) {
-    m_opener = opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl);
-}
-
 // The desktop only says whether an address opened. The two failures told apart here get the reason
 // texts of a denied access (the link refuses the address) and of a missing association (nothing took it).
 void CHyperLink::OpenLink() {
@@ -66,7 +61,7 @@ void CHyperLink::OpenLink() {
         warn(QStringLiteral("The operating system denied\naccess to the specified file."));
         return;
     }
-    if (!m_opener(url)) {
+    if (!Shell().open(url)) {
         warn(QStringLiteral("There is no application associated\nwith the given filename extension."));
         return;
     }
@@ -78,12 +73,8 @@ void CHyperLink::warn(const QString& reason) {
     QApplication::beep();
     // Not exec(): the click that led here returns at once, and the link cannot be clicked again
     // underneath the open box, which is modal to the link's window.
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
-                        QStringLiteral("Unable to open hyperlink:\n\n") + reason, QMessageBox::Ok, window());
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessageBox(window(), {.icon = QMessageBox::Warning,
+                              .text = QStringLiteral("Unable to open hyperlink:\n\n") + reason});
 }
 
 bool CHyperLink::event(QEvent* event) {

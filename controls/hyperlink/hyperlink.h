@@ -5,17 +5,11 @@
 
 #include <QLabel>
 #include <QTimer>
-#include <functional>
-
-class QUrl;
 
 class CHyperLink : public QLabel {
     Q_OBJECT
 
 public:
-    // Hands an address to whatever opens it; false when nothing could. Tests put their own in.
-    using UrlOpener = std::function<bool(const QUrl&)>;
-
     // UnderlineMode: underlined while the pointer is over the link, always, or (any other value) never.
     static constexpr int UnderlineHover = -1;
     static constexpr int UnderlineAlways = 1;
@@ -29,8 +23,7 @@ public:
     // How often the link looks whether the pointer is still over it while it shows the hover look.
     static constexpr int HoverInterval = 100;
 
-    // The text is shown as plain text, never as markup. Links open with QDesktopServices::openUrl
-    // until SetUrlOpener replaces it.
+    // The text is shown as plain text, never as markup. Links open through the desktop's shell.
     explicit CHyperLink(const QString& text = QString(), QWidget* parent = nullptr);
 
     // The address the link opens. Without one the text is the address; without a text the link shows
@@ -43,8 +36,6 @@ public:
 
     // True once the link has been opened; it stays so for the life of the link.
     bool isVisited() const { return m_visited; }
-
-    void setUrlOpener(UrlOpener opener);
 
     // Opens the target. A refused address (anything but http, https and mailto) or a failed open
     // beeps and shows a warning with the reason; only a successful open marks the link visited.
@@ -65,7 +56,6 @@ private:
     void warn(const QString& reason);
 
     QString m_target;
-    UrlOpener m_opener;
     // Some ways of leaving give the link no leave event (the pointer jumping into a window that opened
     // over it); the timer notices those.
     QTimer m_hoverTimer;

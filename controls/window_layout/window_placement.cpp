@@ -1,9 +1,9 @@
 #include "controls/window_layout/window_placement.h"
 
+#include "controls/text/message_box.h"
 #include "platform/window_state/window_state_store.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -194,8 +194,7 @@ bool RestorePlacement(QWidget* window, const QString& key, WindowStateStore& sto
 
 void SavePlacementOrWarn(QWidget* window, const QString& key, WindowStateStore& store) {
     if (!SavePlacement(window, key, store))
-        QMessageBox::warning(window, QGuiApplication::applicationDisplayName(),
-                             QStringLiteral("Fail to Save!"));
+        ShowMessageBox(window, {.icon = QMessageBox::Warning, .text = QStringLiteral("Fail to Save!")});
 }
 
 void ForgetPlacementShowMode() {

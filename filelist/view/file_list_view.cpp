@@ -1,8 +1,7 @@
 #include "filelist/view/file_list_view.h"
 
+#include "controls/text/message_box.h"
 #include "filelist/file_list_columns.h"
-
-#include <QMessageBox>
 
 namespace {
 struct ColumnLook {
@@ -201,8 +200,7 @@ void ListRowWriter::markUnreadable() {
 }
 
 void ListRowWriter::showMessage(const QString& text, MessageIcon icon) {
-    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    QStringLiteral("Sonavert"), text, QMessageBox::Ok, m_list.window());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowMessageBox(
+        m_list.window(),
+        {.icon = icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, .text = text});
 }

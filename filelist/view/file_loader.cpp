@@ -1,12 +1,12 @@
 #include "filelist/view/file_loader.h"
 
+#include "controls/text/message_box.h"
 #include "filelist/file_list_columns.h"
 #include "filelist/view/file_list_view.h"
 #include "filelist/view/processing_window.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMessageBox>
 
 FileLoader::FileLoader(FileListView& list, CProcessing& processing, HandlesLease handles, QObject* parent)
     : QObject(parent), m_list(list), m_processing(processing), m_handles(std::move(handles)) {
@@ -63,12 +63,9 @@ void FileLoader::begin(Pending next) {
     try {
         startThread(std::move(next.request));
     } catch (const std::system_error& error) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Sonavert"),
-                        QStringLiteral("Could not start the loading thread: %1")
-                            .arg(QString::fromLocal8Bit(error.what())),
-                        QMessageBox::Ok, m_list.window());
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowMessageBox(m_list.window(), {.icon = QMessageBox::Critical,
+                                         .text = QStringLiteral("Could not start the loading thread: %1")
+                                                     .arg(QString::fromLocal8Bit(error.what()))});
         finish();
         emit idle();
     }
@@ -99,11 +96,10 @@ void FileLoader::startThread(LoadRequest request) {
             QMetaObject::invokeMethod(
                 this,
                 [this, text, icon] {
-                    QMessageBox box(icon == MediaRowWriter::MessageIcon::Error ? QMessageBox::Critical
-                                                                               : QMessageBox::NoIcon,
-                                    QStringLiteral("Sonavert"), text, QMessageBox::Ok, m_list.window());
-                    box.setTextFormat(Qt::PlainText);
-                    box.exec();
+                    ShowMessageBox(m_list.window(),
+                                   {.icon = icon == MediaRowWriter::MessageIcon::Error ? QMessageBox::Critical
+                                                                                       : QMessageBox::NoIcon,
+                                    .text = text});
                 },
                 Qt::BlockingQueuedConnection);
         };

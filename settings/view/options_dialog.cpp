@@ -1,6 +1,7 @@
 #include "settings/view/options_dialog.h"
 
 #include "controls/folder_tree/folder_dialog.h"
+#include "controls/text/message_box.h"
 #include "engine/audio_format.h"
 #include "settings/format_summary.h"
 
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -367,14 +367,16 @@ void COption::OnBrowse() {
 }
 
 void COption::OnReset() {
-    if (QMessageBox::warning(this, QStringLiteral("Options"),
-                             QStringLiteral("Reset ALL Options, Are You Sure?"),
-                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (ShowMessageBox(this, {.icon = QMessageBox::Warning,
+                              .title = QStringLiteral("Options"),
+                              .text = QStringLiteral("Reset ALL Options, Are You Sure?"),
+                              .buttons = QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
         return;
     // The file the store reads, under its real name: the file system tells case apart.
     QFile::remove(ConfigFilePath());
     LoadSettings(m_settings, ConfigFilePath(), [this](const QString& text) {
-        QMessageBox::critical(this, QStringLiteral("Options"), text);
+        ShowMessageBox(this,
+                       {.icon = QMessageBox::Critical, .title = QStringLiteral("Options"), .text = text});
     });
     OnInitDialog();
     emit settingsReset();
@@ -386,7 +388,9 @@ void COption::accept() {
     // Refused before anything is taken over, so a refusal followed by Cancel leaves every setting as
     // it was.
     if (folder.isEmpty() && !sameAsSource) {
-        QMessageBox::critical(this, QStringLiteral("Options"), QStringLiteral("Invalidate Output Folder!"));
+        ShowMessageBox(this, {.icon = QMessageBox::Critical,
+                              .title = QStringLiteral("Options"),
+                              .text = QStringLiteral("Invalidate Output Folder!")});
         return;
     }
     // Outputs are named folder + file name.

@@ -4,6 +4,7 @@
 #include "app/about_dialog.h"
 #include "app/help_links.h"
 #include "controls/hyperlink/hyperlink.h"
+#include "tests/support/recording_shell.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -17,20 +18,6 @@
 #include <QUrl>
 
 namespace {
-
-// Puts a recording opener in place of the desktop for the life of a test.
-struct HelpOpenerGuard {
-    QList<QUrl> opened;
-    HelpUrlOpener previous;
-
-    HelpOpenerGuard() {
-        previous = SetHelpUrlOpener([this](const QUrl& url) {
-            opened << url;
-            return true;
-        });
-    }
-    ~HelpOpenerGuard() { SetHelpUrlOpener(previous); }
-};
 
 QStringList LabelTexts(const QWidget& parent) {
     QStringList texts;
@@ -113,13 +100,9 @@ private slots:
         QCOMPARE(link->text(), shown);
         QVERIFY(link->isVisible());
 
-        QList<QUrl> opened;
-        link->setUrlOpener([&opened](const QUrl& url) {
-            opened << url;
-            return true;
-        });
+        RecordingShell shell;
         QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
-        QCOMPARE(opened, QList<QUrl>{opens});
+        QCOMPARE(shell.opened, QList<QUrl>{opens});
         QVERIFY(link->isVisited());
     }
 
@@ -155,7 +138,7 @@ private slots:
         if (guideFolder)
             QVERIFY(QDir(folder).mkdir(QStringLiteral("Help.html")));
 
-        HelpOpenerGuard opener;
+        RecordingShell opener;
         OpenHelpContent(folder);
         QCOMPARE(opener.opened.size(), opened ? 1 : 0);
         if (opened) {
@@ -177,7 +160,7 @@ private slots:
         QFETCH(QUrl, opens);
 
         void (*const commands[])() = {&OpenDownloadPage, &OpenEmailSupport, &OpenOnlineSupport};
-        HelpOpenerGuard opener;
+        RecordingShell opener;
         commands[command]();
         QCOMPARE(opener.opened, QList<QUrl>{opens});
     }

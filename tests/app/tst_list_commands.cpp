@@ -3,6 +3,7 @@
 #include "app/list_commands.h"
 #include "controls/folder_tree/file_tree_ctrl.h"
 #include "filelist/view/file_list_view.h"
+#include "tests/support/recording_shell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -229,11 +230,8 @@ private slots:
         Fixture f;
         f.add(QStringLiteral("song.xyz"));
         f.add(QStringLiteral("gone.mp3"), false);
-        QList<QUrl> opened;
-        f.commands.setUrlOpener([&](const QUrl& url) {
-            opened << url;
-            return !url.path().endsWith(QStringLiteral(".xyz"));
-        });
+        RecordingShell shell;
+        shell.opens = [](const QUrl& url) { return !url.path().endsWith(QStringLiteral(".xyz")); };
         f.select({0});
         {
             BoxAnswerer ok;
@@ -242,8 +240,8 @@ private slots:
                      QStringList{QStringLiteral(
                          "There is no application associated with the given file name extension.")});
         }
-        QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(f.path(QStringLiteral("song.xyz"))),
-                                      QUrl::fromLocalFile(f.dir.path() + u'/')}));
+        QCOMPARE(shell.opened, (QList<QUrl>{QUrl::fromLocalFile(f.path(QStringLiteral("song.xyz"))),
+                                            QUrl::fromLocalFile(f.dir.path() + u'/')}));
         f.commands.selectNext();
         BoxAnswerer yes;
         f.commands.open();

@@ -3,6 +3,7 @@
 #include "batch/view/conversion_log_view.h"
 #include "batch/view/conversion_progress_window.h"
 #include "batch/view/path_label.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/wav_fixture.h"
 
 #include <QApplication>
@@ -248,11 +249,7 @@ private slots:
         batch->control->buffers = std::make_shared<SampleBuffers>();
 
         CConvProg window(batch, {sameAsSource, folder});
-        QList<QUrl> opened;
-        window.setUrlOpener([&opened](const QUrl& url) {
-            opened << url;
-            return true;
-        });
+        RecordingShell shell;
         QSignalSpy ended(&window, &CConvProg::batchEnded);
         QSignalSpy closed(&window, &QDialog::finished);
         window.show();
@@ -277,7 +274,7 @@ private slots:
         QPushButton* openDir = Button(window, QStringLiteral("Open Dir"));
         QCOMPARE(openDir->isEnabled(), !sameAsSource);
         openDir->click();
-        QCOMPARE(opened, sameAsSource ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(folder)});
+        QCOMPARE(shell.opened, sameAsSource ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(folder)});
 
         Button(window, QStringLiteral("Finish"))->click();
         QTRY_COMPARE(closed.size(), 1);

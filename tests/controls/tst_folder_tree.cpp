@@ -3,8 +3,8 @@
 // walk, the tree's keys against the window's shortcuts, the properties fallback and the folder dialog.
 #include "controls/folder_tree/file_tree_ctrl.h"
 #include "controls/folder_tree/folder_dialog.h"
-#include "controls/folder_tree/folder_properties.h"
 #include "controls/folder_tree/folder_tree_model.h"
+#include "platform/shell/properties_dialog.h"
 
 #include <QAction>
 #include <QApplication>

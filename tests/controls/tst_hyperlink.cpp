@@ -1,6 +1,7 @@
 // The hyperlink: what it shows, its colours before and after opening, which addresses it refuses, the
 // warning when opening fails, the tooltip, and the underline while the pointer is over it.
 #include "controls/hyperlink/hyperlink.h"
+#include "tests/support/recording_shell.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -16,17 +17,14 @@ const QString kNoProgram =
 const QString kRefused = QStringLiteral("The operating system denied\naccess to the specified file.");
 const QString kWarningHead = QStringLiteral("Unable to open hyperlink:\n\n");
 
-// Records what the link asks to open and answers with the next of the given results (the last one
-// repeats).
+// Records what the link asks the desktop to open and answers with the next of the given results (the
+// last one repeats).
 struct RecordingOpener {
     QList<bool> results{true};
-    QList<QUrl> opened;
+    RecordingShell shell;
 
-    CHyperLink::UrlOpener function() {
-        return [this](const QUrl& url) {
-            opened << url;
-            return results.value(opened.size() - 1, results.last());
-        };
+    RecordingOpener() {
+        shell.opens = [this](const QUrl&) { return results.value(shell.opened.size() - 1, results.last()); };
     }
 };
 
@@ -42,7 +40,6 @@ struct TestLink {
         link->setFont(big);
         link->move(10, 10);
         link->adjustSize();
-        link->setUrlOpener(opener.function());
         window.resize(400, 200);
     }
     bool show() {
@@ -127,7 +124,6 @@ private slots:
 
         CHyperLink link(text);
         RecordingOpener opener;
-        link.setUrlOpener(opener.function());
         if (!target.isEmpty())
             link.SetLinkURL(target);
 
@@ -137,7 +133,7 @@ private slots:
         QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
 
         link.OpenLink();
-        QCOMPARE(opener.opened, QList<QUrl>{QUrl(opens)});
+        QCOMPARE(opener.shell.opened, QList<QUrl>{QUrl(opens)});
     }
 
     void opening_data() {
@@ -189,8 +185,8 @@ private slots:
             warning = test.takeWarning();
         }
 
-        QCOMPARE(test.opener.opened.size(), opens);
-        for (const QUrl& url : std::as_const(test.opener.opened))
+        QCOMPARE(test.opener.shell.opened.size(), opens);
+        for (const QUrl& url : std::as_const(test.opener.shell.opened))
             QCOMPARE(url, QUrl(target));
         QCOMPARE(test.link->isVisited(), visited);
         QCOMPARE(test.stateColour(), visited ? CHyperLink::VisitedColour : CHyperLink::LinkColour);
@@ -206,19 +202,19 @@ private slots:
         const QPoint onLink = test.link->geometry().center();
 
         QTest::mouseClick(test.window.windowHandle(), Qt::LeftButton, {}, onLink);
-        QCOMPARE(test.opener.opened.size(), 1);
+        QCOMPARE(test.opener.shell.opened.size(), 1);
         auto* box = test.window.findChild<QMessageBox*>();
         QVERIFY(box);
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->icon(), QMessageBox::Warning);
 
         QTest::mouseClick(test.window.windowHandle(), Qt::LeftButton, {}, onLink);
-        QCOMPARE(test.opener.opened.size(), 1);
+        QCOMPARE(test.opener.shell.opened.size(), 1);
         QCOMPARE(test.window.findChildren<QMessageBox*>().size(), 1);
 
         delete box;
         QTest::mouseClick(test.window.windowHandle(), Qt::LeftButton, {}, onLink);
-        QCOMPARE(test.opener.opened.size(), 2);
+        QCOMPARE(test.opener.shell.opened.size(), 2);
         delete test.window.findChild<QMessageBox*>();
     }
 

@@ -1,13 +1,10 @@
-// A folder's properties: the desktop's file manager shows them when one answers on the session bus;
-// otherwise a small window of our own lists the folder's name, place, kind, time and permissions.
+// Our own properties window, shown when no file manager answers: it lists the item's name, place,
+// kind, time and permissions.
 #pragma once
 
 #include <QDialog>
 
 class QLabel;
-
-// Returns at once; the fallback window opens when the file manager refuses or there is none.
-void showFolderProperties(const QString& path, QWidget* parent);
 
 class FolderPropertiesDialog : public QDialog {
     Q_OBJECT

@@ -1,21 +1,14 @@
-#include "controls/folder_tree/folder_properties.h"
+#include "platform/shell/properties_dialog.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
-
-// A file manager that is not running yet is started by the bus; give it time to come up.
-constexpr int kFileManagerTimeoutMs = 10000;
 
 QString permissionText(QFile::Permissions permissions) {
     const struct {
@@ -32,33 +25,7 @@ QString permissionText(QFile::Permissions permissions) {
     return text;
 }
 
-void showOwnDialog(const QString& path, QWidget* parent) {
-    auto* dialog = new FolderPropertiesDialog(path, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-}
-
 } // namespace
-
-void showFolderProperties(const QString& path, QWidget* parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        showOwnDialog(path, parent);
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    // Asynchronous, so that a slow or absent file manager never holds up the window. The watcher dies
-    // with the parent, so the answer never reaches a window that is gone.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), parent);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path, parent] {
-        watcher->deleteLater();
-        if (watcher->isError())
-            showOwnDialog(path, parent);
-    });
-}
 
 FolderPropertiesDialog::FolderPropertiesDialog(const QString& path, QWidget* parent) : QDialog(parent) {
     const QFileInfo info(path);

@@ -1,0 +1,77 @@
+#include "platform/shell/desktop_shell.h"
+
+#include "platform/shell/properties_dialog.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+// A file manager that is not running yet is started by the bus; give it time to come up.
+constexpr int kFileManagerTimeoutMs = 10000;
+
+void showOwnDialog(const QString& path, QWidget* parent) {
+    auto* dialog = new FolderPropertiesDialog(path, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+// The user's own trash folder, made when missing (private to the user, as desktops make it); empty when
+// it cannot be made.
+QString homeTrash() {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return {};
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    if (QDir(dataHome).mkdir(QStringLiteral("Trash")))
+        QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QFileInfo(trash).isDir() ? trash : QString();
+}
+
+} // namespace
+
+bool DesktopShell::open(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+void DesktopShell::showProperties(const QString& path, QWidget* parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        showOwnDialog(path, parent);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    // Asynchronous, so that a slow or absent file manager never holds up the window. The watcher dies
+    // with the parent, so the answer never reaches a window that is gone.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), parent);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path, parent] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            showOwnDialog(path, parent);
+    });
+}
+
+bool DesktopShell::moveToTrash(const QString& path, QString& error) {
+    // When QFile cannot make the home trash it moves the item into "files" below the working folder
+    // instead, and reports success. Make sure the home trash is there first.
+    if (homeTrash().isEmpty()) {
+        error = QStringLiteral("There is no trash to move it to.");
+        return false;
+    }
+    QFile item(path);
+    if (!item.moveToTrash()) {
+        error = item.errorString();
+        return false;
+    }
+    return true;
+}
