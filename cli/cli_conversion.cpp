@@ -2,6 +2,7 @@
 
 #include "batch/batch_session.h"
 #include "batch/conversion_request.h"
+#include "batch/progress_texts.h"
 #include "cli/terminal_text.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@ constexpr std::chrono::milliseconds kPollInterval{50};
 // Stops the batch the way the progress window's confirmed Cancel does, waiting in the same steps.
 void CancelBatch(BatchSession& session, TerminalObserver& observer) {
     session.cancel();
-    observer.printError(QStringLiteral("Aborting, Please Wait..."));
+    observer.printError(AbortingText());
     while (!session.pollStages(kPollInterval)) {
     }
 }

@@ -301,7 +301,7 @@ void CConvProg::onDone() {
     m_pause->setEnabled(!m_destination.sameAsSource);
     m_cancel->setText(QStringLiteral("Finish"));
     setWindowTitle(QStringLiteral("Finished Converting"));
-    addLogLine(QStringLiteral("Finished converting, all done ^_^"), LOG_INFO);
+    addLogLine(FinishedText(), LOG_INFO);
     m_launcher.setValue(1.0);
     announceEnd(true);
 }
@@ -378,7 +378,7 @@ void CConvProg::abort() {
     m_session->cancel();
     m_pause->setEnabled(false);
     m_cancel->setEnabled(false);
-    setWindowTitle(QStringLiteral("Aborting, Please Wait..."));
+    setWindowTitle(AbortingText());
     announceEnd(false);
     m_phase = Phase::Aborting;
     m_stagePoll.start(kClosingPollInterval);

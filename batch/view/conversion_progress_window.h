@@ -40,7 +40,6 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setUrlOpener(UrlOpener opener) { m_open = std::move(opener); }
     const std::shared_ptr<WindowObserver>& observer() const { return m_observer; }
-    const BatchSession& session() const { return *m_session; }
     LauncherProgress& launcher() { return m_launcher; }
 
     // Escape does nothing; the window closes through its buttons and close box only.
