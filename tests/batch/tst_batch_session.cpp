@@ -100,7 +100,9 @@ private slots:
             QVERIFY(!batch->isRunning());
             QCOMPARE(batch->state(), BatchSession::State::Completed);
         } else {
-            QCOMPARE(observer->errors().last(), QStringLiteral("Converting status: ERROR."));
+            // With two jobs the third task may have started before the failure was seen: it is then
+            // cancelled with a line of its own.
+            QCOMPARE(observer->errors().count(QStringLiteral("Converting status: ERROR.")), 1);
             QCOMPARE(batch->batch()->currentTaskIndex.load(), missingTask);
         }
     }
