@@ -3,6 +3,7 @@
 #include "app/engine_owner.h"
 #include "app/list_commands.h"
 #include "app/loading_triggers.h"
+#include "batch/batch_session.h"
 #include "batch/conversion_request.h"
 #include "batch/task_log_lines.h"
 #include "batch/view/conversion_progress_window.h"
@@ -47,22 +48,18 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         return;
     }
 
-    auto batch = std::make_shared<ConversionBatch>();
-    batch->tasks = std::move(request.tasks);
-    batch->control->samplesTotal = request.samplesTotal;
-    batch->control->settings = m_settings.output;
-    batch->control->buffers = std::move(buffers);
-    batch->jobs = JobsFor(m_settings.jobs);
-    // The window starts the worker once it is on screen; no further wait is needed.
-    batch->startDelay = std::chrono::milliseconds(0);
+    auto session =
+        std::make_shared<BatchSession>(std::move(request), BatchSetup{m_settings.output, std::move(buffers),
+                                                                      JobsFor(m_settings.jobs), nullptr});
 
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);
     {
-        CConvProg progress(batch, {m_settings.sameAsSource != 0, m_settings.OutputFolder}, &m_window);
-        connect(&progress, &CConvProg::batchEnded, this, [this, &progress, &batch = *batch](bool completed) {
-            notifyBatchEnd(progress, batch, completed);
-        });
+        CConvProg progress(session, {m_settings.sameAsSource != 0, m_settings.OutputFolder}, &m_window);
+        connect(&progress, &CConvProg::batchEnded, this,
+                [this, &progress, &batch = *session->batch()](bool completed) {
+                    notifyBatchEnd(progress, batch, completed);
+                });
         emit progressWindowCreated(&progress);
         progress.exec();
     }

@@ -16,10 +16,8 @@ struct EngineOwner {
     SampleBufferOwner buffers;
 };
 
-// Shows "Trouble with mpg123: %s" when the MP3 library did not start (the program goes on without MP3),
-// then the messages for WMA instances that could not be created and for a missing profile file, and
-// hands the profile file to the writing instance. False when the program cannot go on: it then ends
-// with exit code 1.
+// Starts the engine (StartEngine) and shows its messages as boxes, one after another. False when the
+// program cannot go on: it then ends with exit code 1.
 bool CheckEngineStartup(EngineOwner& engine, QWidget* parent = nullptr);
 
 // On a system whose locale is Korean (South Korea) the converter releases its sample buffers at

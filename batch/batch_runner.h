@@ -1,4 +1,4 @@
-// The batch runner: converts a list of tasks one after another on the batch's worker thread.
+// The batch runner: converts a batch's tasks on the batch's worker thread, one or several at a time.
 #pragma once
 
 #include "engine/conversion_control.h"
@@ -27,6 +27,8 @@ struct ConversionBatch {
     std::atomic<int32_t> currentTaskIndex{0};
     std::atomic<uint32_t> batchStartTick{0};
     std::atomic<uint32_t> taskStartTick{0};
+    // Written by the worker just before it reports that every task was converted; read by the owner.
+    std::atomic<bool> completed{false};
 
     // How long the runner waits for each stage thread of a task before it abandons it.
     std::chrono::milliseconds stageWaitLimit = kStageWaitLimit;
@@ -43,9 +45,9 @@ inline constexpr int kMostJobs = 16;
 // range, the number of cores, at most kMostJobs.
 int JobsFor(int setting);
 
-// The worker routine. Ends in one of three states: completed (postDone was called), stopped by a
-// failure, or cancelled; the last two leave `running` at 0. With more than one job it runs the tasks
-// as RunTasksAtOnce does; the log reads as if they had run one after another.
+// The worker routine. Ends in one of three states: completed (`completed` set, postDone was called),
+// stopped by a failure, or cancelled; the last two leave `running` at 0. Runs the tasks as
+// RunTasksAtOnce does, one job being a single lane; the log reads as if they had run one after another.
 int RunBatch(const std::shared_ptr<ConversionBatch>& batch);
 
 // Sets `running`, then starts RunBatch on a new thread recorded as the batch's workerThread. False when

@@ -56,8 +56,12 @@ class TasksAtOnce {
 public:
     explicit TasksAtOnce(ConversionBatch& batch)
         : m_batch(batch), m_control(*batch.control), m_observer(*batch.control->observer),
-          m_lanes(static_cast<size_t>(std::min<size_t>(size_t(batch.jobs), batch.tasks.size()))),
-          m_laneBusy(m_lanes.size(), false) {}
+          m_lanes(std::min<size_t>(size_t(std::max(batch.jobs, 1)), batch.tasks.size())),
+          m_laneBusy(m_lanes.size(), false) {
+        // The first lane converts in the batch's own buffers, so a batch of one job needs no others.
+        for (size_t lane = 0; lane < m_lanes.size(); ++lane)
+            m_lanes[lane] = lane == 0 ? batch.control->buffers : std::make_shared<SampleBuffers>();
+    }
 
     void run();
 
@@ -79,8 +83,8 @@ private:
     ConversionBatch& m_batch;
     ConversionControl& m_control;
     ConversionObserver& m_observer;
-    // One pair of sample buffers per running task; a pair an abandoned stage still holds is replaced.
-    std::vector<SampleBufferOwner> m_lanes;
+    // One pair of sample buffers per running task; a pair an abandoned stage may still use is replaced.
+    std::vector<std::shared_ptr<SampleBuffers>> m_lanes;
     std::vector<bool> m_laneBusy;
     std::deque<std::shared_ptr<Job>> m_jobs; // started and not yet logged, in list order
     int m_next = 0;
@@ -117,6 +121,8 @@ void TasksAtOnce::releaseLane(Job& job) {
     job.holdsLane = false;
     if (job.settled())
         job.run->control->buffers.reset();
+    else
+        m_lanes[job.lane] = std::make_shared<SampleBuffers>(); // the abandoned stage keeps the old pair
 }
 
 void TasksAtOnce::start(int index) {
@@ -135,7 +141,7 @@ void TasksAtOnce::start(int index) {
     control->samplesTotal.store(m_control.samplesTotal.load());
     control->observer = job->log;
     control->batchControl = m_batch.control;
-    control->buffers = m_lanes[job->lane].buffers();
+    control->buffers = m_lanes[job->lane];
     control->buffers->reset();
 
     job->run = std::make_shared<TaskRun>();
@@ -260,6 +266,9 @@ void TasksAtOnce::run() {
         if (!m_jobs.empty() && m_jobs.front()->index <= m_failure) {
             Job& current = *m_jobs.front();
             showCurrent(current);
+            // The owner's cancel waits for these, as for the stages of a task converted alone.
+            m_control.encoderThread.set(current.run->control->encoderThread.get());
+            m_control.resampleThread.set(current.run->control->resampleThread.get());
             if (TickCount() - noted > kProgressIntervalMs) {
                 noted = TickCount();
                 reportProgress(current, false);

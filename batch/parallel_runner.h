@@ -16,5 +16,8 @@
 //  - the first failure in list order ends the batch: no further task starts, the tasks after it that
 //    still run are cancelled, and their incomplete outputs, which this run created, are removed, each
 //    with one line saying so. Cancel stops every running task under the same rules; Pause holds them.
+// One job is one lane: the tasks run one after another under the same rules. The first lane converts in
+// the batch's own sample buffers, and the current task's stage threads are recorded in the batch's
+// control, where a cancel waits for them.
 // Leaves `running` at 0 when a task failed.
 void RunTasksAtOnce(ConversionBatch& batch);

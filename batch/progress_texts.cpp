@@ -25,3 +25,11 @@ float TimeLeft(float percent, float elapsed) {
 QString LogNumberText(int number) {
     return QString::asprintf("%03d ", number);
 }
+
+QString AbortingText() {
+    return QStringLiteral("Aborting, Please Wait...");
+}
+
+QString FinishedText() {
+    return QStringLiteral("Finished converting, all done ^_^");
+}

@@ -14,3 +14,7 @@ QString ClockText(float seconds);
 float TimeLeft(float percent, float elapsed);
 // The log's line number: "%03d " (at least three digits and a blank).
 QString LogNumberText(int number);
+// Shown while a cancel waits for the batch's threads: the window's title, a line on the terminal.
+QString AbortingText();
+// The line that ends the log of a completed batch.
+QString FinishedText();

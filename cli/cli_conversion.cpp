@@ -1,7 +1,8 @@
 #include "cli/cli_conversion.h"
 
-#include "batch/batch_runner.h"
+#include "batch/batch_session.h"
 #include "batch/conversion_request.h"
+#include "batch/progress_texts.h"
 #include "cli/terminal_text.h"
 
 #include <QDir>
@@ -9,23 +10,13 @@
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
-// How long a confirmed Cancel waits for each thread of the batch, as the progress window does.
-constexpr std::chrono::milliseconds kCancelWaitLimit{1000};
 
-void WaitAtMost(const std::shared_ptr<StageThread>& thread) {
-    if (thread)
-        thread->waitFor(kCancelWaitLimit);
-}
-
-// Stops the batch the way the progress window's confirmed Cancel does.
-void CancelBatch(ConversionBatch& batch, TerminalObserver& observer) {
-    ConversionControl& control = *batch.control;
-    control.cancelled.store(1);
-    control.stop();
-    observer.printError(QStringLiteral("Aborting, Please Wait..."));
-    WaitAtMost(control.resampleThread.get());
-    WaitAtMost(control.encoderThread.get());
-    WaitAtMost(batch.workerThread.get());
+// Stops the batch the way the progress window's confirmed Cancel does, waiting in the same steps.
+void CancelBatch(BatchSession& session, TerminalObserver& observer) {
+    session.cancel();
+    observer.printError(AbortingText());
+    while (!session.pollStages(kPollInterval)) {
+    }
 }
 
 } // namespace
@@ -50,31 +41,27 @@ ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const Converter
         return {};
     }
 
-    auto batch = std::make_shared<ConversionBatch>();
-    batch->tasks = std::move(request.tasks);
-    batch->control->samplesTotal = request.samplesTotal;
-    batch->control->settings = settings.output;
-    batch->control->buffers = buffers.buffers();
-    batch->control->observer = observer;
-    batch->jobs = JobsFor(settings.jobs);
-    batch->startDelay = std::chrono::milliseconds(0);
-    observer->watch(batch);
+    BatchSession session(std::move(request),
+                         BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer});
+    observer->watch(session.batch());
 
-    if (!StartBatch(batch))
+    if (!session.start())
         return {};
-    const std::shared_ptr<StageThread> worker = batch->workerThread.get();
-    bool cancelled = false;
-    while (!worker->waitFor(kPollInterval)) {
+    while (!session.wait(kPollInterval)) {
         if (interrupted.load()) {
-            cancelled = true;
-            CancelBatch(*batch, *observer);
+            CancelBatch(session, *observer);
             break; // a stage that does not stop is left behind; the process ends anyway
         }
     }
     observer->finishProgress();
     // A stage abandoned after its wait, in this batch's cancel or earlier in a task that hung.
-    const bool stagesStillRunning = StageThread::unfinishedCount() > 0;
-    if (cancelled)
+    const bool stagesStillRunning = BatchSession::stagesStillRunning();
+    switch (session.state()) {
+    case BatchSession::State::Cancelled:
         return {ExitCancelled, stagesStillRunning};
-    return {observer->done() && !skipped ? ExitCompleted : ExitFailed, stagesStillRunning};
+    case BatchSession::State::Completed:
+        return {skipped ? ExitFailed : ExitCompleted, stagesStillRunning};
+    default:
+        return {ExitFailed, stagesStillRunning};
+    }
 }

@@ -1,5 +1,6 @@
 // sonavert-cli: converts files and folders, or lists what the file list would show about them, with
 // the converter's own reader, task building and batch runner.
+#include "batch/engine_startup.h"
 #include "cli/cli_conversion.h"
 #include "cli/command_line.h"
 #include "cli/media_listing.h"
@@ -7,7 +8,6 @@
 #include "engine/audio_format.h"
 #include "engine/mpg123_library.h"
 #include "engine/product_info.h"
-#include "engine/program_folder.h"
 #include "engine/wma_components.h"
 
 #include <QCoreApplication>
@@ -42,16 +42,6 @@ ConverterSettings UserSettings(QStringList& messages) {
     if (QFileInfo::exists(ConfigFilePath()))
         LoadSettings(settings, ConfigFilePath(), [&](const QString& text) { messages.append(text); });
     return settings;
-}
-
-// The messages the converter shows at start-up when its WMA component cannot be created.
-void ReportWmaStartup(const WmaComponents& wma, TerminalObserver& observer) {
-    for (qsizetype i = 0; i < wma.creationErrors().size(); ++i)
-        observer.printError(
-            QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"mendkit\" to fix it."));
-    if (!wma.isReady())
-        observer.printError(
-            QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"mendkit\" to fix it."));
 }
 
 } // namespace
@@ -93,14 +83,15 @@ int main(int argc, char* argv[]) {
         line.mode == CommandLine::Mode::Convert && line.settings.output.outputFormat == AudioFormat::Wma;
     // The terminal pays only for what it uses: the WMA instances and their profiles only for WMA files.
     std::optional<WmaComponents> wma;
-    bool profilesFound = false;
-    const QString profiles = ProgramFolder() + QStringLiteral("/Sonavert.prx");
-    if (wmaOutput || AnyWmaFile(files)) {
+    if (wmaOutput || AnyWmaFile(files))
         wma.emplace();
-        if (!wma->isReady())
-            ReportWmaStartup(*wma, *observer);
-        if (wmaOutput)
-            profilesFound = QFileInfo(profiles).isFile() && wma->isReady() && wma->setProfileFile(profiles);
+    const EngineStartReport started = StartEngine(mpg123, wma ? &*wma : nullptr, wmaOutput);
+    // The terminal tells of the WMA instances at once and of the profile file only when it converts; a
+    // failed MP3 start shows in the files it makes unreadable.
+    for (const StartupMessage& message : started.messages) {
+        if (message.kind == StartupMessage::Kind::WmaInstance ||
+            message.kind == StartupMessage::Kind::WmaControls)
+            observer->printError(message.text);
     }
 
     const std::vector<MediaRow> rows = ReadFiles(files, {mpg123.infoHandle(), wma ? wma->reader() : nullptr},
@@ -114,10 +105,11 @@ int main(int argc, char* argv[]) {
     }
 
     if (wmaOutput) {
-        if (!wma->isReady())
+        if (!started.canGoOn)
             return ExitFailed;
-        if (!profilesFound)
-            observer->printError(QStringLiteral("Warning: WMA profile file %1 not found!").arg(profiles));
+        // Also when the file is there but the writing instance did not take it.
+        if (!started.profilesRead)
+            observer->printError(MissingProfileText(started.profileFile));
     }
     SampleBufferOwner buffers;
     std::signal(SIGINT, OnInterrupt);

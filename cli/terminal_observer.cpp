@@ -101,7 +101,7 @@ void TerminalObserver::postDone() {
     m_done = true;
     clearProgress();
     m_title.clear();
-    printLine(QStringLiteral("Finished converting, all done ^_^"), LOG_INFO);
+    printLine(FinishedText(), LOG_INFO);
 }
 
 void TerminalObserver::showErrorBox(const QString& text) {

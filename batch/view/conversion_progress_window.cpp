@@ -33,8 +33,6 @@ int g_logLines = 0;
 // The times, speeds and the launcher's value follow every tenth progress message; the percentages and
 // bars follow each one.
 constexpr int kTimesEvery = 10;
-// How long closing waits for each stage thread before it leaves it behind.
-constexpr qint64 kStageWaitMs = 1000;
 // While the batch runs the poll only notices a worker that stopped on a failure; closing waits for the
 // stages and looks more often.
 constexpr std::chrono::milliseconds kRunningPollInterval{250};
@@ -56,10 +54,10 @@ QLabel* ValueLabel(const QString& text, const QString& widest, const QString& na
 
 } // namespace
 
-CConvProg::CConvProg(std::shared_ptr<ConversionBatch> batch, Destination destination, QWidget* parent)
-    : QDialog(parent), m_batch(std::move(batch)), m_destination(std::move(destination)),
+CConvProg::CConvProg(std::shared_ptr<BatchSession> session, Destination destination, QWidget* parent)
+    : QDialog(parent), m_session(std::move(session)), m_destination(std::move(destination)),
       m_observer(std::make_shared<WindowObserver>(this)), m_clock(TickCount) {
-    m_batch->control->observer = m_observer;
+    m_session->setObserver(m_observer);
     setWindowFlag(Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
     buildControls();
@@ -174,12 +172,12 @@ void CConvProg::startBatch() {
     m_phase = Phase::Running;
     m_launcher.setState(LauncherProgress::State::Normal);
     QCoreApplication::postEvent(this, new ProgressEvent(0, 0, nullptr));
-    StartBatch(m_batch); // a refused thread is logged and leaves `running` at 0: the poll sees it stopped
+    m_session->start(); // a refused thread is logged and leaves `running` at 0: the poll sees it stopped
     m_stagePoll.start(kRunningPollInterval);
 }
 
 bool CConvProg::isRunning() const {
-    return m_batch->control->running.load() == 1;
+    return m_session->isRunning();
 }
 
 void CConvProg::customEvent(QEvent* event) {
@@ -246,9 +244,10 @@ void CConvProg::showPendingFigures() {
 }
 
 void CConvProg::updateTimes(float filePercent, float batchPercent) {
+    const ConversionBatch& batch = *m_session->batch();
     const uint32_t now = m_clock();
-    const float fileElapsed = float(now - m_batch->taskStartTick.load()) / 1000.0f;
-    const float totalElapsed = float(now - m_batch->batchStartTick.load()) / 1000.0f;
+    const float fileElapsed = float(now - batch.taskStartTick.load()) / 1000.0f;
+    const float totalElapsed = float(now - batch.batchStartTick.load()) / 1000.0f;
     // Too early in the file for a speed or an estimate that means anything.
     if (fileElapsed <= 0.1f)
         return;
@@ -258,7 +257,7 @@ void CConvProg::updateTimes(float filePercent, float batchPercent) {
     m_pendingTexts[m_total.elapsed] = ClockText(totalElapsed);
     if (batchPercent > 0)
         m_pendingTexts[m_total.eta] = ClockText(TimeLeft(batchPercent, totalElapsed));
-    const ConversionControl& control = *m_batch->control;
+    const ConversionControl& control = *batch.control;
     m_pendingTexts[m_file.speed] = SpeedText(control.secondsDoneFile.load(), fileElapsed);
     m_pendingTexts[m_total.speed] = SpeedText(control.secondsDoneTotal.load(), totalElapsed);
     m_launcher.setValue(int(batchPercent) / 100.0);
@@ -286,7 +285,7 @@ void CConvProg::onDone() {
     // A batch that was cancelled while its last report was on the way is not finished.
     if (m_phase != Phase::Running)
         return;
-    m_batch->control->running.store(0);
+    m_session->endRun();
     m_phase = Phase::Completed;
     // Figures still waiting for their refresh are out of date now.
     m_figureRefresh.stop();
@@ -301,7 +300,7 @@ void CConvProg::onDone() {
     m_pause->setEnabled(!m_destination.sameAsSource);
     m_cancel->setText(QStringLiteral("Finish"));
     setWindowTitle(QStringLiteral("Finished Converting"));
-    addLogLine(QStringLiteral("Finished converting, all done ^_^"), LOG_INFO);
+    addLogLine(FinishedText(), LOG_INFO);
     m_launcher.setValue(1.0);
     announceEnd(true);
 }
@@ -334,11 +333,9 @@ void CConvProg::showErrorBox(const QString& text) {
 }
 
 void CConvProg::onPauseClicked() {
-    ConversionControl& control = *m_batch->control;
     if (m_phase == Phase::Running && isRunning()) {
-        // The encoders idle while paused; the worker and the clocks go on.
-        const bool paused = control.paused.load() == 0;
-        control.paused.store(paused ? 1 : 0);
+        const bool paused = !m_session->isPaused();
+        m_session->setPaused(paused);
         m_pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
         return;
     }
@@ -354,14 +351,13 @@ void CConvProg::onCancelClicked() {
     if (m_phase == Phase::Aborting || m_phase == Phase::Closing)
         return;
     if (m_phase == Phase::Running && isRunning()) {
-        ConversionControl& control = *m_batch->control;
         // The encoders halt at their next check while the user decides.
-        const int32_t pausedBefore = control.paused.exchange(1);
+        const bool pausedBefore = m_session->setPaused(true);
         if (ShowMessageBox(this, {.icon = QMessageBox::Question,
                                   .text = QStringLiteral("Do You Want to Cancel?"),
                                   .buttons = QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes) {
             // Only the pause that the question caused is lifted; a batch the user had paused stays so.
-            control.paused.store(pausedBefore);
+            m_session->setPaused(pausedBefore);
             return;
         }
         // The batch may have ended while the question was open; then there is nothing to stop.
@@ -375,50 +371,35 @@ void CConvProg::onCancelClicked() {
 
 void CConvProg::abort() {
     m_launcher.setState(LauncherProgress::State::Indeterminate);
-    ConversionControl& control = *m_batch->control;
-    control.cancelled.store(1);
-    control.stop();
+    m_session->cancel();
     m_pause->setEnabled(false);
     m_cancel->setEnabled(false);
-    setWindowTitle(QStringLiteral("Aborting, Please Wait..."));
+    setWindowTitle(AbortingText());
     announceEnd(false);
     m_phase = Phase::Aborting;
-    closeWhenStagesEnd();
+    m_stagePoll.start(kClosingPollInterval);
+    pollStages();
 }
 
 void CConvProg::closeWhenStagesEnd() {
-    const ConversionControl& control = *m_batch->control;
-    m_waitFor = {control.resampleThread.get(), control.encoderThread.get(), m_batch->workerThread.get()};
-    m_waiting = 0;
-    m_waitClock.start();
-    if (m_phase != Phase::Aborting)
-        m_phase = Phase::Closing;
+    m_session->waitForStages();
+    m_phase = Phase::Closing;
     m_stagePoll.start(kClosingPollInterval);
     pollStages();
 }
 
 void CConvProg::pollStages() {
     switch (m_phase) {
-    case Phase::Running: {
-        // A worker that ended with `running` still 1 completed, and its end message is on the way.
-        const std::shared_ptr<StageThread> worker = m_batch->workerThread.get();
-        if ((!worker || worker->waitFor(std::chrono::milliseconds(0))) && !isRunning())
+    case Phase::Running:
+        // A batch that completed has its end message on the way.
+        if (m_session->state() == BatchSession::State::Failed)
             enterStopped();
         return;
-    }
     case Phase::Aborting:
     case Phase::Closing:
-        // Each thread gets its second in turn; one that outlives it is left behind, and the observer it
-        // holds drops whatever it still reports.
-        while (m_waiting < m_waitFor.size()) {
-            const std::shared_ptr<StageThread>& thread = m_waitFor[m_waiting];
-            if (thread && !thread->waitFor(std::chrono::milliseconds(0)) &&
-                m_waitClock.elapsed() < kStageWaitMs)
-                return;
-            ++m_waiting;
-            m_waitClock.restart();
-        }
-        finishClose();
+        // A thread left behind holds an observer that drops whatever it still reports.
+        if (m_session->pollStages())
+            finishClose();
         return;
     default:
         m_stagePoll.stop();

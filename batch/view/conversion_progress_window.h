@@ -4,17 +4,15 @@
 // runs; Open Dir and Finish when it is done.
 #pragma once
 
-#include "batch/batch_runner.h"
+#include "batch/batch_session.h"
 #include "batch/view/conversion_log_view.h"
 #include "batch/view/window_observer.h"
 #include "platform/launcher_progress/launcher_progress.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 #include <QUrl>
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -33,9 +31,8 @@ public:
     };
     using Clock = std::function<uint32_t()>;
 
-    // The batch's tasks, samplesTotal, settings and buffers are filled; the window reports to it from
-    // now on and starts its worker once it is on screen.
-    CConvProg(std::shared_ptr<ConversionBatch> batch, Destination destination, QWidget* parent = nullptr);
+    // The session's batch reports to the window from now on; the window starts it once it is on screen.
+    CConvProg(std::shared_ptr<BatchSession> session, Destination destination, QWidget* parent = nullptr);
     ~CConvProg() override;
 
     // The millisecond tick the clocks read; the batch's start ticks come from the same clock.
@@ -92,7 +89,7 @@ private:
     void finishClose();
     bool isRunning() const;
 
-    std::shared_ptr<ConversionBatch> m_batch;
+    std::shared_ptr<BatchSession> m_session;
     const Destination m_destination;
     std::shared_ptr<WindowObserver> m_observer;
     LauncherProgress m_launcher;
@@ -100,11 +97,9 @@ private:
     Phase m_phase = Phase::Ready;
     bool m_ended = false;
 
-    // Waiting for the stage threads while closing: resample, encoder, then the worker.
+    // Notices a batch that stopped on a failure, and drives the session's wait for its threads while
+    // closing.
     QTimer m_stagePoll;
-    std::array<std::shared_ptr<StageThread>, 3> m_waitFor;
-    size_t m_waiting = 0;
-    QElapsedTimer m_waitClock;
 
     // Figures of reports that came within a refresh of the last one shown.
     QHash<QLabel*, QString> m_pendingTexts;

@@ -29,6 +29,10 @@ std::shared_ptr<ConversionBatch> EmptyBatch() {
     return batch;
 }
 
+std::shared_ptr<BatchSession> Session(std::shared_ptr<ConversionBatch> batch) {
+    return std::make_shared<BatchSession>(std::move(batch));
+}
+
 QString Label(const CConvProg& window, const char* name) {
     const auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
@@ -165,7 +169,7 @@ private slots:
         QFETCH(QStringList, expected);
 
         auto batch = EmptyBatch();
-        CConvProg window(batch, {});
+        CConvProg window(Session(batch), {});
         const uint32_t now = 0xFFFFF000u; // the tick count wraps between the starts and now
         window.setClock([now] { return now; });
         batch->taskStartTick = now - uint32_t(fileMs);
@@ -190,7 +194,7 @@ private slots:
 
     void reportsAreIgnoredOnceTheBatchStopped() {
         auto batch = EmptyBatch();
-        CConvProg window(batch, {});
+        CConvProg window(Session(batch), {});
         window.observer()->ReportProgress(40, 40, false);
         QCoreApplication::sendPostedEvents(&window);
         QCOMPARE(Label(window, "fileDone"), QStringLiteral("0.00%"));
@@ -199,7 +203,7 @@ private slots:
     void logNumbersContinueAcrossClearAndBatches() {
         QString lastNumber;
         {
-            CConvProg first(EmptyBatch(), {});
+            CConvProg first(Session(EmptyBatch()), {});
             first.observer()->postLog(QStringLiteral("one"), LOG_INFO);
             first.observer()->postLog(QStringLiteral("two"), LOG_ERROR);
             first.observer()->postLog(QStringLiteral("three"), LOG_INFO);
@@ -223,7 +227,7 @@ private slots:
             QCOMPARE(LogRows(first)[0].background, QColor(0xFF, 0xFF, 0xFF));
             lastNumber = LogRows(first)[0].number;
         }
-        CConvProg second(EmptyBatch(), {});
+        CConvProg second(Session(EmptyBatch()), {});
         second.observer()->postLog(QStringLiteral("next batch"), LOG_INFO);
         QTRY_COMPARE(LogRows(second).size(), size_t(1));
         QCOMPARE(LogRows(second)[0].number, QString::asprintf("%03d ", lastNumber.toInt() + 1));
@@ -248,7 +252,7 @@ private slots:
         batch->control->settings = WavSettings();
         batch->control->buffers = std::make_shared<SampleBuffers>();
 
-        CConvProg window(batch, {sameAsSource, folder});
+        CConvProg window(Session(batch), {sameAsSource, folder});
         RecordingShell shell;
         QSignalSpy ended(&window, &CConvProg::batchEnded);
         QSignalSpy closed(&window, &QDialog::finished);
@@ -283,7 +287,7 @@ private slots:
 
     void pauseHoldsTheEncodersWhileTheClocksGoOn() {
         auto batch = longBatch(QStringLiteral("paused"));
-        CConvProg window(batch, {false, path(QStringLiteral("paused"))});
+        CConvProg window(Session(batch), {false, path(QStringLiteral("paused"))});
         startAndWaitForFirstTask(window, batch);
 
         Button(window, QStringLiteral("Pause"))->click();
@@ -322,7 +326,7 @@ private slots:
         const QString folder =
             QStringLiteral("cancel-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         auto batch = longBatch(folder, 3);
-        CConvProg window(batch, {false, path(folder)});
+        CConvProg window(Session(batch), {false, path(folder)});
         QSignalSpy closed(&window, &QDialog::finished);
         QSignalSpy ended(&window, &CConvProg::batchEnded);
         startAndWaitForFirstTask(window, batch);
@@ -376,7 +380,7 @@ private slots:
         batch->control->settings = WavSettings();
         batch->control->buffers = std::make_shared<SampleBuffers>();
 
-        CConvProg window(batch, {false, path(QStringLiteral("blocker/sub"))});
+        CConvProg window(Session(batch), {false, path(QStringLiteral("blocker/sub"))});
         QSignalSpy ended(&window, &CConvProg::batchEnded);
         window.show();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
@@ -394,7 +398,7 @@ private slots:
     }
 
     void enterAndEscapeLeaveTheWindowOpen() {
-        CConvProg window(EmptyBatch(), {});
+        CConvProg window(Session(EmptyBatch()), {});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
@@ -408,7 +412,7 @@ private slots:
     // freed window, and a report that was waiting for it is released.
     void reportsOutlivingTheWindowAreDropped() {
         auto batch = EmptyBatch();
-        auto window = std::make_unique<CConvProg>(batch, CConvProg::Destination{});
+        auto window = std::make_unique<CConvProg>(Session(batch), CConvProg::Destination{});
         std::shared_ptr<WindowObserver> observer = window->observer();
         batch->control->running = 1;
 

@@ -1,0 +1,95 @@
+#include "batch/batch_session.h"
+
+#include <algorithm>
+
+BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
+    : m_batch(std::make_shared<ConversionBatch>()) {
+    m_batch->tasks = std::move(request.tasks);
+    m_batch->control->samplesTotal = request.samplesTotal;
+    m_batch->control->settings = setup.settings;
+    m_batch->control->buffers = std::move(setup.buffers);
+    m_batch->control->observer = std::move(setup.observer);
+    m_batch->jobs = setup.jobs;
+    // The window starts the worker once it is on screen, and a terminal has no window to wait for.
+    m_batch->startDelay = std::chrono::milliseconds(0);
+}
+
+BatchSession::BatchSession(std::shared_ptr<ConversionBatch> batch) : m_batch(std::move(batch)) {}
+
+void BatchSession::setObserver(std::shared_ptr<ConversionObserver> observer) {
+    m_batch->control->observer = std::move(observer);
+}
+
+bool BatchSession::start() {
+    m_started = true;
+    return StartBatch(m_batch);
+}
+
+bool BatchSession::isRunning() const {
+    return m_batch->control->running.load() == 1;
+}
+
+bool BatchSession::setPaused(bool paused) {
+    return m_batch->control->paused.exchange(paused ? 1 : 0) == 1;
+}
+
+bool BatchSession::isPaused() const {
+    return m_batch->control->paused.load() == 1;
+}
+
+void BatchSession::cancel() {
+    ConversionControl& control = *m_batch->control;
+    control.cancelled.store(1);
+    control.stop();
+    waitForStages();
+}
+
+void BatchSession::waitForStages() {
+    const ConversionControl& control = *m_batch->control;
+    m_waitFor = {control.resampleThread.get(), control.encoderThread.get(), m_batch->workerThread.get()};
+    m_waiting = 0;
+    m_waitStart = std::chrono::steady_clock::now();
+}
+
+bool BatchSession::pollStages(std::chrono::milliseconds wait) {
+    // Each thread gets its time in turn; one that outlives it is left behind, holding what it uses.
+    while (m_waiting < m_waitFor.size()) {
+        const std::shared_ptr<StageThread>& thread = m_waitFor[m_waiting];
+        if (thread) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - m_waitStart);
+            const auto left = std::max(kCancelWaitLimit - waited, std::chrono::milliseconds(0));
+            if (!thread->waitFor(std::min(wait, left)) &&
+                std::chrono::steady_clock::now() - m_waitStart < kCancelWaitLimit)
+                return false;
+        }
+        ++m_waiting;
+        m_waitStart = std::chrono::steady_clock::now();
+    }
+    return true;
+}
+
+bool BatchSession::wait(std::chrono::milliseconds limit) {
+    const std::shared_ptr<StageThread> worker = m_batch->workerThread.get();
+    return !worker || worker->waitFor(limit);
+}
+
+void BatchSession::endRun() {
+    m_batch->control->running.store(0);
+}
+
+BatchSession::State BatchSession::state() const {
+    if (m_batch->control->cancelled.load() == 1)
+        return State::Cancelled;
+    if (!m_started)
+        return State::Ready;
+    const std::shared_ptr<StageThread> worker = m_batch->workerThread.get();
+    if (worker && !worker->hasEnded())
+        return State::Running;
+    return m_batch->completed.load() ? State::Completed : State::Failed;
+}
+
+bool BatchSession::stagesStillRunning() {
+    // Counted for the whole process: a stage abandoned inside a task is recorded in no slot of the batch.
+    return StageThread::unfinishedCount() > 0;
+}
