@@ -24,19 +24,20 @@ ConversionCommands::ConversionCommands(QWidget& window, FileListView& list, List
 
 void ConversionCommands::ConvertFiles(bool selectedOnly) {
     // The list is being sorted, loaded or thinned out.
-    if (ListBusyFlag || BusyFlag)
+    if (!m_list.isIdle())
         return;
     m_listCommands.removeDead();
     if (!selectedOnly && m_list.rowCount() == 0)
         return;
 
     // Rows are in the order the list shows them, the user's sorting and moving included.
+    const FileListModel& model = m_list.listModel();
     std::vector<ConversionRow> rows;
-    for (int row = 0; row < m_list.rowCount(); ++row) {
+    for (int row = 0; row < model.rowCount(); ++row) {
         if (selectedOnly && !(m_list.GetRowStates(row) & ROW_SELECTED))
             continue;
-        rows.push_back(
-            {m_list.cellText(row, ColumnName), m_list.cellText(row, ColumnPath), m_list.entry(row)});
+        const FileListRow& listed = model.row(row);
+        rows.push_back({listed.name, listed.folder, &listed.entry});
     }
     ConversionRequest request = BuildConversionRequest(rows, m_settings);
     if (request.tasks.empty())

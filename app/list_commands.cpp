@@ -11,28 +11,28 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QSet>
 #include <limits>
 
 namespace {
 const QString kConfirmation = QStringLiteral("Confirmation");
 
-// The removing commands run with the list's busy flag set, so the selection changes they cause are
-// not counted, and repaint once at the end.
+// The removing commands run in the list's removing state, so the selection changes they cause are
+// not counted, and repaint once at the end. The state the list was in comes back afterwards.
 class RemovingRun {
 public:
-    explicit RemovingRun(FileListView& list) : m_list(list) {
-        BusyFlag = true;
+    explicit RemovingRun(FileListView& list) : m_list(list), m_before(list.state()) {
+        m_list.setState(FileListState::Removing);
         m_list.setUpdatesEnabled(false);
     }
     ~RemovingRun() {
         m_list.RefreshTotals();
         m_list.setUpdatesEnabled(true);
-        BusyFlag = false;
+        m_list.setState(m_before);
     }
 
 private:
     FileListView& m_list;
+    FileListState m_before;
 };
 } // namespace
 
@@ -63,7 +63,7 @@ void ListCommands::open() {
                                    .buttons = QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
         return;
     // While a load fills the list, no row leaves it.
-    if (BusyFlag)
+    if (m_list.isBusy())
         return;
     RemovingRun run(m_list);
     m_list.RemoveListRow(row);
@@ -72,7 +72,7 @@ void ListCommands::open() {
 void ListCommands::openContainingFolder() {
     const int row = firstSelectedRow();
     if (row >= 0)
-        Shell().open(QUrl::fromLocalFile(m_list.cellText(row, ColumnPath)));
+        Shell().open(QUrl::fromLocalFile(m_list.listModel().row(row).folder));
 }
 
 void ListCommands::properties() {
@@ -90,9 +90,10 @@ void ListCommands::renameFile() {
 void ListCommands::completeRename(int row, int column) {
     if (column != ColumnName)
         return;
-    const QString folder = m_list.cellText(row, ColumnPath);
+    const FileListRow& edited = m_list.listModel().row(row);
+    const QString folder = edited.folder;
     const QString oldName = m_list.EditStartName();
-    const QString newName = m_list.cellText(row, ColumnName);
+    const QString newName = edited.name;
     // A name with a separator, "." or "..", or one that is taken, is refused like any failed rename;
     // an existing file is never replaced.
     const bool renamed = isValidFolderName(newName) && renameFolder(folder + oldName, folder + newName).ok;
@@ -141,7 +142,7 @@ void ListCommands::selectNext() {
 
 void ListCommands::moveFirstSelected(int offset, bool toEnd) {
     const int row = firstSelectedRow();
-    if (row < 0 || BusyFlag)
+    if (row < 0 || m_list.isBusy())
         return;
     int to = row + offset;
     if (toEnd)
@@ -166,49 +167,27 @@ void ListCommands::moveToBottom() {
     moveFirstSelected(1, true);
 }
 
-void ListCommands::removeWhile(const std::function<int()>& nextRow) {
-    if (BusyFlag)
+void ListCommands::removeRows(const std::function<std::vector<int>()>& pickRows) {
+    if (m_list.isBusy())
         return;
     RemovingRun run(m_list);
-    for (int row = nextRow(); row >= 0; row = nextRow())
-        m_list.RemoveListRow(row);
+    m_list.RemoveListRows(pickRows());
 }
 
 void ListCommands::removeSelected() {
-    removeWhile([this] { return firstSelectedRow(); });
+    removeRows([this] { return RowsMatching(*m_list.selectionModel(), ROW_SELECTED); });
 }
 
 void ListCommands::removeAll() {
-    removeWhile([this] { return m_list.rowCount() > 0 ? 0 : -1; });
+    removeRows([this] { return RowsMatching(*m_list.selectionModel(), ROW_ALL); });
 }
 
 void ListCommands::removeDead() {
-    if (BusyFlag)
-        return;
-    RemovingRun run(m_list);
-    for (int row = 0; row < m_list.rowCount();) {
-        if (QFileInfo::exists(m_list.rowPath(row)))
-            ++row;
-        else
-            m_list.RemoveListRow(row);
-    }
+    removeRows([this] { return m_list.listModel().deadRows(); });
 }
 
 void ListCommands::removeDuplicates() {
-    if (BusyFlag)
-        return;
-    RemovingRun run(m_list);
-    // One pass with a set of the files seen: the earliest row of each file stays.
-    QSet<QString> seen;
-    for (int row = 0; row < m_list.rowCount();) {
-        const QString key = SameFileKey(m_list.rowPath(row));
-        if (seen.contains(key)) {
-            m_list.RemoveListRow(row);
-        } else {
-            seen.insert(key);
-            ++row;
-        }
-    }
+    removeRows([this] { return m_list.listModel().duplicateRows(); });
 }
 
 void ListCommands::deleteFiles() {
@@ -223,7 +202,7 @@ void ListCommands::deleteFiles() {
                                    .text = QStringLiteral("Permanently Delete the File(s), Are You Sure?"),
                                    .buttons = QMessageBox::Yes | QMessageBox::No}) == QMessageBox::No)
         return;
-    if (BusyFlag)
+    if (m_list.isBusy())
         return;
     QStringList failures;
     {
@@ -273,11 +252,12 @@ QMimeData* ListCommands::CreateDragData(const QList<QUrl>& files) {
 
 void ListCommands::removeRowsWhoseFilesAreGone() {
     // A target that moved the files reports no effect, as a cancelled drag does: look at the files.
-    if (BusyFlag)
+    if (m_list.isBusy())
         return;
     bool removed = false;
     m_list.setUpdatesEnabled(false);
-    BusyFlag = true;
+    const FileListState before = m_list.state();
+    m_list.setState(FileListState::Removing);
     for (int row = firstSelectedRow(); row >= 0; row = m_list.FindNextRow(ROW_SELECTED, row)) {
         if (!QFileInfo::exists(m_list.rowPath(row))) {
             m_list.RemoveListRow(row);
@@ -285,7 +265,7 @@ void ListCommands::removeRowsWhoseFilesAreGone() {
             --row;
         }
     }
-    BusyFlag = false;
+    m_list.setState(before);
     m_list.setUpdatesEnabled(true);
     if (removed)
         m_list.RefreshTotals();

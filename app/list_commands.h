@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QUrl>
 #include <functional>
+#include <vector>
 
 class CFileTreeCtrl;
 class FileListView;
@@ -53,7 +54,7 @@ public:
 private:
     int firstSelectedRow() const;
     void moveFirstSelected(int offset, bool toEnd);
-    void removeWhile(const std::function<int()>& nextRow);
+    void removeRows(const std::function<std::vector<int>()>& pickRows);
     template <class Change> void changeSelection(Change change);
 
     QWidget& m_window;

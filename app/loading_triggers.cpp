@@ -95,7 +95,7 @@ void LoadingTriggers::loadSelectedFolder(const QString& folder, Qt::KeyboardModi
 
 void LoadingTriggers::loadDroppedPaths(const QStringList& paths) {
     // A drop that arrives while the list is busy or converting is dropped without a word.
-    if (BusyFlag || ListBusyFlag || m_converting)
+    if (!m_list.isIdle() || m_converting)
         return;
     // One set of the rows' files, so a large drop onto a large list is not quadratic.
     QSet<QString> listed;
@@ -111,7 +111,7 @@ void LoadingTriggers::loadDroppedPaths(const QStringList& paths) {
 bool LoadingTriggers::canTakeDrop(const QMimeData* data) const {
     if (!data || !data->hasUrls() || data->hasFormat(DragMarkerFormat))
         return false;
-    if (BusyFlag || ListBusyFlag || m_converting)
+    if (!m_list.isIdle() || m_converting)
         return false;
     // Local files only: a remote address is never fetched.
     const QList<QUrl> urls = data->urls();

@@ -85,9 +85,7 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     UpdateFormatSummary();
 }
 
-CKESTODlg::~CKESTODlg() {
-    BusyFlag = false;
-}
+CKESTODlg::~CKESTODlg() = default;
 
 void CKESTODlg::toggleFolderTree() {
     if (m_splitter->IsLeftPaneVisible())
@@ -191,7 +189,7 @@ void CKESTODlg::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closing = true;
-    BusyFlag = true;
+    m_fileList->setState(FileListState::Closing);
     m_engine.buffers.release();
     m_settings.LastFolder = m_tree->GetSelectedPath();
     SaveSettings(m_settings, ConfigFilePath(), [this](const QString& text) {

@@ -21,19 +21,19 @@ void CancelBatch(BatchSession& session, TerminalObserver& observer) {
 
 } // namespace
 
-ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& settings,
+ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
                               const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
                               const std::atomic<bool>& interrupted) {
     std::vector<ConversionRow> conversionRows;
     bool skipped = false;
-    for (const MediaRow& row : rows) {
-        if (row.entry.unreadable != 0) {
+    for (int index = 0; index < rows.rowCount(); ++index) {
+        const FileListRow& row = rows.row(index);
+        if (row.entry.unreadable) {
             skipped = true;
             observer->printError(QStringLiteral("Skipped, not a readable audio file: %1")
-                                     .arg(VisibleText(QDir::toNativeSeparators(row.cells[ColumnPath] +
-                                                                               row.cells[ColumnName]))));
+                                     .arg(VisibleText(QDir::toNativeSeparators(row.path()))));
         }
-        conversionRows.push_back({row.cells[ColumnName], row.cells[ColumnPath], &row.entry});
+        conversionRows.push_back({row.name, row.folder, &row.entry});
     }
     ConversionRequest request = BuildConversionRequest(conversionRows, settings);
     if (request.tasks.empty()) {

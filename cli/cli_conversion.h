@@ -4,7 +4,7 @@
 
 #include "cli/terminal_observer.h"
 #include "engine/sample_buffers.h"
-#include "filelist/media_row.h"
+#include "filelist/file_list_model.h"
 #include "settings/settings_store.h"
 
 #include <atomic>
@@ -25,6 +25,6 @@ struct ConversionOutcome {
 // when every row was converted, ExitCancelled when `interrupted` became true and the batch was
 // cancelled, and ExitFailed otherwise: a row was skipped (after the others were converted), there was
 // nothing to convert, or a task failed.
-ConversionOutcome ConvertRows(const std::vector<MediaRow>& rows, const ConverterSettings& settings,
+ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
                               const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
                               const std::atomic<bool>& interrupted);

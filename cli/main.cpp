@@ -94,13 +94,15 @@ int main(int argc, char* argv[]) {
             observer->printError(message.text);
     }
 
-    const std::vector<MediaRow> rows = ReadFiles(files, {mpg123.infoHandle(), wma ? wma->reader() : nullptr},
-                                                 [&](const QString& text) { observer->printError(text); });
+    FileListModel rows;
+    ReadFiles(
+        files, {mpg123.infoHandle(), wma ? wma->reader() : nullptr},
+        [&](const QString& text) { observer->printError(text); }, rows);
 
     if (line.mode == CommandLine::Mode::Info) {
         Print(stdout, InfoHeaderLine() + u'\n');
-        for (const MediaRow& row : rows)
-            Print(stdout, InfoLine(row) + u'\n');
+        for (int row = 0; row < rows.rowCount(); ++row)
+            Print(stdout, InfoLine(rows.row(row)) + u'\n');
         return ExitCompleted;
     }
 

@@ -40,13 +40,10 @@ bool AnyWmaFile(const QList<QFileInfo>& files) {
     });
 }
 
-std::vector<MediaRow> ReadFiles(const QList<QFileInfo>& files, const MediaReaderHandles& handles,
-                                const std::function<void(const QString&)>& message) {
-    std::vector<MediaRow> rows;
-    rows.reserve(size_t(files.size()));
+void ReadFiles(const QList<QFileInfo>& files, const MediaReaderHandles& handles,
+               const std::function<void(const QString&)>& message, FileListModel& list) {
     for (const QFileInfo& file : files)
-        rows.push_back(ReadFile(file, handles, message));
-    return rows;
+        list.append(ReadFile(file, handles, message));
 }
 
 QString InfoHeaderLine() {
@@ -56,9 +53,9 @@ QString InfoHeaderLine() {
     return titles.join(u'\t');
 }
 
-QString InfoLine(const MediaRow& row) {
+QString InfoLine(const FileListRow& row) {
     QStringList cells;
-    for (const QString& cell : row.cells)
-        cells.append(VisibleText(cell));
+    for (int column = 0; column < kFileListColumnCount; ++column)
+        cells.append(VisibleText(row.cellText(column)));
     return cells.join(u'\t');
 }

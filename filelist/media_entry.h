@@ -6,9 +6,9 @@
 
 // One per row; the row's Path cell followed by its Name cell is the file's full path.
 struct MediaEntry {
-    int32_t unreadable = 0; // 1: reading the file failed; the conversion skips it
-    uint8_t format = 0;     // AudioFormat code from the extension; 0 for none of the four
-    uint8_t tagTypes = 0;   // TagType bits of the tag kinds found
+    bool unreadable = false; // reading the file failed; the conversion skips it
+    uint8_t format = 0;      // AudioFormat code from the extension; 0 for none of the four
+    uint8_t tagTypes = 0;    // TagType bits of the tag kinds found
     uint8_t trackNumber = 0;
     uint8_t trackTotal = 0;
     uint32_t sampleRate = 0;

@@ -12,7 +12,7 @@ struct MediaRead {
     const QString& path;
     const MediaReaderHandles& handles;
 
-    void markUnreadable() { entry.unreadable = 1; }
+    void markUnreadable() { entry.unreadable = true; }
 };
 
 // Whether `path` names a regular file that can be opened for reading. Nothing else is handed to a

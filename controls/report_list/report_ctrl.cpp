@@ -1,7 +1,5 @@
 #include "controls/report_list/report_ctrl.h"
 
-#include "controls/report_list/report_sort.h"
-
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -10,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <chrono>
 
@@ -47,10 +46,26 @@ public:
 private:
     CReportCtrl* m_list;
 };
+
+// Paints each cell in the colours the list decides for it.
+class RowColorDelegate : public QStyledItemDelegate {
+public:
+    explicit RowColorDelegate(CReportCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = m_list->rowBackground(index.row(), index.column());
+        option->palette.setColor(QPalette::Text, m_list->cellTextColor(index.row(), index.column()));
+    }
+
+private:
+    CReportCtrl* m_list;
+};
 } // namespace
 
-CReportCtrl::CReportCtrl(QWidget* parent) : QTreeView(parent), m_model(new ReportModel(this)) {
-    setModel(m_model);
+CReportCtrl::CReportCtrl(QWidget* parent) : QTreeView(parent) {
+    setItemDelegate(new RowColorDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -80,6 +95,27 @@ CReportCtrl::CReportCtrl(QWidget* parent) : QTreeView(parent), m_model(new Repor
 }
 
 CReportCtrl::~CReportCtrl() = default;
+
+void CReportCtrl::setModel(QAbstractItemModel* model) {
+    EndEdit(false);
+    QTreeView::setModel(model);
+    m_sortable = dynamic_cast<SortableRows*>(model);
+    const int columns = GetColumnCount();
+    m_columnStates.assign(size_t(columns), ColumnState{});
+    m_headerImages.assign(size_t(columns), 0);
+    for (int column = 0; column < columns; ++column)
+        m_columnStates[size_t(column)].savedWidth = header()->sectionSize(column);
+}
+
+const SortOrder& CReportCtrl::sortOrder() const {
+    static const SortOrder none;
+    return m_sortable ? m_sortable->sortOrder() : none;
+}
+
+void CReportCtrl::setSortOrder(SortOrder order) {
+    if (m_sortable)
+        m_sortable->setSortOrder(std::move(order));
+}
 
 void CReportCtrl::SetShowHint(bool show) {
     m_showHint = show;
@@ -116,16 +152,29 @@ int CReportCtrl::headerImage(int column) const {
 }
 
 int CReportCtrl::InsertReportColumn(int index, const QString& title, Qt::Alignment alignment, int width) {
+    if (!model())
+        return -1;
     EndEdit(true);
-    const int inserted = m_model->insertColumn(index, {title, alignment});
-    m_columnStates.insert(m_columnStates.begin() + inserted, ColumnState{true, width, -1});
+    const int inserted = std::clamp(index, 0, GetColumnCount());
+    if (!model()->insertColumn(inserted))
+        return -1;
+    model()->setHeaderData(inserted, Qt::Horizontal, title);
+    model()->setHeaderData(inserted, Qt::Horizontal, QVariant::fromValue(alignment), Qt::TextAlignmentRole);
+    m_columnStates.insert(m_columnStates.begin() + inserted, ColumnState{});
     m_headerImages.insert(m_headerImages.begin() + inserted, 0);
-    header()->resizeSection(inserted, width);
+    InitColumn(inserted, width);
     return inserted;
 }
 
+void CReportCtrl::InitColumn(int column, int width) {
+    if (!validColumn(column))
+        return;
+    m_columnStates[size_t(column)] = ColumnState{true, width, -1};
+    header()->resizeSection(column, width);
+}
+
 int CReportCtrl::GetColumnCount() const {
-    return m_model->columnCount();
+    return model() ? model()->columnCount() : 0;
 }
 
 bool CReportCtrl::ShowColumn(int column, bool show) {
@@ -216,7 +265,7 @@ std::unique_ptr<QMenu> CReportCtrl::createHeaderMenu() {
     for (int column = 0; column < GetColumnCount(); ++column) {
         if (column == 3 || column == 12)
             menu->addSeparator();
-        QAction* item = menu->addAction(m_model->column(column).title);
+        QAction* item = menu->addAction(model()->headerData(column, Qt::Horizontal).toString());
         item->setCheckable(true);
         item->setChecked(m_columnStates[column].visible);
         item->setEnabled(column > 1);
@@ -226,36 +275,28 @@ std::unique_ptr<QMenu> CReportCtrl::createHeaderMenu() {
     return menu;
 }
 
-int CReportCtrl::InsertReportItem(int index, const QString& text, std::any userData) {
+int CReportCtrl::InsertReportItem(int index, const QString& text) {
     if (GetColumnCount() == 0)
         return -1;
     EndEdit(true);
-    const int row = m_model->insertRow(index, std::move(userData));
-    m_model->row(row).texts[0] = text;
+    const int row = std::clamp(index, 0, rowCount());
+    if (!model()->insertRow(row))
+        return -1;
+    model()->setData(cell(row, 0), text);
     return row;
-}
-
-int CReportCtrl::insertRowWithTexts(int index, std::vector<QString> texts, std::any userData,
-                                    QIcon firstImage) {
-    if (GetColumnCount() == 0)
-        return -1;
-    EndEdit(true);
-    return m_model->insertRow(index, std::move(userData), std::move(texts), std::move(firstImage));
 }
 
 bool CReportCtrl::SetCellText(int row, int column, const QString& text) {
     EndEdit(true);
     if (!validRow(row) || !validColumn(column))
         return false;
-    m_model->row(row).texts[column] = text;
-    m_model->cellsChanged(row, row, column, column);
-    return true;
+    return model()->setData(cell(row, column), text);
 }
 
 QString CReportCtrl::cellText(int row, int column) const {
     if (!validRow(row) || !validColumn(column))
         return {};
-    return m_model->row(row).texts[column];
+    return model()->data(cell(row, column), Qt::DisplayRole).toString();
 }
 
 bool CReportCtrl::SetCellNumber(int row, int column, double value, int decimals) {
@@ -272,125 +313,80 @@ bool CReportCtrl::SetCellNumber(int row, int column, double value, int decimals)
     return SetCellText(row, column, text);
 }
 
-bool CReportCtrl::SetCellImage(int row, int column, const QIcon& image) {
-    if (!validRow(row) || !validColumn(column))
-        return false;
-    std::vector<QIcon>& images = m_model->row(row).images;
-    if (images.size() <= size_t(column))
-        images.resize(GetColumnCount());
-    images[column] = image;
-    m_model->cellsChanged(row, row, column, column);
-    return true;
-}
-
-namespace {
-template <class Apply> void ForCells(int rows, int columns, int row, int column, Apply apply) {
+void CReportCtrl::SetCellTextColor(int row, int column, const QColor& color) {
+    const int rows = rowCount();
+    const int columns = GetColumnCount();
     const bool oneRow = row >= 0 && row < rows;
     const bool oneColumn = column >= 0 && column < columns;
     for (int r = oneRow ? row : 0; r < (oneRow ? row + 1 : rows); ++r)
         for (int c = oneColumn ? column : 0; c < (oneColumn ? column + 1 : columns); ++c)
-            apply(r, c);
-}
-} // namespace
-
-void CReportCtrl::SetCellTextColor(int row, int column, const QColor& color) {
-    ForCells(rowCount(), GetColumnCount(), row, column,
-             [&](int r, int c) { m_model->row(r).textColors[c] = color; });
-    cellsChanged(row, column);
+            model()->setData(cell(r, c), color, Qt::ForegroundRole);
 }
 
-void CReportCtrl::SetCellBkColor(int row, int column, const QColor& color) {
-    ForCells(rowCount(), GetColumnCount(), row, column,
-             [&](int r, int c) { m_model->row(r).backgroundColors[c] = color; });
-    cellsChanged(row, column);
+QColor CReportCtrl::rowBackground(int row, int column) const {
+    if (!validRow(row))
+        return {};
+    const bool marked = m_markerRole >= 0 && model()->data(cell(row, 0), m_markerRole).toBool();
+    if (marked)
+        return QColor::fromRgb(kMarkedRow);
+    const bool sortCell =
+        m_highlightSortColumn && !sortOrder().empty() && column == sortOrder().front().column;
+    return QColor::fromRgb((row % 2) ? (sortCell ? kOddRowSortColumn : kOddRow)
+                                     : (sortCell ? kEvenRowSortColumn : kEvenRow));
 }
 
-void CReportCtrl::cellsChanged(int row, int column) {
-    if (rowCount() == 0)
-        return;
-    const bool oneRow = validRow(row);
-    const bool oneColumn = validColumn(column);
-    m_model->cellsChanged(oneRow ? row : 0, oneRow ? row : rowCount() - 1, oneColumn ? column : 0,
-                          oneColumn ? column : GetColumnCount() - 1);
+QColor CReportCtrl::cellTextColor(int row, int column) const {
+    if (!validRow(row) || !validColumn(column))
+        return {};
+    const QVariant foreground = model()->data(cell(row, column), Qt::ForegroundRole);
+    if (foreground.canConvert<QBrush>() && foreground.value<QBrush>().style() != Qt::NoBrush)
+        return foreground.value<QBrush>().color();
+    if (m_warningRole >= 0 && model()->data(cell(row, column), m_warningRole).toBool())
+        return m_warningColor;
+    // The row colours are light whatever the desktop's theme, so the default text is dark on them.
+    return QColor(Qt::black);
 }
 
 int CReportCtrl::GetRowStates(int row) const {
-    if (!validRow(row))
-        return 0;
-    const bool selected = selectionModel()->isRowSelected(row, {});
-    const bool focused = currentIndex().isValid() && currentIndex().row() == row;
-    // The list has no check boxes, so no row is ever checked.
-    return (selected ? ROW_SELECTED : ROW_UNSELECTED) | ROW_UNCHECKED |
-           (focused ? ROW_FOCUSED : ROW_UNFOCUSED);
+    return selectionModel() ? ::GetRowStates(*selectionModel(), row) : 0;
 }
 
 bool CReportCtrl::SetRowStates(int row, int flags) {
-    if (!validRow(row) || flags == 0)
-        return false;
-    const QModelIndex index = m_model->index(row, 0);
-    if (flags & ROW_SELECTED)
-        selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (flags & ROW_UNSELECTED)
-        selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    if (flags & ROW_FOCUSED)
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    if ((flags & ROW_UNFOCUSED) && currentIndex().row() == row)
-        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
-    return true;
+    return selectionModel() && ::SetRowStates(*selectionModel(), row, flags);
 }
-
-namespace {
-bool Matches(int filter, int states) {
-    if (filter == 0)
-        return false;
-    return (filter & ROW_ALL) || (states & filter) == filter;
-}
-} // namespace
 
 int CReportCtrl::SetAllRowStates(int filter, int flags) {
-    if (filter == 0 || flags == 0)
-        return 0;
-    int touched = 0;
-    for (int row = 0; row < rowCount(); ++row)
-        if (Matches(filter, GetRowStates(row))) {
-            SetRowStates(row, flags);
-            ++touched;
-        }
-    return touched;
+    return selectionModel() ? ::SetAllRowStates(*selectionModel(), filter, flags) : 0;
 }
 
 void CReportCtrl::InvertSelection() {
     if (rowCount() == 0)
         return;
-    const QItemSelection all(m_model->index(0, 0), m_model->index(rowCount() - 1, GetColumnCount() - 1));
+    const QItemSelection all(cell(0, 0), cell(rowCount() - 1, GetColumnCount() - 1));
     selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
 }
 
 int CReportCtrl::CountRows(int filter) const {
-    if (filter == ROW_ALL)
-        return rowCount();
-    int count = 0;
-    for (int row = 0; row < rowCount(); ++row)
-        count += Matches(filter, GetRowStates(row)) ? 1 : 0;
-    return count;
+    return selectionModel() ? ::CountRows(*selectionModel(), filter) : 0;
 }
 
 int CReportCtrl::FindNextRow(int filter, int after) const {
-    for (int row = std::max(after + 1, 0); row < rowCount(); ++row)
-        if (Matches(filter, GetRowStates(row)))
-            return row;
-    return -1;
+    return selectionModel() ? ::FindNextRow(*selectionModel(), filter, after) : -1;
+}
+
+void CReportCtrl::endEditBeforeDeleting(int row) {
+    // The text typed for the row that goes is dropped with it.
+    EndEdit(row != m_editRow);
 }
 
 bool CReportCtrl::DeleteRow(int row, bool selectNext) {
     if (!validRow(row))
         return false;
-    // The text typed for the row that goes is dropped with it.
-    EndEdit(row != m_editRow);
+    endEditBeforeDeleting(row);
     // The host may have changed the rows on hearing of the committed edit.
     if (!validRow(row))
         return false;
-    m_model->removeRows(row, 1);
+    model()->removeRows(row, 1);
     if (selectNext && validRow(row))
         SetRowStates(row, ROW_SELECTED);
     return true;
@@ -400,21 +396,22 @@ int CReportCtrl::DeleteRows(int filter) {
     EndEdit(false);
     if (filter & ROW_ALL) {
         const int count = rowCount();
-        m_model->removeAllRows();
+        if (count > 0)
+            model()->removeRows(0, count);
         return count;
     }
     // Runs of matching rows go at once, from the bottom up so the indexes above stay valid.
     int deleted = 0;
     int row = rowCount() - 1;
     while (row >= 0) {
-        if (!Matches(filter, GetRowStates(row))) {
+        if (!RowMatches(filter, GetRowStates(row))) {
             --row;
             continue;
         }
         int first = row;
-        while (first > 0 && Matches(filter, GetRowStates(first - 1)))
+        while (first > 0 && RowMatches(filter, GetRowStates(first - 1)))
             --first;
-        m_model->removeRows(first, row - first + 1);
+        model()->removeRows(first, row - first + 1);
         deleted += row - first + 1;
         row = first - 1;
     }
@@ -428,13 +425,16 @@ int CReportCtrl::MoveRow(int from, int to) {
     if (!validRow(from))
         return -1;
     to = std::clamp(to, 0, rowCount() - 1);
+    // Qt counts the destination before the move: one further down when moving down.
     if (to != from)
-        m_model->moveRow(from, to);
+        model()->moveRows({}, from, 1, {}, to > from ? to + 1 : to);
     return to;
 }
 
 void CReportCtrl::onColumnClicked(int column) {
-    ApplyColumnClick(m_sortOrder, column);
+    SortOrder order = sortOrder();
+    ApplyColumnClick(order, column);
+    setSortOrder(std::move(order));
     EndEdit(true);
     if (column < GetColumnCount() && !isHeaderHidden() && header()->sectionsClickable())
         SortRows(0, rowCount() - 1, true);
@@ -456,66 +456,23 @@ void CReportCtrl::onSectionMoved(int logical, int, int newVisual) {
 }
 
 void CReportCtrl::SortRows(int first, int last, bool highlight) {
-    if (m_sortOrder.empty())
+    if (sortOrder().empty())
         return;
     EndEdit(true);
-    ListBusyFlag = true;
+    m_sorting = true;
     setUpdatesEnabled(false);
-    const ColumnSortInfo primary = m_sortOrder.front();
-
-    if (first >= 0 && first < last && last < rowCount()) {
-        m_sortTexts = EncodeSortTexts(*m_model, m_sortOrder, m_comparer);
-        std::vector<int> range;
-        for (int row = first; row <= last; ++row)
-            range.push_back(row);
-        QuickSortRows(range, primary.ascending != 0,
-                      [this, column = primary.column](int a, int b) { return CompareRows(a, b, column, 0); });
-        std::vector<int> order(rowCount());
-        for (int row = 0; row < rowCount(); ++row)
-            order[row] = row;
-        std::copy(range.begin(), range.end(), order.begin() + first);
-        m_model->reorderRows(order);
-        m_sortTexts.clear();
-    }
-
+    const ColumnSortInfo primary = sortOrder().front();
+    if (first >= 0 && first < last && last < rowCount())
+        m_sortable->sortRows(first, last);
     QMetaObject::invokeMethod(
         this, [this, primary] { emit sorted(primary.column, primary.ascending != 0); }, Qt::QueuedConnection);
     ColorizeRows(highlight);
-    ListBusyFlag = false;
-}
-
-int CReportCtrl::CompareRows(int rowA, int rowB, int column, int depth) const {
-    const ReportRow& a = m_model->row(rowA);
-    const ReportRow& b = m_model->row(rowB);
-    std::optional<int> result = m_comparer ? m_comparer(a, b, column) : std::nullopt;
-    if (!result) {
-        if (!m_sortTexts.empty() && !m_sortTexts[column].empty())
-            result = CompareBytes(m_sortTexts[column][rowA], m_sortTexts[column][rowB]);
-        else
-            result = CompareBytes(QFile::encodeName(a.texts[column]), QFile::encodeName(b.texts[column]));
-    }
-    if (*result == 0 && depth < int(m_sortOrder.size()) - 1)
-        return CompareRows(rowA, rowB, m_sortOrder[depth + 1].column, depth + 1);
-    return *result;
+    m_sorting = false;
+    sortFinished();
 }
 
 void CReportCtrl::ColorizeRows(bool highlight) {
-    setUpdatesEnabled(false);
-    const int sortColumn = m_sortOrder.empty() ? -1 : m_sortOrder.front().column;
-    for (int row = 0; row < rowCount(); ++row) {
-        ReportRow& cells = m_model->row(row);
-        const bool marked = m_marker && m_marker(cells);
-        for (int column = 0; column < GetColumnCount(); ++column) {
-            const bool sortCell = highlight && column == sortColumn;
-            QRgb rgb = kMarkedRow;
-            if (!marked)
-                rgb = (row % 2) ? (sortCell ? kOddRowSortColumn : kOddRow)
-                                : (sortCell ? kEvenRowSortColumn : kEvenRow);
-            cells.backgroundColors[column] = QColor::fromRgb(rgb);
-        }
-    }
-    if (rowCount() > 0)
-        m_model->cellsChanged(0, rowCount() - 1, 0, GetColumnCount() - 1);
+    m_highlightSortColumn = highlight;
     setUpdatesEnabled(true);
     viewport()->update();
 }

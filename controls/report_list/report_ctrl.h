@@ -1,19 +1,17 @@
-// CReportCtrl: the report-view list that shows the file list. On top of a plain item view it adds a
-// record per row (the caller's data and per-cell colours), a sort order of up to six keys with its own
-// comparison, row colours with a highlighted sort column, columns the user hides and shows from a
+// CReportCtrl: the report-view list that shows the file list, over any table model. On top of a plain
+// item view it adds a sort order of up to six keys that the model keeps and applies (SortableRows), row
+// colours with a highlighted sort column and marked rows, columns the user hides and shows from a
 // header menu, moving rows, row filters by state, a hint painted into the empty list, and in-place
 // editing of chosen columns (report_edit.cpp).
 #pragma once
 
-#include "controls/report_list/report_model.h"
-#include "controls/report_list/sort_order.h"
+#include "controls/report_list/report_types.h"
+#include "filelist/sortable_rows.h"
 
 #include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeView>
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QLineEdit;
 class QMenu;
@@ -22,27 +20,31 @@ class ReportCellEditor;
 class CReportCtrl : public QTreeView {
     Q_OBJECT
 public:
-    // Compares two rows in one column: -1, 0 or 1, or nothing to have the cell texts compared.
-    using RowComparer = std::function<std::optional<int>(const ReportRow& a, const ReportRow& b, int column)>;
-    // Whether a row takes the marked (unreadable) background colour.
-    using RowMarker = std::function<bool(const ReportRow& row)>;
-
     explicit CReportCtrl(QWidget* parent = nullptr);
     ~CReportCtrl() override;
 
-    void SetComparer(RowComparer comparer) { m_comparer = std::move(comparer); }
-    void SetMarker(RowMarker marker) { m_marker = std::move(marker); }
+    // Shows a model. A model that is SortableRows is sorted by header clicks; the columns it already
+    // has start visible at the header's default width.
+    void setModel(QAbstractItemModel* model) override;
+    // Rows whose first cell holds true in this role take the marked background; -1 for none.
+    void SetMarkerRole(int role) { m_markerRole = role; }
+    // Cells that hold true in this role show their text in the given colour; -1 for none.
+    void SetWarningRole(int role, const QColor& color) {
+        m_warningRole = role;
+        m_warningColor = color;
+    }
     void SetShowHint(bool show);
     bool SetSortable(bool sortable);
     // Image 0 shows no arrow, 1 the ascending and 2 the descending one, at the right of the title.
     void SetHeaderImage(int column, int image);
     int headerImage(int column) const;
 
-    // Columns.
+    // Columns. Inserting one needs a model that takes new columns.
     int InsertReportColumn(int index, const QString& title, Qt::Alignment alignment, int width);
+    // Gives a column of the model its first width; it starts visible.
+    void InitColumn(int column, int width);
     int GetColumnCount() const;
     bool IsColumnVisible(int column) const { return m_columnStates[column].visible; }
-    const ColumnState& GetColumnState(int column) const { return m_columnStates[column]; }
     bool ShowColumn(int column, bool show);
     // The width for the stored column layout: the current one when visible, else the saved one.
     int storedColumnWidth(int column) const;
@@ -55,23 +57,17 @@ public:
     std::unique_ptr<QMenu> createHeaderMenu();
 
     // Rows.
-    int rowCount() const { return m_model->rowCount(); }
-    int InsertReportItem(int index, const QString& text, std::any userData = {});
-    // Inserts a whole row at once: its cell texts in column order, its data and the first cell's image.
-    // Cheaper than filling a new row cell by cell: the view hears of the row once.
-    int insertRowWithTexts(int index, std::vector<QString> texts, std::any userData, QIcon firstImage = {});
+    int rowCount() const { return model() ? model()->rowCount() : 0; }
+    // Inserts a row through the model, with the first cell's text.
+    int InsertReportItem(int index, const QString& text);
     bool SetCellText(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
     bool SetCellNumber(int row, int column, double value, int decimals);
-    bool SetCellImage(int row, int column, const QIcon& image);
-    // Null when the row does not exist or holds no data of type T.
-    template <class T> T* rowData(int row) {
-        return validRow(row) ? std::any_cast<T>(&m_model->row(row).userData) : nullptr;
-    }
-    const ReportRow* reportRow(int row) const { return validRow(row) ? &m_model->row(row) : nullptr; }
     // An invalid colour is the default. A row or column out of range stands for every row or column.
     void SetCellTextColor(int row, int column, const QColor& color);
-    void SetCellBkColor(int row, int column, const QColor& color);
+    // The colours a cell is painted in.
+    QColor rowBackground(int row, int column) const;
+    QColor cellTextColor(int row, int column) const;
 
     int GetRowStates(int row) const;
     bool SetRowStates(int row, int flags);
@@ -85,11 +81,14 @@ public:
     int MoveRow(int from, int to);
 
     // Sorting and colouring.
-    const SortOrder& sortOrder() const { return m_sortOrder; }
-    void setSortOrder(SortOrder order) { m_sortOrder = std::move(order); }
+    // The model's sort order; empty for a model that does not sort.
+    const SortOrder& sortOrder() const;
+    void setSortOrder(SortOrder order);
     void SortRows(int first, int last, bool highlight);
+    // Whether the primary sort column is highlighted in the row colours.
     void ColorizeRows(bool highlight);
-    int CompareRows(int rowA, int rowB, int column, int depth) const;
+    // True while SortRows runs, so the owner can ignore the selection changes a sort produces.
+    bool isSorting() const { return m_sorting; }
 
     // In-place editing. Editing allowed lets a click open the editor; the host opens it with StartEdit
     // whatever that says. Every operation that changes rows, columns, texts or the scroll position
@@ -121,6 +120,10 @@ signals:
     void edited(int row, int column);
 
 protected:
+    // Called at the end of every SortRows.
+    virtual void sortFinished() {}
+    // Closes a running edit as deleting this row does: committed unless it is the edited row.
+    void endEditBeforeDeleting(int row);
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -129,10 +132,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    bool validRow(int row) const { return row >= 0 && row < m_model->rowCount(); }
-    bool validColumn(int column) const { return column >= 0 && column < m_model->columnCount(); }
-    // Tells the view of a change to one cell, or to a whole row or column for an index out of range.
-    void cellsChanged(int row, int column);
+    bool validRow(int row) const { return row >= 0 && row < rowCount(); }
+    bool validColumn(int column) const { return column >= 0 && column < GetColumnCount(); }
+    QModelIndex cell(int row, int column) const { return model()->index(row, column); }
     void onColumnClicked(int column);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void paintHint();
@@ -142,16 +144,16 @@ private:
     void openClickedCell();
     void cancelClickEdit();
 
-    ReportModel* m_model;
-    SortOrder m_sortOrder;
+    SortableRows* m_sortable = nullptr; // the model, when it sorts
     std::vector<ColumnState> m_columnStates;
     std::vector<int> m_headerImages;
-    RowComparer m_comparer;
-    RowMarker m_marker;
+    int m_markerRole = -1;
+    int m_warningRole = -1;
+    QColor m_warningColor;
+    bool m_highlightSortColumn = false;
+    bool m_sorting = false;
     bool m_showHint = false;
     bool m_correctingMove = false;
-    // The encoded cell texts of the columns being compared, built once per sort.
-    mutable std::vector<std::vector<QByteArray>> m_sortTexts;
 
     std::vector<int> m_editableColumns; // in the order they were added: Tab walks them
     QString m_editStartName;

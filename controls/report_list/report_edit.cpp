@@ -55,7 +55,7 @@ bool CReportCtrl::StartEdit(int row, int column) {
         return false;
 
     // Selecting and scrolling come first: once the edit is open, scrolling discards it.
-    const QModelIndex cell = m_model->index(row, column);
+    const QModelIndex cell = this->cell(row, column);
     selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(cell);
     EnsureColumnVisible(column, false);
@@ -71,7 +71,10 @@ bool CReportCtrl::StartEdit(int row, int column) {
 
     // The editor lines its text up as the column's header does: centred, right or else left.
     const Qt::Alignment headerAlignment =
-        isHeaderHidden() ? Qt::AlignLeft : m_model->column(column).alignment & Qt::AlignHorizontal_Mask;
+        isHeaderHidden()
+            ? Qt::AlignLeft
+            : model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask;
     m_editorAlignment = headerAlignment & (Qt::AlignHCenter | Qt::AlignRight);
     if (!m_editorAlignment)
         m_editorAlignment = Qt::AlignLeft;
@@ -84,7 +87,7 @@ bool CReportCtrl::StartEdit(int row, int column) {
     option.rect = visualRect(cell);
     itemDelegateForIndex(cell)->updateEditorGeometry(m_editor, option, cell);
 
-    const QString text = m_model->row(row).texts[column];
+    const QString text = cellText(row, column);
     m_editor->setText(text);
     m_editor->show();
     m_editor->raise();
@@ -107,10 +110,9 @@ bool CReportCtrl::EndEdit(bool commit) {
         setFocus(Qt::OtherFocusReason);
     m_editor->hide();
 
-    if (!commit || !validRow(row) || !validColumn(column) || text == m_model->row(row).texts[column])
+    if (!commit || !validRow(row) || !validColumn(column) || text == cellText(row, column))
         return false;
-    m_model->row(row).texts[column] = text;
-    m_model->cellsChanged(row, row, column, column);
+    model()->setData(this->cell(row, column), text);
     emit edited(row, column);
     return true;
 }
@@ -150,7 +152,7 @@ bool CReportCtrl::editKey(const QKeyEvent& key) {
             key.key() == Qt::Key_Up ? (row > 0 ? row - 1 : count - 1) : (row + 1 < count ? row + 1 : 0);
         EndEdit(true);
         if (validRow(next))
-            scrollTo(m_model->index(next, column));
+            scrollTo(cell(next, column));
         StartEdit(next, column);
         return true;
     }

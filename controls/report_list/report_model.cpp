@@ -1,6 +1,9 @@
 #include "controls/report_list/report_model.h"
 
+#include "filelist/row_sort.h"
+
 #include <QBrush>
+#include <algorithm>
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -13,41 +16,59 @@ int ReportModel::columnCount(const QModelIndex& parent) const {
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
-    const ReportRow& cells = *m_rows[index.row()];
-    const int column = index.column();
+    const ReportRow& cells = *m_rows[size_t(index.row())];
+    const auto column = size_t(index.column());
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::EditRole:
         return cells.texts[column];
     case Qt::ForegroundRole:
-        if (cells.textColors[column].isValid())
-            return QBrush(cells.textColors[column]);
-        // The row colours are light whatever the desktop's theme, so the default text is dark on them.
-        if (cells.backgroundColors[column].isValid())
-            return QBrush(Qt::black);
-        return {};
-    case Qt::BackgroundRole:
-        if (cells.backgroundColors[column].isValid())
-            return QBrush(cells.backgroundColors[column]);
-        return {};
-    case Qt::DecorationRole:
-        if (size_t(column) < cells.images.size() && !cells.images[column].isNull())
-            return cells.images[column];
-        return {};
+        return cells.textColors[column].isValid() ? QVariant(QBrush(cells.textColors[column])) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns[column].alignment | Qt::AlignVCenter);
+    case MarkedRole:
+        return m_marker && m_marker(cells);
     default:
         return {};
     }
+}
+
+bool ReportModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid())
+        return false;
+    ReportRow& cells = *m_rows[size_t(index.row())];
+    const auto column = size_t(index.column());
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        cells.texts[column] = value.toString();
+    else if (role == Qt::ForegroundRole)
+        cells.textColors[column] = value.value<QColor>();
+    else
+        return false;
+    emit dataChanged(index, index);
+    return true;
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
         return {};
     if (role == Qt::DisplayRole)
-        return m_columns[section].title;
+        return m_columns[size_t(section)].title;
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(m_columns[section].alignment | Qt::AlignVCenter);
+        return QVariant::fromValue(m_columns[size_t(section)].alignment | Qt::AlignVCenter);
     return {};
+}
+
+bool ReportModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
+        return false;
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        m_columns[size_t(section)].title = value.toString();
+    else if (role == Qt::TextAlignmentRole)
+        m_columns[size_t(section)].alignment = value.value<Qt::Alignment>();
+    else
+        return false;
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 Qt::ItemFlags ReportModel::flags(const QModelIndex& index) const {
@@ -56,78 +77,93 @@ Qt::ItemFlags ReportModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
-int ReportModel::insertColumn(int index, const Column& column) {
-    index = std::clamp(index, 0, int(m_columns.size()));
-    beginInsertColumns({}, index, index);
-    m_columns.insert(m_columns.begin() + index, column);
+bool ReportModel::insertColumns(int column, int count, const QModelIndex& parent) {
+    if (parent.isValid() || count <= 0 || column < 0 || column > int(m_columns.size()))
+        return false;
+    beginInsertColumns({}, column, column + count - 1);
+    m_columns.insert(m_columns.begin() + column, size_t(count), Column{});
     for (auto& row : m_rows) {
-        row->texts.insert(row->texts.begin() + index, QString());
-        row->textColors.insert(row->textColors.begin() + index, QColor());
-        row->backgroundColors.insert(row->backgroundColors.begin() + index, QColor());
-        if (size_t(index) < row->images.size())
-            row->images.insert(row->images.begin() + index, QIcon());
+        row->texts.insert(row->texts.begin() + column, size_t(count), QString());
+        row->textColors.insert(row->textColors.begin() + column, size_t(count), QColor());
     }
     endInsertColumns();
-    return index;
+    return true;
 }
 
-int ReportModel::insertRow(int index, std::any userData, std::vector<QString> texts, QIcon firstImage) {
+bool ReportModel::insertRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || count <= 0 || row < 0 || row > rowCount())
+        return false;
+    beginInsertRows({}, row, row + count - 1);
+    for (int i = 0; i < count; ++i)
+        m_rows.insert(m_rows.begin() + row + i, std::make_unique<ReportRow>(int(m_columns.size())));
+    endInsertRows();
+    return true;
+}
+
+int ReportModel::insertRow(int index, std::any userData, std::vector<QString> texts) {
     index = std::clamp(index, 0, int(m_rows.size()));
     auto row = std::make_unique<ReportRow>(int(m_columns.size()));
     row->userData = std::move(userData);
     texts.resize(m_columns.size());
     row->texts = std::move(texts);
-    if (!firstImage.isNull())
-        row->images.assign(1, std::move(firstImage));
     beginInsertRows({}, index, index);
     m_rows.insert(m_rows.begin() + index, std::move(row));
     endInsertRows();
     return index;
 }
 
-void ReportModel::removeRows(int first, int count) {
-    beginRemoveRows({}, first, first + count - 1);
-    m_rows.erase(m_rows.begin() + first, m_rows.begin() + first + count);
+bool ReportModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || count <= 0 || row < 0 || row + count > rowCount())
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     endRemoveRows();
+    return true;
 }
 
-void ReportModel::removeAllRows() {
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
-
-void ReportModel::moveRow(int from, int to) {
+bool ReportModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                           const QModelIndex& destinationParent, int destinationChild) {
+    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0 ||
+        sourceRow >= rowCount() || destinationChild < 0 || destinationChild > rowCount())
+        return false;
     // Qt counts the destination before the move: one further down when moving down.
-    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-    auto row = std::move(m_rows[from]);
-    m_rows.erase(m_rows.begin() + from);
-    m_rows.insert(m_rows.begin() + to, std::move(row));
+    const int to = destinationChild > sourceRow ? destinationChild - 1 : destinationChild;
+    if (to == sourceRow)
+        return true;
+    if (!beginMoveRows({}, sourceRow, sourceRow, {}, destinationChild))
+        return false;
+    auto moved = std::move(m_rows[size_t(sourceRow)]);
+    m_rows.erase(m_rows.begin() + sourceRow);
+    m_rows.insert(m_rows.begin() + to, std::move(moved));
     endMoveRows();
+    return true;
 }
 
-void ReportModel::reorderRows(const std::vector<int>& order) {
+void ReportModel::sortRows(int first, int last) {
+    const std::vector<int> order = SortedRowOrder(
+        rowCount(), first, last, m_sortOrder,
+        [this](int a, int b, int column) {
+            return m_comparer ? m_comparer(row(a), row(b), column) : std::nullopt;
+        },
+        [this](int r, int column) {
+            return column < columnCount() ? row(r).texts[size_t(column)] : QString();
+        });
+    if (order.empty())
+        return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<std::unique_ptr<ReportRow>> sorted;
     sorted.reserve(m_rows.size());
     std::vector<int> newIndexOf(m_rows.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(m_rows[order[i]]));
-        newIndexOf[order[i]] = int(i);
+        sorted.push_back(std::move(m_rows[size_t(order[i])]));
+        newIndexOf[size_t(order[i])] = int(i);
     }
     m_rows = std::move(sorted);
-
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& old : before)
-        after.append(index(newIndexOf[old.row()], old.column()));
+        after.append(index(newIndexOf[size_t(old.row())], old.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void ReportModel::cellsChanged(int firstRow, int lastRow, int firstColumn, int lastColumn) {
-    if (m_rows.empty() || m_columns.empty())
-        return;
-    emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
 }

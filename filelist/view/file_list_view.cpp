@@ -3,59 +3,21 @@
 #include "controls/text/message_box.h"
 #include "filelist/file_list_columns.h"
 
+#include <algorithm>
+
 namespace {
-struct ColumnLook {
-    int width;
-    bool right;
-};
-
-constexpr ColumnLook kColumnLooks[kFileListColumnCount] = {
-    {150, false}, {150, false}, {65, true},   {100, true}, {110, false}, {110, false},
-    {110, false}, {85, true},   {150, false}, {70, false}, {65, true},   {110, false},
-    {85, true},   {120, true},  {88, true},   {96, true},  {88, true},   {88, true},
-};
-
-template <class T> int Compare(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-// The numeric columns compare the entries' values; the others their texts.
-std::optional<int> CompareEntries(const ReportRow& rowA, const ReportRow& rowB, int column) {
-    const auto* a = std::any_cast<MediaEntry>(&rowA.userData);
-    const auto* b = std::any_cast<MediaEntry>(&rowB.userData);
-    if (!a || !b)
-        return std::nullopt;
-    switch (column) {
-    case ColumnTrack:
-        if (const int byNumber = Compare(a->trackNumber, b->trackNumber))
-            return byNumber;
-        return Compare(a->trackTotal, b->trackTotal);
-    case ColumnSize:
-        return Compare(a->sizeMB, b->sizeMB);
-    case ColumnFrequency:
-        return Compare(a->sampleRate, b->sampleRate);
-    case ColumnChannel:
-        return Compare(a->channels, b->channels);
-    case ColumnBitrate:
-        return Compare(uint32_t(a->bitrate), uint32_t(b->bitrate));
-    default:
-        return std::nullopt;
-    }
-}
-
-const QColor kUnreadableText = Qt::red;
+constexpr int kColumnWidths[kFileListColumnCount] = {150, 150, 65,  100, 110, 110, 110, 85, 150,
+                                                     70,  65,  110, 85,  120, 88,  96,  88, 88};
 } // namespace
 
 FileListView::FileListView(QWidget* parent) : CReportCtrl(parent) {
-    SetComparer(CompareEntries);
-    SetMarker([](const ReportRow& row) {
-        const auto* entry = std::any_cast<MediaEntry>(&row.userData);
-        return entry && entry->unreadable;
-    });
+    setModel(&m_model);
+    SetMarkerRole(FileListModel::UnreadableRole);
+    SetWarningRole(FileListModel::TextInRedRole, Qt::red);
     setDragEnabled(true);
     m_statusTimer.setSingleShot(true);
     connect(&m_statusTimer, &QTimer::timeout, this,
-            [this] { emit paneTextChanged(0, ListTotalsText(m_totals), true); });
+            [this] { emit paneTextChanged(0, ListTotalsText(totals()), true); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileListView::onSelectionChanged);
     // Every sort, a header click's too, leaves the arrow at the column it sorted by.
@@ -63,19 +25,18 @@ FileListView::FileListView(QWidget* parent) : CReportCtrl(parent) {
 }
 
 int FileListView::defaultColumnWidth(int column) {
-    return kColumnLooks[column].width;
+    return kColumnWidths[column];
 }
 
 Qt::Alignment FileListView::columnAlignment(int column) {
-    return kColumnLooks[column].right ? Qt::AlignRight : Qt::AlignLeft;
+    return FileListModel::columnAlignment(column);
 }
 
 void FileListView::restoreLayout(const std::optional<QByteArray>& columnValue,
                                  const std::optional<QByteArray>& sortValue) {
     const auto stored = columnValue ? ColumnsFromBytes(*columnValue, kFileListColumnCount) : std::nullopt;
     for (int column = 0; column < kFileListColumnCount; ++column)
-        InsertReportColumn(column, FileListColumnTitles()[column], columnAlignment(column),
-                           stored ? (*stored)[column].width : defaultColumnWidth(column));
+        InitColumn(column, stored ? (*stored)[column].width : defaultColumnWidth(column));
     if (stored)
         for (int column = 0; column < kFileListColumnCount; ++column)
             if (!(*stored)[column].visible)
@@ -101,67 +62,57 @@ QByteArray FileListView::sortValue() const {
 }
 
 int FileListView::AddRow() {
-    return InsertReportItem(rowCount(), QString(), MediaEntry{});
+    EndEdit(true);
+    return m_model.appendEmptyRow();
 }
 
 void FileListView::AppendRow(const MediaRow& read, const QIcon& icon) {
-    std::vector<QString> texts(read.cells.begin(), read.cells.end());
-    const int row = insertRowWithTexts(rowCount(), std::move(texts), read.entry, icon);
-    if (read.typeInRed)
-        SetCellTextColor(row, ColumnType, kUnreadableText);
-    ++m_totals.fileCount;
-    m_totals.totalSizeMB += read.entry.sizeMB;
-    m_totals.totalDuration += read.entry.duration;
+    EndEdit(true);
+    m_model.append(read, icon.isNull() ? QVariant() : QVariant(icon));
 }
 
 void FileListView::markUnreadable(int row) {
-    SetCellText(row, ColumnType, QStringLiteral("Unknown"));
-    if (row >= 0 && row < rowCount())
-        SetCellTextColor(row, ColumnType, kUnreadableText);
+    EndEdit(true);
+    m_model.markUnreadable(row);
 }
 
 QString FileListView::rowPath(int row) const {
-    return cellText(row, ColumnPath) + cellText(row, ColumnName);
+    return m_model.validRow(row) ? m_model.row(row).path() : QString();
 }
 
 void FileListView::RemoveListRow(int row) {
-    const MediaEntry* removed = entry(row);
-    if (!removed)
+    if (!entry(row))
         return;
-    --m_totals.fileCount;
-    m_totals.totalSizeMB -= removed->sizeMB;
-    m_totals.totalDuration -= removed->duration;
     DeleteRow(row, false);
 }
 
+void FileListView::RemoveListRows(const std::vector<int>& rows) {
+    if (rows.empty())
+        return;
+    endEditBeforeDeleting(*std::min_element(rows.begin(), rows.end()));
+    m_model.removeListRows(rows);
+}
+
 void FileListView::ClearList() {
-    DeleteRows(ROW_ALL);
-    m_totals = {};
+    EndEdit(false);
+    m_model.clear();
     emit paneTextChanged(0, QStringLiteral("No file"), true);
 }
 
 void FileListView::RefreshTotals() {
-    const QString text = ListTotalsText(m_totals);
+    const QString text = ListTotalsText(totals());
     ColorizeRows(false);
     emit paneTextChanged(0, text, true);
     ShowSelectionTotals();
 }
 
 void FileListView::ShowSelectionTotals() {
-    ListTotals selected;
-    for (int row = FindNextRow(ROW_SELECTED, -1); row != -1; row = FindNextRow(ROW_SELECTED, row)) {
-        const MediaEntry* picked = entry(row);
-        ++selected.fileCount;
-        if (picked) {
-            selected.totalSizeMB += picked->sizeMB;
-            selected.totalDuration += picked->duration;
-        }
-    }
+    const ListTotals selected = m_model.totalsOf(RowsMatching(*selectionModel(), ROW_SELECTED));
     emit paneTextChanged(1, SelectionTotalsText(selected), false);
 }
 
 void FileListView::ShowLoadedTotals() {
-    emit paneTextChanged(0, ListTotalsText(m_totals), true);
+    emit paneTextChanged(0, ListTotalsText(totals()), true);
     emit paneTextChanged(1, QStringLiteral(" No file selected"), false);
     emit paneTooltipChanged(1, QStringLiteral("No file selected"));
 }
@@ -185,8 +136,13 @@ void FileListView::startDrag(Qt::DropActions) {
         m_dragHandler();
 }
 
+void FileListView::sortFinished() {
+    if (m_state == FileListState::Cancelling)
+        m_state = FileListState::Idle;
+}
+
 void FileListView::onSelectionChanged() {
-    if (ListBusyFlag || BusyFlag || m_selectionCommandRunning)
+    if (!isIdle() || m_selectionCommandRunning)
         return;
     ShowSelectionTotals();
 }

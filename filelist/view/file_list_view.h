@@ -1,22 +1,24 @@
-// FileListView: the file list of the main window. One row per audio file, carrying its MediaEntry; the
-// eighteen columns, the comparison of the numeric columns, the unreadable-row colours, the totals and
-// the status texts that show them.
+// FileListView: the file list of the main window, the report list over the FileListModel: the
+// columns' widths, the unreadable-row colours, the list's busy state, and the status texts that show
+// the totals.
 #pragma once
 
 #include "controls/report_list/report_ctrl.h"
-#include "filelist/list_totals.h"
-#include "filelist/media_entry.h"
-#include "filelist/media_row.h"
+#include "filelist/file_list_model.h"
 
+#include <QIcon>
 #include <QTimer>
-#include <atomic>
 #include <functional>
 #include <optional>
 
-// Set while a loading thread runs and, around their work, by the commands that remove rows. While it
-// is set, selection changes are not counted and the commands that change rows do nothing. Written by
-// the user-interface thread; read by it and by the loading thread.
-inline std::atomic<bool> BusyFlag{false};
+// What the list is doing beyond showing its rows. Kept and read on the user-interface thread only.
+enum class FileListState {
+    Idle,
+    Loading,    // a load adds rows
+    Cancelling, // the user cancelled a load whose last rows are still arriving
+    Removing,   // a command takes rows out
+    Closing,    // the window is closing
+};
 
 // Every drag that starts in the file list carries this type, and the list refuses drops that carry
 // it, so rows are never dropped onto their own list.
@@ -38,18 +40,33 @@ public:
     static int defaultColumnWidth(int column);
     static Qt::Alignment columnAlignment(int column);
 
+    FileListModel& listModel() { return m_model; }
+    const FileListModel& listModel() const { return m_model; }
+
+    // The list's state. While it is busy (loading, removing or closing), the commands that change rows
+    // do nothing; while it is anything but idle, or sorting, selection changes are not counted, and
+    // conversions and drops are refused.
+    FileListState state() const { return m_state; }
+    void setState(FileListState state) { m_state = state; }
+    bool isBusy() const {
+        return m_state == FileListState::Loading || m_state == FileListState::Removing ||
+               m_state == FileListState::Closing;
+    }
+    bool isIdle() const { return m_state == FileListState::Idle && !isSorting(); }
+
     // Appends an empty row with a fresh entry and returns its index; the loader fills it.
     int AddRow();
-    MediaEntry* entry(int row) { return rowData<MediaEntry>(row); }
+    MediaEntry* entry(int row) { return m_model.entry(row); }
     // Appends a row that was read elsewhere, with the icon of its file, and counts it in the totals.
     void AppendRow(const MediaRow& row, const QIcon& icon = {});
     // Shows "Unknown" in red in the Type cell.
     void markUnreadable(int row);
 
-    ListTotals& totals() { return m_totals; }
-    const ListTotals& totals() const { return m_totals; }
+    const ListTotals& totals() const { return m_model.totals(); }
 
     void RemoveListRow(int row);
+    // Takes several rows out at once, closing a running edit as removing the first of them would.
+    void RemoveListRows(const std::vector<int>& rows);
     void ClearList();
     void RefreshTotals();
     void ShowSelectionTotals();
@@ -61,7 +78,7 @@ public:
     void ShowSortArrows();
     // While a selection command of the list runs, its selection changes are not counted one by one.
     void setSelectionCommandRunning(bool running) { m_selectionCommandRunning = running; }
-    // The full path of a row: its Path cell followed by its Name cell.
+    // The full path of a row: its folder followed by its name.
     QString rowPath(int row) const;
     // Who carries out a drag of rows out of the list (the drag-out command).
     void setDragHandler(std::function<void()> handler) { m_dragHandler = std::move(handler); }
@@ -73,12 +90,15 @@ signals:
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
+    // A sort ends a cancelled load's state, as it always has.
+    void sortFinished() override;
 
 private:
     void onSelectionChanged();
     void showSortArrow(int sortColumn, bool ascending);
 
-    ListTotals m_totals;
+    FileListModel m_model;
+    FileListState m_state = FileListState::Idle;
     QTimer m_statusTimer;
     bool m_selectionCommandRunning = false;
     std::function<void()> m_dragHandler;

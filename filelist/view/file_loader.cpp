@@ -11,14 +11,14 @@
 FileLoader::FileLoader(FileListView& list, CProcessing& processing, HandlesLease handles, QObject* parent)
     : QObject(parent), m_list(list), m_processing(processing), m_handles(std::move(handles)) {
     connect(&m_processing, &CProcessing::cancelRequested, this, [this] {
-        ListBusyFlag = true;
+        m_list.setState(FileListState::Cancelling);
         stop();
     });
 }
 
 FileLoader::~FileLoader() {
     // The owner waits for idle() before it goes; this only guards against a thread left running.
-    BusyFlag = false;
+    m_stop.request_stop();
     if (m_thread && m_thread->joinable())
         m_thread->join();
 }
@@ -41,7 +41,10 @@ void FileLoader::finishWithoutLoading() {
 }
 
 void FileLoader::stop() {
-    BusyFlag = false;
+    m_stop.request_stop();
+    // The list stops being busy at once, while the rows already read are still on their way.
+    if (m_list.state() == FileListState::Loading)
+        m_list.setState(FileListState::Idle);
 }
 
 void FileLoader::begin(Pending next) {
@@ -57,7 +60,7 @@ void FileLoader::begin(Pending next) {
         m_processing.showNow();
     else
         m_processing.beginLoad();
-    BusyFlag = true;
+    m_list.setState(FileListState::Loading);
     emit loadingStarted();
 
     try {
@@ -72,10 +75,11 @@ void FileLoader::begin(Pending next) {
 }
 
 void FileLoader::startThread(LoadRequest request) {
-    m_thread.emplace([this, request = std::move(request)] {
+    m_stop = std::stop_source();
+    m_thread.emplace([this, request = std::move(request), stop = m_stop.get_token()] {
         const std::shared_ptr<MediaReaderHandles> handles = m_handles();
         LoadSink sink;
-        sink.keepGoing = [] { return BusyFlag.load(); };
+        sink.keepGoing = [stop] { return !stop.stop_requested(); };
         // The window shows a line at most every 100 ms; more would only load the event queue.
         QElapsedTimer sinceProgress;
         sink.progress = [this, sinceProgress](const QString& caption) mutable {
@@ -146,8 +150,7 @@ void FileLoader::finish() {
     m_list.ShowSortArrows();
     m_list.setUpdatesEnabled(true);
     // A cancelled load leaves the list as it is; the list's own busy state ends with it.
-    ListBusyFlag = false;
-    BusyFlag = false;
+    m_list.setState(FileListState::Idle);
     m_list.StartStatusTimer();
     emit loadingFinished();
 }

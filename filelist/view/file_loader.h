@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 class CProcessing;
@@ -68,6 +69,8 @@ private:
     QFileIconProvider m_iconProvider;
     QHash<QString, QIcon> m_icons; // one icon per folder and extension, within one load
     std::optional<std::thread> m_thread;
+    // Asks the running load to stop. Stopped by the user-interface thread, read by the loading thread.
+    std::stop_source m_stop;
     std::optional<Pending> m_pending;
     Options m_options;
 };

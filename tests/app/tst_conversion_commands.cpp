@@ -326,9 +326,9 @@ private slots:
         run = RunConversion(*window, [&] { window->commands().action(ID_CONVERT_SELECTED)->trigger(); });
         QCOMPARE(run.windows, 0);
 
-        BusyFlag = true;
+        list.setState(FileListState::Loading);
         run = RunConversion(*window, [&] { window->commands().action(ID_CONVERT)->trigger(); });
-        BusyFlag = false;
+        list.setState(FileListState::Idle);
         QCOMPARE(run.windows, 0);
 
         run = RunConversion(*window, [&] { window->commands().action(ID_CONVERT)->trigger(); });

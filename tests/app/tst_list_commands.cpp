@@ -254,12 +254,12 @@ private slots:
         for (QChar name : QStringLiteral("abc"))
             f.add(name, false);
         f.select({1});
-        BusyFlag = true;
+        f.list->setState(FileListState::Loading);
         f.commands.moveUp();
         f.commands.removeSelected();
         f.commands.removeDead();
         f.commands.selectAll();
-        BusyFlag = false;
+        f.list->setState(FileListState::Idle);
         QCOMPARE(f.names().join(QString()), QStringLiteral("abc"));
         QCOMPARE(f.selected(), (QList<int>{0, 1, 2}));
     }

@@ -1,7 +1,8 @@
 // The report list: header clicks and the sort order, byte-wise text sorting with secondary keys,
 // hiding and showing columns, the header menu, row colours, moving rows, the stored values and the hint.
 #include "controls/report_list/report_ctrl.h"
-#include "controls/report_list/report_sort.h"
+#include "controls/report_list/report_model.h"
+#include "filelist/row_sort.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -13,12 +14,15 @@ Q_DECLARE_METATYPE(SortOrder)
 namespace {
 // A list of three text columns whose rows carry an int; column 2 compares that number.
 struct NumberedList {
+    ReportModel model;
     CReportCtrl list;
 
     explicit NumberedList(int columns = 3) {
+        list.setModel(&model);
+        list.SetMarkerRole(ReportModel::MarkedRole);
         for (int i = 0; i < columns; ++i)
             list.InsertReportColumn(i, QStringLiteral("C%1").arg(i), Qt::AlignLeft, 60 + i);
-        list.SetComparer([](const ReportRow& a, const ReportRow& b, int column) -> std::optional<int> {
+        model.SetComparer([](const ReportRow& a, const ReportRow& b, int column) -> std::optional<int> {
             if (column != 2)
                 return std::nullopt;
             const int x = std::any_cast<int>(a.userData), y = std::any_cast<int>(b.userData);
@@ -27,7 +31,7 @@ struct NumberedList {
         list.SetSortable(true);
     }
     void add(const QString& first, const QString& second, int number) {
-        list.insertRowWithTexts(list.rowCount(), {first, second, QString::number(number)}, number);
+        model.insertRow(list.rowCount(), number, {first, second, QString::number(number)});
     }
     QStringList column(int c) const {
         QStringList texts;
@@ -113,13 +117,13 @@ private slots:
         QCOMPARE(rows.column(0).join(QString()), QStringLiteral("1234"));
         QCOMPARE(rows.list.GetRowStates(2), ROW_SELECTED | ROW_UNCHECKED | ROW_FOCUSED);
         QCOMPARE(rows.list.CountRows(ROW_SELECTED), 1);
-        QCOMPARE(rows.list.reportRow(2)->textColors[1], QColor(Qt::red));
+        QCOMPARE(rows.list.cellTextColor(2, 1), QColor(Qt::red));
 
         QCOMPARE(rows.list.MoveRow(2, -1), 0);
         QCOMPARE(rows.column(0).join(QString()), QStringLiteral("3124"));
-        QCOMPARE(*rows.list.rowData<int>(0), 3);
+        QCOMPARE(std::any_cast<int>(rows.model.row(0).userData), 3);
         QCOMPARE(rows.list.GetRowStates(0), ROW_SELECTED | ROW_UNCHECKED | ROW_FOCUSED);
-        QCOMPARE(rows.list.reportRow(0)->textColors[1], QColor(Qt::red));
+        QCOMPARE(rows.list.cellTextColor(0, 1), QColor(Qt::red));
         QCOMPARE(rows.list.MoveRow(0, std::numeric_limits<int>::max()), 3);
         QCOMPARE(rows.column(0).join(QString()), QStringLiteral("1243"));
         QCOMPARE(rows.list.FindNextRow(ROW_SELECTED | ROW_FOCUSED, -1), 3);
@@ -174,11 +178,11 @@ private slots:
         NumberedList rows;
         for (int number : {1, 2, 3})
             rows.add(QString::number(number), QString(), number);
-        rows.list.SetMarker([](const ReportRow& row) { return std::any_cast<int>(row.userData) == 3; });
+        rows.model.SetMarker([](const ReportRow& row) { return std::any_cast<int>(row.userData) == 3; });
         rows.list.setSortOrder({{1, 1}});
         rows.list.ColorizeRows(true);
         auto background = [&](int row, int column) {
-            return rows.list.reportRow(row)->backgroundColors[column].rgb() & 0xFFFFFF;
+            return rows.list.rowBackground(row, column).rgb() & 0xFFFFFF;
         };
         QCOMPARE(background(0, 0), 0xFFFFFFu);
         QCOMPARE(background(0, 1), 0xF7F8FDu);

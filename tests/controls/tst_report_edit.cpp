@@ -2,6 +2,7 @@
 // close it or move it between cells, the list operations that commit or discard a running edit, and the
 // window shortcuts that must not fire while a name is typed.
 #include "controls/report_list/report_ctrl.h"
+#include "controls/report_list/report_model.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ constexpr int kRows = 20;
 // A window holding a list of file rows ("a.mp3", "b.mp3", ...; a path; a right-aligned size) with
 // the Name column editable, and a second widget to take the focus.
 struct EditWindow {
+    ReportModel model;
     QMainWindow window;
     CReportCtrl* list = new CReportCtrl;
     QLineEdit* other = new QLineEdit;
@@ -31,14 +33,14 @@ struct EditWindow {
         layout->addWidget(list);
         layout->addWidget(other);
         window.setCentralWidget(central);
+        list->setModel(&model);
         list->InsertReportColumn(0, QStringLiteral("Name"), Qt::AlignLeft, 150);
         list->InsertReportColumn(1, QStringLiteral("Path"), Qt::AlignLeft, 150);
         list->InsertReportColumn(2, QStringLiteral("Size"), Qt::AlignRight, 80);
         for (int row = 0; row < kRows; ++row)
-            list->insertRowWithTexts(row,
-                                     {QStringLiteral("%1.mp3").arg(QChar(u'a' + row)),
-                                      QStringLiteral("/music/"), QStringLiteral("%1.5").arg(row)},
-                                     row);
+            model.insertRow(row, row,
+                            {QStringLiteral("%1.mp3").arg(QChar(u'a' + row)), QStringLiteral("/music/"),
+                             QStringLiteral("%1.5").arg(row)});
         list->SetEditable(true);
         list->AddEditableColumn(0);
         window.resize(600, 300);

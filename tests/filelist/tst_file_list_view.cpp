@@ -1,5 +1,5 @@
 // The file list window side: columns, numeric sorting of the file-list columns, totals and the status
-// texts, the unreadable rows, selection totals under the busy flags, and the stored column layout.
+// texts, the unreadable rows, selection totals under the busy state, and the stored column layout.
 #include "filelist/view/file_list_view.h"
 
 #include <QHeaderView>
@@ -122,9 +122,9 @@ private slots:
         QCOMPARE(list.panes[1], QStringLiteral("2 file(s) selected, 5.35 MB   00:01:15"));
         QVERIFY(list.tooltips[1].isEmpty());
 
-        BusyFlag = true;
+        list.view.setState(FileListState::Loading);
         list.view.SetRowStates(2, ROW_SELECTED);
-        BusyFlag = false;
+        list.view.setState(FileListState::Idle);
         QCOMPARE(list.panes[1], QStringLiteral("2 file(s) selected, 5.35 MB   00:01:15"));
 
         list.view.SetAllRowStates(ROW_ALL, ROW_UNSELECTED);
@@ -145,12 +145,12 @@ private slots:
         ListRowWriter writer(list.view, row);
         writer.setCellText(ColumnName, QStringLiteral("README"));
         writer.markUnreadable();
-        list.view.entry(row)->unreadable = 1;
+        list.view.entry(row)->unreadable = true;
         list.view.RefreshTotals();
         QCOMPARE(list.view.cellText(row, ColumnType), QStringLiteral("Unknown"));
-        QCOMPARE(list.view.reportRow(row)->textColors[ColumnType], QColor(Qt::red));
-        QCOMPARE(list.view.reportRow(row)->backgroundColors[ColumnArtist].rgb() & 0xFFFFFF, 0xFFE1F1u);
-        QCOMPARE(list.view.reportRow(0)->backgroundColors[ColumnArtist].rgb() & 0xFFFFFF, 0xFFFFFFu);
+        QCOMPARE(list.view.cellTextColor(row, ColumnType), QColor(Qt::red));
+        QCOMPARE(list.view.rowBackground(row, ColumnArtist).rgb() & 0xFFFFFF, 0xFFE1F1u);
+        QCOMPARE(list.view.rowBackground(0, ColumnArtist).rgb() & 0xFFFFFF, 0xFFFFFFu);
     }
 
     void storedLayoutRoundTripsAndMalformedValuesGiveDefaults() {

@@ -169,22 +169,22 @@ private slots:
         window.list.setSortOrder({{ColumnName, 0}});
 
         window.loader.start(FolderRequest(path(QStringLiteral("music"))), {true, true, false});
-        QVERIFY(BusyFlag);
+        QVERIFY(window.list.state() == FileListState::Loading);
         QVERIFY(idle.wait(10000));
         QCOMPARE(Names(window.list), (QStringList{QStringLiteral("d.ogg"), QStringLiteral("c.mp3"),
                                                   QStringLiteral("b.wav"), QStringLiteral("a.wav")}));
-        QVERIFY(!BusyFlag && !ListBusyFlag);
+        QVERIFY(window.list.state() == FileListState::Idle);
         QCOMPARE(window.list.totals().fileCount, 4);
         QVERIFY(panes[0].startsWith(QStringLiteral("4 file(s)")));
         QCOMPARE(panes[1], QStringLiteral(" No file selected"));
         QCOMPARE(tooltip1, QStringLiteral("No file selected"));
         QCOMPARE(window.list.headerImage(ColumnName), 2);
-        QVERIFY(!window.list.reportRow(0)->images.empty());
+        QVERIFY(!window.list.model()->data(window.list.model()->index(0, 0), Qt::DecorationRole).isNull());
         QVERIFY(window.list.updatesEnabled());
         QVERIFY(!window.processing.isVisible());
     }
 
-    void cancelKeepsTheRowsSoFarAndLeavesNoBusyFlag() {
+    void cancelKeepsTheRowsSoFarAndLeavesTheListIdle() {
         Window window(m_mpg123);
         QSignalSpy idle(&window.loader, &FileLoader::idle);
         window.loader.start(FolderRequest(path(QStringLiteral("many"))), {true, true, true});
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(window.list.rowCount() > 0);
         QVERIFY(window.list.rowCount() < 1500);
         QCOMPARE(window.list.totals().fileCount, window.list.rowCount());
-        QVERIFY(!BusyFlag && !ListBusyFlag);
+        QVERIFY(window.list.state() == FileListState::Idle);
     }
 
     void aSecondLoadReplacesTheFirst() {

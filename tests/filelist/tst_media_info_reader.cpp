@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(int(row.entry.tagTypes), bits);
         QCOMPARE(EntryTexts(row.entry), texts);
         QCOMPARE(CellTexts(row), texts);
-        QCOMPARE(row.entry.unreadable, 0);
+        QCOMPARE(row.entry.unreadable, false);
         QCOMPARE(row.messages, QStringList());
     }
 
@@ -398,7 +398,7 @@ private slots:
         QVERIFY(!path.isEmpty());
 
         const RecordingRow row = read(path);
-        QCOMPARE(row.entry.unreadable, 0);
+        QCOMPARE(row.entry.unreadable, false);
         QCOMPARE(row.cells[ColumnTag], kinds);
         QCOMPARE(int(row.entry.tagTypes), kinds.isEmpty() ? 0 : 0x10);
         QCOMPARE(EntryTexts(row.entry), texts);
@@ -436,7 +436,7 @@ private slots:
         QVERIFY(!path.isEmpty());
 
         const RecordingRow row = read(path);
-        QCOMPARE(row.entry.unreadable, 0);
+        QCOMPARE(row.entry.unreadable, false);
         QCOMPARE(row.cells[ColumnTag], QStringLiteral("WMA"));
         QCOMPARE(int(row.entry.tagTypes), 0x08);
         QCOMPARE(EntryTexts(row.entry), texts);
@@ -550,7 +550,7 @@ private slots:
 
         const RecordingRow row = read(path);
         QCOMPARE(row.messages, QStringList());
-        QCOMPARE(row.entry.unreadable, 0);
+        QCOMPARE(row.entry.unreadable, false);
         QCOMPARE(row.cells[ColumnType], QString()); // the file-system cells are not the reader's
         QCOMPARE(row.cells[ColumnDuration], duration);
         QCOMPARE(row.cells[ColumnFrequency], frequency);
@@ -611,7 +611,7 @@ private slots:
                  qPrintable(QString::number(info.frames)));
 
         const RecordingRow row = read(mp3);
-        QCOMPARE(row.entry.unreadable, 0);
+        QCOMPARE(row.entry.unreadable, false);
         QCOMPARE(row.entry.totalSamples, qint64(info.frames) * 2);
         QCOMPARE(row.cells[ColumnDuration], QStringLiteral("00:00:03"));
     }
@@ -689,7 +689,7 @@ private slots:
         QVERIFY(make(path));
 
         const RecordingRow row = read(path);
-        QCOMPARE(row.entry.unreadable, 1);
+        QCOMPARE(row.entry.unreadable, true);
         QCOMPARE(row.cells[ColumnType], QStringLiteral("Unknown"));
         QVERIFY(row.typeInRed);
         QCOMPARE(row.cells[ColumnDuration], QString());
@@ -725,7 +725,7 @@ private slots:
         QVERIFY(WriteText(bad, QByteArray()));
         const RecordingRow first = read(bad);
         const RecordingRow good = read(m_mp3);
-        QCOMPARE(good.entry.unreadable, 0);
+        QCOMPARE(good.entry.unreadable, false);
         QCOMPARE(good.entry.totalSamples, qint64(88200));
         const RecordingRow again = read(bad);
         QCOMPARE(again.messages, first.messages);
@@ -764,14 +764,14 @@ private slots:
         RecordingRow mp3;
         mp3.entry.format = 2;
         ReadMediaInfo(mp3.entry, mp3, m_mp3, MediaReaderHandles{});
-        QCOMPARE(mp3.entry.unreadable, 1);
+        QCOMPARE(mp3.entry.unreadable, true);
         QCOMPARE(mp3.messages.size(), 1);
         QVERIFY2(!mp3.messages[0].contains(QLatin1String("No error")), qPrintable(mp3.messages[0]));
 
         RecordingRow wma;
         wma.entry.format = 3;
         ReadMediaInfo(wma.entry, wma, m_wma1, MediaReaderHandles{});
-        QCOMPARE(wma.entry.unreadable, 1);
+        QCOMPARE(wma.entry.unreadable, true);
         QCOMPARE(wma.messages, QStringList());
     }
 

@@ -1,4 +1,4 @@
-#include "controls/report_list/sort_order.h"
+#include "filelist/sort_order.h"
 
 #include <QtEndian>
 #include <algorithm>

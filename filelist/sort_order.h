@@ -1,12 +1,19 @@
-// The report list's sort order (at most six keys, primary first), the header-click rule that changes
-// it, and the stored forms of the sort order and of the column layout.
+// The list's sort order (at most six keys, primary first), the header-click rule that changes it, and
+// the stored forms of the sort order and of the column layout.
 #pragma once
 
-#include "controls/report_list/report_types.h"
-
 #include <QByteArray>
+#include <cstdint>
 #include <optional>
 #include <vector>
+
+// One sort key; also its stored form, 8 bytes.
+struct ColumnSortInfo {
+    int32_t column = 0;
+    int32_t ascending = 1; // 1 ascending, 0 descending
+
+    bool operator==(const ColumnSortInfo&) const = default;
+};
 
 using SortOrder = std::vector<ColumnSortInfo>;
 
