@@ -11,9 +11,9 @@
 #include "app/main_window.h"
 #include "controls/folder_tree/file_tree_ctrl.h"
 #include "controls/window_layout/splitter.h"
-#include "engine/audio_format.h"
 #include "engine/program_folder.h"
 #include "filelist/view/file_list_view.h"
+#include "settings/view/formats/format_views.h"
 #include "settings/view/options_dialog.h"
 
 #include <QAction>
@@ -115,12 +115,9 @@ void CKESTODlg::connectCommands() {
                 conversions->ConvertFiles(true);
         },
         Qt::QueuedConnection);
-    const std::pair<CommandId, int> formats[] = {{ID_FORMAT_MP3, AudioFormat::Mp3},
-                                                 {ID_FORMAT_OGG, AudioFormat::Ogg},
-                                                 {ID_FORMAT_WAV, AudioFormat::Wav},
-                                                 {ID_FORMAT_WMA, AudioFormat::Wma}};
-    for (const auto& [id, format] : formats)
-        wire(id, [conversions, format = format] { conversions->SetOutputFormat(format); });
+    for (const FormatView& view : FormatViews())
+        wire(CommandId(view.commandId),
+             [conversions, format = view.code] { conversions->SetOutputFormat(format); });
     connect(conversions, &ConversionCommands::outputFormatChanged, this, &CKESTODlg::UpdateFormatSummary);
 
     wire(ID_FORMAT, [this] { showFormatMenu(); });

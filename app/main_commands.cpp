@@ -1,5 +1,8 @@
 #include "app/main_commands.h"
 
+#include "engine/formats/format_table.h"
+#include "settings/view/formats/format_views.h"
+
 #include <QAction>
 #include <QWidget>
 
@@ -46,10 +49,6 @@ const CommandText kCommands[] = {
     {ID_CONVERT_SELECTED, "Convert Selected", Qt::SHIFT | Qt::Key_F3, "Convert the selected files"},
     {ID_OPTIONS, "Options", Qt::CTRL | Qt::Key_O, "Open the option dialog"},
     {ID_FORMAT, "Format", {}, "Quickly set the output format"},
-    {ID_FORMAT_MP3, "MP3", {}, ""},
-    {ID_FORMAT_OGG, "OGG", {}, ""},
-    {ID_FORMAT_WAV, "WAV", {}, ""},
-    {ID_FORMAT_WMA, "WMA", {}, ""},
     {ID_HELP_CONTENT, "Help Content", Qt::Key_F1, "Launch the help of Sonavert"},
     {ID_DOWNLOAD, "Download", {}, "Download the latest version of Sonavert"},
     {ID_EMAIL_SUPPORT, "Email Support", {}, "Write to the technical support of Sonavert"},
@@ -78,6 +77,14 @@ MainCommands::MainCommands(QWidget* window) : QObject(window) {
         action->setEnabled(false);
         window->addAction(action);
         m_actions.insert(command.id, action);
+    }
+    // The format menu's items, named as the format table names them.
+    for (const FormatView& view : FormatViews()) {
+        auto* action = new QAction(QString::fromLatin1(FindAudioFormat(view.code)->menuText), window);
+        action->setToolTip(QString());
+        action->setEnabled(false);
+        window->addAction(action);
+        m_actions.insert(CommandId(view.commandId), action);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "app/main_menus.h"
 
 #include "app/main_commands.h"
-#include "engine/audio_format.h"
+#include "settings/view/formats/format_views.h"
 
 #include <QAction>
 #include <QMenu>
@@ -73,17 +73,10 @@ QMenu* CreateTreeContextMenu(MainCommands& commands, QWidget* parent) {
 
 QMenu* CreateFormatMenu(MainCommands& commands, int outputFormat, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    const struct {
-        CommandId id;
-        int format;
-    } items[] = {{ID_FORMAT_MP3, AudioFormat::Mp3},
-                 {ID_FORMAT_OGG, AudioFormat::Ogg},
-                 {ID_FORMAT_WAV, AudioFormat::Wav},
-                 {ID_FORMAT_WMA, AudioFormat::Wma}};
-    for (const auto& item : items) {
-        QAction* action = commands.action(item.id);
+    for (const FormatView& view : FormatViews()) {
+        QAction* action = commands.action(CommandId(view.commandId));
         action->setCheckable(true);
-        action->setChecked(item.format == outputFormat);
+        action->setChecked(view.code == outputFormat);
         menu->addAction(action);
     }
     return menu;

@@ -1,6 +1,7 @@
 #include "app/main_toolbar.h"
 
 #include "app/main_commands.h"
+#include "settings/view/formats/format_views.h"
 
 #include <QAction>
 
@@ -40,7 +41,10 @@ MainToolBar::MainToolBar(MainCommands& commands, QWidget* parent)
 }
 
 void MainToolBar::setFormatImage(int outputFormat) {
-    static const char* const names[] = {"format-mp3", "format-wav", "format-mp3", "format-wma", "format-ogg"};
-    m_formatImage = QString::fromLatin1(names[outputFormat >= 1 && outputFormat <= 4 ? outputFormat : 2]);
+    // A code without a format shows the built-in format's image.
+    const FormatView* view = FindFormatView(outputFormat);
+    if (!view)
+        view = FindFormatView(OutputSettings{}.outputFormat);
+    m_formatImage = QString::fromLatin1(view->icon);
     m_commands.action(ID_FORMAT)->setIcon(Icon(m_formatImage));
 }

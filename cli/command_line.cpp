@@ -2,6 +2,7 @@
 
 #include "batch/batch_runner.h"
 #include "engine/audio_format.h"
+#include "engine/formats/format_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +21,8 @@ const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("re
                             QStringLiteral("help"),           QStringLiteral("version")};
 
 QString FormatName(int32_t format) {
-    return AudioFormat::OutputExtension(format).toUpper();
+    const AudioFormatEntry* entry = FindAudioFormat(format);
+    return entry ? QString::fromLatin1(entry->cliName) : QString();
 }
 
 std::optional<int> ParseInteger(const QString& text) {
@@ -161,13 +163,13 @@ private:
     }
 
     void applyFormat(const QString& value) {
-        static const QStringList names = {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("wma"),
-                                          QStringLiteral("ogg")};
-        const qsizetype index = names.indexOf(value.toLower());
-        if (index < 0)
-            fail(QStringLiteral("--format must be wav, mp3, ogg or wma, not \"%1\"").arg(value));
-        else
-            output().outputFormat = static_cast<int32_t>(index + 1);
+        for (const AudioFormatEntry& format : AudioFormats()) {
+            if (value.compare(QLatin1String(format.cliName), Qt::CaseInsensitive) == 0) {
+                output().outputFormat = format.code;
+                return;
+            }
+        }
+        fail(QStringLiteral("--format must be wav, mp3, ogg or wma, not \"%1\"").arg(value));
     }
 
     void applyOutputFolder(const QString& value) {

@@ -1,24 +1,16 @@
 #include "engine/audio_format.h"
 
+#include "engine/formats/format_table.h"
+
 namespace AudioFormat {
 
 bool isKnown(int32_t code) {
-    return code >= Wav && code <= Ogg;
+    return FindAudioFormat(code) != nullptr;
 }
 
 QString OutputExtension(int32_t code) {
-    switch (code) {
-    case Wav:
-        return QStringLiteral("wav");
-    case Mp3:
-        return QStringLiteral("mp3");
-    case Wma:
-        return QStringLiteral("wma");
-    case Ogg:
-        return QStringLiteral("ogg");
-    default:
-        return {};
-    }
+    const AudioFormatEntry* format = FindAudioFormat(code);
+    return format ? QString::fromLatin1(format->extension) : QString();
 }
 
 } // namespace AudioFormat

@@ -9,7 +9,7 @@ namespace AudioFormat {
 enum : int32_t { Wav = 1, Mp3 = 2, Wma = 3, Ogg = 4 };
 
 bool isKnown(int32_t code);
-// "wav", "mp3", "wma" or "ogg"; empty for any other code.
+// The format's output extension ("wav", "mp3", "wma", "ogg"); empty for any other code.
 QString OutputExtension(int32_t code);
 } // namespace AudioFormat
 

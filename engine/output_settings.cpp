@@ -1,5 +1,7 @@
 #include "engine/output_settings.h"
 
+#include "engine/formats/format_table.h"
+
 #include <algorithm>
 
 uint32_t AutomaticSampleRate(uint32_t sourceRate) {
@@ -9,8 +11,6 @@ uint32_t AutomaticSampleRate(uint32_t sourceRate) {
     }
     return SampleRateTable.back();
 }
-
-namespace {
 
 int32_t RateFromIndex(int32_t index, uint32_t sourceRate) {
     if (index != 0)
@@ -22,35 +22,11 @@ int32_t AutomaticChannels(uint32_t sourceChannels) {
     return static_cast<int32_t>(std::min<uint32_t>(sourceChannels, 2));
 }
 
-} // namespace
-
 void DeriveTaskOutput(CConversionTask& task, const OutputSettings& settings, uint64_t sourceTotalSamples) {
     task.outputFormat = settings.outputFormat;
-    switch (task.outputFormat) {
-    case AudioFormat::Wav:
-        task.outputChannels =
-            settings.wavChannels != 0 ? settings.wavChannels : AutomaticChannels(task.sourceChannels);
-        task.outputSampleRate = RateFromIndex(settings.wavRateIndex, task.sourceSampleRate);
-        break;
-    case AudioFormat::Mp3:
-        task.outputChannels = settings.mp3ChannelMode == 0   ? AutomaticChannels(task.sourceChannels)
-                              : settings.mp3ChannelMode == 1 ? 1
-                                                             : 2;
-        task.outputSampleRate = RateFromIndex(settings.mp3RateIndex, task.sourceSampleRate);
-        break;
-    case AudioFormat::Wma:
-        // WMA output is never resampled or remixed: the component encodes at the source's format.
-        task.outputChannels = static_cast<int32_t>(task.sourceChannels);
-        task.outputSampleRate = static_cast<int32_t>(task.sourceSampleRate);
-        break;
-    case AudioFormat::Ogg:
-        task.outputChannels =
-            settings.oggChannels != 0 ? settings.oggChannels : AutomaticChannels(task.sourceChannels);
-        task.outputSampleRate = RateFromIndex(settings.oggRateIndex, task.sourceSampleRate);
-        break;
-    default:
-        break; // rate and channels keep their previous values
-    }
+    // A code without a format leaves rate and channels at their previous values.
+    if (const AudioFormatEntry* format = FindAudioFormat(task.outputFormat))
+        format->shapeOutput(task, settings);
 
     const auto outRate = static_cast<uint32_t>(task.outputSampleRate);
     const auto outChannels = static_cast<uint32_t>(task.outputChannels);

@@ -30,6 +30,10 @@ inline constexpr std::array<uint32_t, 17> BitrateTable = {8,  16,  24,  32,  40,
 
 // The first table rate at or above the source rate; 48000 above that.
 uint32_t AutomaticSampleRate(uint32_t sourceRate);
+// The rate at a SampleRateTable index; index 0 picks AutomaticSampleRate.
+int32_t RateFromIndex(int32_t index, uint32_t sourceRate);
+// The source's channel count, at most stereo.
+int32_t AutomaticChannels(uint32_t sourceChannels);
 
 // Fills outputFormat, outputSampleRate, outputChannels, sampleRatio, totalOutputSamples and
 // needsResampling of a task whose source fields are set. Table indexes must be in range: the settings

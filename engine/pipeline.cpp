@@ -1,6 +1,6 @@
 #include "engine/pipeline.h"
 
-#include "engine/codec_table.h"
+#include "engine/formats/format_table.h"
 #include "engine/resample_stage.h"
 #include "engine/source_file.h"
 #include "engine/tag_writers.h"

@@ -1,14 +1,8 @@
 #include "engine/tag_writers.h"
 
+#include "engine/formats/format_table.h"
+
 int WriteOutputTags(TaskRun& run) {
-    switch (run.task.outputFormat) {
-    case AudioFormat::Mp3:
-        return WriteMpegTags(run);
-    case AudioFormat::Wma:
-        return WriteAsfTags(run);
-    case AudioFormat::Ogg:
-        return WriteVorbisTags(run);
-    default:
-        return 1; // WAV carries no tags of ours
-    }
+    const AudioFormatEntry* format = FindAudioFormat(run.task.outputFormat);
+    return format && format->writeTags ? format->writeTags(run) : 1;
 }

@@ -1,25 +1,12 @@
 #include "filelist/file_entries.h"
 
-#include "engine/audio_format.h"
+#include "engine/formats/format_table.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <array>
 
 namespace {
-
-struct ExtensionFormat {
-    const char16_t* extension;
-    int format;
-    int filterBit;
-};
-// The order in which a folder's files arrive: WAV, MP3, WMA, OGG.
-constexpr std::array<ExtensionFormat, 4> ExtensionFormatMap = {{
-    {u"WAV", AudioFormat::Wav, 1},
-    {u"MP3", AudioFormat::Mp3, 2},
-    {u"WMA", AudioFormat::Wma, 4},
-    {u"OGG", AudioFormat::Ogg, 8},
-}};
 
 void ScanFolderFiles(const QDir& dir, const QStringList& extensions,
                      const std::function<void(const QFileInfo&)>& addFile,
@@ -54,19 +41,16 @@ QString ExtensionText(const QString& name) {
 }
 
 int FormatOfExtension(const QString& name) {
-    const QString extension = ExtensionText(name);
-    for (const ExtensionFormat& entry : ExtensionFormatMap) {
-        if (extension == QStringView(entry.extension))
-            return entry.format;
-    }
-    return 0;
+    const AudioFormatEntry* format = FormatOfFileName(name);
+    return format ? format->code : 0;
 }
 
 QStringList FilterExtensions(int extensionFilter) {
+    // A folder's files arrive in the table's order.
     QStringList extensions;
-    for (const ExtensionFormat& entry : ExtensionFormatMap) {
-        if (extensionFilter & entry.filterBit)
-            extensions.append(QString::fromUtf16(entry.extension));
+    for (const AudioFormatEntry& format : AudioFormats()) {
+        if (extensionFilter & format.filterBit)
+            extensions.append(QString::fromLatin1(format.extension).toUpper());
     }
     return extensions;
 }

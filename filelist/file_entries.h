@@ -16,13 +16,13 @@
 QString SameFileKey(const QString& path);
 
 // The AudioFormat code of a file name's extension (the text after its last dot, or the whole name),
-// compared in upper case; 0 when it is none of "WAV", "MP3", "WMA", "OGG".
+// compared in upper case; 0 when no format has that extension.
 int FormatOfExtension(const QString& name);
 // The upper-case extension text that the Type cell shows.
 QString ExtensionText(const QString& name);
 
-// The enabled source extensions of a file-type filter (bits 1 WAV, 2 MP3, 4 WMA, 8 OGG), in the order
-// "WAV", "MP3", "WMA", "OGG".
+// The enabled source extensions of a file-type filter (each format's bit: 1 WAV, 2 MP3, 4 WMA, 8 OGG),
+// upper case, in the format table's order: "WAV", "MP3", "WMA", "OGG".
 QStringList FilterExtensions(int extensionFilter);
 
 // The Name, Path (folder with a trailing separator), Type, Size(MB) and Last Modified cells, and the

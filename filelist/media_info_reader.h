@@ -1,24 +1,12 @@
-// The media information reader: tag kinds, tag texts and stream properties of one file, written into
-// its row's MediaEntry and cells.
+// The media information reader: the format's properties reader finds the tag kinds, tag texts and
+// stream properties of one file, and this makes them its row's MediaEntry and cells.
 #pragma once
 
-#include "engine/wma_components.h"
+#include "engine/media_properties.h"
+#include "engine/tag_fields.h"
 #include "filelist/media_row.h"
 
 #include <QString>
-
-struct mpg123_handle_struct;
-
-namespace TagLib {
-class String;
-}
-
-// The library handles a reader borrows; they belong to whoever started the engine. Used by one
-// loading thread at a time, never while a conversion uses the WMA reading instance.
-struct MediaReaderHandles {
-    mpg123_handle_struct* mpg123 = nullptr; // the information handle; null when mpg123 did not start
-    WmaInstance wmaReader;                  // null when the component is missing
-};
 
 // Fills the entry and every output cell except Bitrate. The caller has set `entry.format` and the
 // file-system cells. The caller adds `entry.duration` (what was actually read) to its total. A file
@@ -34,10 +22,8 @@ void ReadBitrate(MediaEntry& entry, MediaRowWriter& row, const QString& path, in
 
 // Sets trackNumber and trackTotal from the entry's track text (low 8 bits of each value).
 void ParseTrackText(MediaEntry& entry);
-// The program's text of a tag value: Latin-1-only strings are read as Windows-1252 bytes (the code
-// page of 8-bit tag texts in practice, whatever the locale), anything wider as the Unicode it is.
-// Thread-safe: no process-wide TagLib string handler is involved.
-QString TagTextToWide(const TagLib::String& text);
+// The Tag cell: the kinds of tags a reader found, e.g. "ID3v2.3  APEv2  ID3v1".
+QString TagKindsText(const MediaProperties& read);
 
 // Display texts of the property cells.
 QString DurationText(double seconds); // empty below one second

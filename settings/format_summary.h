@@ -1,22 +1,18 @@
 // FormatSummary: the one-line description of the output settings shown in the status bar.
 #pragma once
 
+#include "engine/formats/wma/wma_format.h"
 #include "engine/wma_components.h"
 #include "settings/settings_store.h"
 
 #include <QString>
 
-// The line for the current output format, e.g. "MP3:  CBR 128 kbps; Automatic Frequency; Automatic
-// Channel;". Values outside their ranges are described as the store would load them (as the key's
-// default), so no table is indexed past its end.
+// The line for the current output format, as the format table's entry words it, e.g. "MP3:  CBR 128 kbps;
+// Automatic Frequency; Automatic Channel;". Values outside their ranges are described as the store would load
+// them (as the key's default), so no table is indexed past its end.
 //
 // The WMA line asks `wmaWriter` (the writing instance) for the profile's description: "WMA:  " and the
 // description. Without a writer, or when it refuses the profile, the line reads "WMA:  Profile 47"
 // with the profile number. The writing instance serves the encoder thread during a batch, so call this
 // only while no batch runs (the options and quick-format commands are not available then).
 QString FormatSummary(const OutputSettings& settings, const WmaInstance& wmaWriter);
-
-// The writer's text for profile number `profile` (" WMA 9.2  128kbps; 44100 Hz; Stereo; CBR;"); empty
-// when there is no writer or it refuses the profile. Selects the profile on the writer, so the same
-// rule holds: only while no batch runs.
-QString WmaProfileDescription(const WmaInstance& writer, int32_t profile);

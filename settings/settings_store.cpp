@@ -1,11 +1,14 @@
 #include "settings/settings_store.h"
 
+#include "engine/formats/format_table.h"
 #include "platform/private_profile/private_profile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -16,40 +19,39 @@ struct NumberKey {
     bool sixteenBit;
     int32_t lowest;
     int32_t highest;
-    int32_t& (*field)(ConverterSettings&);
+    std::function<int32_t&(ConverterSettings&)> field;
 };
 
-// In the order the file is read and written. The folders follow the OUTPUT numbers.
-const NumberKey kNumberKeys[] = {
-    {QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, 1, 4,
-     [](ConverterSettings& s) -> int32_t& { return s.output.outputFormat; }},
-    {QLatin1String("OUTPUT"), QLatin1String("SameAsSrc"), false, 0, 1,
-     [](ConverterSettings& s) -> int32_t& { return s.sameAsSource; }},
-    {QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0, 15,
-     [](ConverterSettings& s) -> int32_t& { return s.ExtensionFilter; }},
-    {QLatin1String("WAV"), QLatin1String("SubFormat"), true, 0, 1,
-     [](ConverterSettings& s) -> int32_t& { return s.output.wavSubFormat; }},
-    {QLatin1String("WAV"), QLatin1String("Freq"), true, 0, 9,
-     [](ConverterSettings& s) -> int32_t& { return s.output.wavRateIndex; }},
-    {QLatin1String("WAV"), QLatin1String("Channel"), false, 0, 2,
-     [](ConverterSettings& s) -> int32_t& { return s.output.wavChannels; }},
-    {QLatin1String("MP3"), QLatin1String("LameBits"), true, 0, 16,
-     [](ConverterSettings& s) -> int32_t& { return s.output.mp3BitrateIndex; }},
-    {QLatin1String("MP3"), QLatin1String("LameChannel"), true, 0, 4,
-     [](ConverterSettings& s) -> int32_t& { return s.output.mp3ChannelMode; }},
-    {QLatin1String("MP3"), QLatin1String("Freq"), true, 0, 9,
-     [](ConverterSettings& s) -> int32_t& { return s.output.mp3RateIndex; }},
-    {QLatin1String("WMA"), QLatin1String("Profile"), true, 12, 55,
-     [](ConverterSettings& s) -> int32_t& { return s.output.wmaProfileIndex; }},
-    {QLatin1String("OGG"), QLatin1String("Channel"), false, 0, 2,
-     [](ConverterSettings& s) -> int32_t& { return s.output.oggChannels; }},
-    {QLatin1String("OGG"), QLatin1String("Freq"), true, 0, 9,
-     [](ConverterSettings& s) -> int32_t& { return s.output.oggRateIndex; }},
-    {QLatin1String("OGG"), QLatin1String("QualityCompression"), true, -1, 10,
-     [](ConverterSettings& s) -> int32_t& { return s.output.oggQuality; }},
-    {QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
-     [](ConverterSettings& s) -> int32_t& { return s.jobs; }},
-};
+// In the order the file is read and written: the OUTPUT numbers, each format's section in the format
+// table's order, then the number of jobs. The folders follow the OUTPUT numbers.
+const std::vector<NumberKey>& NumberKeys() {
+    static const std::vector<NumberKey> keys = [] {
+        const std::span<const AudioFormatEntry> formats = AudioFormats();
+        int32_t allFilterBits = 0;
+        for (const AudioFormatEntry& format : formats)
+            allFilterBits |= format.filterBit;
+        std::vector<NumberKey> list = {
+            {QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, formats.front().code,
+             formats.back().code, [](ConverterSettings& s) -> int32_t& { return s.output.outputFormat; }},
+            {QLatin1String("OUTPUT"), QLatin1String("SameAsSrc"), false, 0, 1,
+             [](ConverterSettings& s) -> int32_t& { return s.sameAsSource; }},
+            {QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0, allFilterBits,
+             [](ConverterSettings& s) -> int32_t& { return s.ExtensionFilter; }},
+        };
+        for (const AudioFormatEntry& format : formats) {
+            for (const FormatSettingKey& key : format.settingKeys) {
+                const auto field = key.field;
+                list.push_back({QLatin1String(key.section), QLatin1String(key.key), key.sixteenBit,
+                                key.lowest, key.highest,
+                                [field](ConverterSettings& s) -> int32_t& { return s.output.*field; }});
+            }
+        }
+        list.push_back({QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
+                        [](ConverterSettings& s) -> int32_t& { return s.jobs; }});
+        return list;
+    }();
+    return keys;
+}
 constexpr size_t kOutputNumbers = 3;
 
 const QLatin1String kOutputSection("OUTPUT");
@@ -87,7 +89,7 @@ QString DefaultOutputFolder() {
 
 void ValidateSettings(ConverterSettings& settings) {
     ConverterSettings builtIn;
-    for (const NumberKey& key : kNumberKeys) {
+    for (const NumberKey& key : NumberKeys()) {
         int32_t& value = key.field(settings);
         if (value < key.lowest || value > key.highest)
             value = key.field(builtIn);
@@ -109,7 +111,7 @@ bool LoadSettings(ConverterSettings& settings, const QString& path, const Settin
     const bool readable = profile.load(path);
 
     ConverterSettings builtIn;
-    for (const NumberKey& key : kNumberKeys) {
+    for (const NumberKey& key : NumberKeys()) {
         int32_t value = profile.readInt(key.section, key.key, key.field(builtIn));
         if (key.sixteenBit)
             value = int16_t(value);
@@ -143,11 +145,11 @@ bool SaveSettings(const ConverterSettings& settings, const QString& path, const 
                 profile.writeString(key.section, key.key, QString::asprintf("%d", key.field(values)));
         };
         for (size_t i = 0; i < kOutputNumbers; ++i)
-            writeNumber(kNumberKeys[i]);
+            writeNumber(NumberKeys()[i]);
         allWritten &= profile.writeString(kOutputSection, kOutputFolderKey, settings.OutputFolder);
         allWritten &= profile.writeString(kOutputSection, kLastFolderKey, settings.LastFolder);
-        for (size_t i = kOutputNumbers; i < std::size(kNumberKeys); ++i)
-            writeNumber(kNumberKeys[i]);
+        for (size_t i = kOutputNumbers; i < std::size(NumberKeys()); ++i)
+            writeNumber(NumberKeys()[i]);
         saved = profile.save(path) && allWritten;
     }
     if (!saved)

@@ -2,8 +2,10 @@
 
 #include "controls/folder_tree/folder_dialog.h"
 #include "controls/text/message_box.h"
-#include "engine/audio_format.h"
+#include "engine/formats/format_table.h"
 #include "settings/format_summary.h"
+#include "settings/view/formats/format_views.h"
+#include "settings/view/formats/options_page_rows.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -23,78 +25,8 @@
 
 namespace {
 
-// The format list's positions, in the order the list shows them.
-constexpr int kMp3Position = 0;
-constexpr int kOggPosition = 1;
-constexpr int kWavPosition = 2;
-constexpr int kWmaPosition = 3;
-constexpr int kFormatAtPosition[] = {AudioFormat::Mp3, AudioFormat::Ogg, AudioFormat::Wav, AudioFormat::Wma};
-
-// The drop-down widths: the presets are longer than the list itself.
-constexpr int kPresetDropDownWidth = 360;
-constexpr int kDropDownWidth = 256;
-
 constexpr int kMostJobs = 16;
 constexpr int kListCharacters = 50;
-
-// ExtensionFilter bits.
-constexpr int32_t kWavBit = 1;
-constexpr int32_t kMp3Bit = 2;
-constexpr int32_t kWmaBit = 4;
-constexpr int32_t kOggBit = 8;
-
-// Position n is SampleRateTable[n].
-QStringList FrequencyTexts() {
-    return {QStringLiteral(" Automatic (Fastest & Optimal Way, Recommended)"),
-            QStringLiteral("   8000 Hertz"),
-            QStringLiteral(" 11025 Hertz"),
-            QStringLiteral(" 12000 Hertz"),
-            QStringLiteral(" 16000 Hertz"),
-            QStringLiteral(" 22050 Hertz"),
-            QStringLiteral(" 24000 Hertz"),
-            QStringLiteral(" 32000 Hertz"),
-            QStringLiteral(" 44100 Hertz"),
-            QStringLiteral(" 48000 Hertz")};
-}
-
-// Position n is the stored channel value; MP3 adds its two stereo modes.
-QStringList ChannelTexts(bool mp3) {
-    QStringList texts{QStringLiteral(" Automatic (Fastest & Optimal Way, Recommended)"),
-                      QStringLiteral(" Mono"), QStringLiteral(" Stereo")};
-    if (mp3)
-        texts << QStringLiteral(" Joint Stereo") << QStringLiteral(" Dual Channel");
-    return texts;
-}
-
-// Position n is BitrateTable[n].
-QStringList BitrateTexts() {
-    QStringList texts;
-    for (const uint32_t kbps : BitrateTable)
-        texts << QString::asprintf(" %3u kbits per second", kbps);
-    return texts;
-}
-
-// Position n is Vorbis quality n - 1 tenths. The entries with an odd tenth carry a tab after "Quality",
-// as they always have.
-QStringList QualityTexts() {
-    return {QStringLiteral(" Quality -0.1;  Estimated Bitrate:    48kbps"),
-            QStringLiteral(" Quality  0.0;  Estimated Bitrate:    64kbps"),
-            QStringLiteral(" Quality\t  0.1;  Estimated Bitrate:    80kbps"),
-            QStringLiteral(" Quality  0.2;  Estimated Bitrate:    96kbps"),
-            QStringLiteral(" Quality\t  0.3;  Estimated Bitrate:   112kbps"),
-            QStringLiteral(" Quality  0.4;  Estimated Bitrate:   128kbps"),
-            QStringLiteral(" Quality\t  0.5;  Estimated Bitrate:   160kbps"),
-            QStringLiteral(" Quality  0.6;  Estimated Bitrate:   192kbps"),
-            QStringLiteral(" Quality\t  0.7;  Estimated Bitrate:   224kbps"),
-            QStringLiteral(" Quality  0.8;  Estimated Bitrate:   256kbps"),
-            QStringLiteral(" Quality\t  0.9;  Estimated Bitrate:   350kbps"),
-            QStringLiteral(" Quality  1.0;  Estimated Bitrate:   500kbps")};
-}
-
-// Position n is wavSubFormat n.
-QStringList CodecTexts() {
-    return {QStringLiteral(" Unsigned 8 bit PCM"), QStringLiteral(" Signed 16 bit PCM")};
-}
 
 // What each WMA profile produces, for the built-in preset texts.
 struct WmaPreset {
@@ -117,14 +49,13 @@ constexpr WmaPreset kWmaPresets[COption::WmaProfileCount] = {
     {192, 44100, 2, false}, {192, 48000, 2, false}, {256, 44100, 2, false}, {320, 44100, 2, false},
 };
 
-void SelectIn(QComboBox* list, int position) {
-    list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
-}
-
 } // namespace
 
 COption::COption(ConverterSettings& settings, WmaProfileDescriber describeProfile, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_describeProfile(std::move(describeProfile)) {
+    const OptionsPageContext context{[this] { return wmaPresets(); }};
+    for (const FormatView& view : FormatViews())
+        m_pages.push_back(view.createPage(context));
     buildControls();
     OnInitDialog();
 }
@@ -149,16 +80,18 @@ void COption::buildControls() {
 
     auto* filterGroup = new QGroupBox(QStringLiteral("File Type Filter"), this);
     auto* filterRow = new QHBoxLayout(filterGroup);
-    const auto addBox = [&](const char* name, const QString& text) {
+    const auto addBox = [&](const QByteArray& name, const QString& text) {
         auto* box = new QCheckBox(text, filterGroup);
         box->setObjectName(QLatin1String(name));
         filterRow->addWidget(box);
         return box;
     };
-    m_mp3Box = addBox("mp3Box", QStringLiteral("*.mp3"));
-    m_oggBox = addBox("oggBox", QStringLiteral("*.ogg"));
-    m_wavBox = addBox("wavBox", QStringLiteral("*.wav"));
-    m_wmaBox = addBox("wmaBox", QStringLiteral("*.wma"));
+    for (const FormatView& view : FormatViews()) {
+        const AudioFormatEntry* format = FindAudioFormat(view.code);
+        const QByteArray extension(format->extension);
+        m_filterBoxes.push_back(
+            {addBox(extension + "Box", QStringLiteral("*.") + QLatin1String(extension)), format->filterBit});
+    }
     filterRow->addStretch();
 
     auto* folderGroup = new QGroupBox(QStringLiteral("Output Folder"), this);
@@ -214,9 +147,8 @@ void COption::buildControls() {
         return label;
     };
     m_formatList = addList("formatList");
-    m_formatList->addItems(
-        {QStringLiteral(" MP3  (MPEG-1 Audio Layer 3)"), QStringLiteral(" OGG    (Ogg Vorbis)"),
-         QStringLiteral(" WAV    (Waveform Audio)"), QStringLiteral(" WMA    (Windows Media Audio)")});
+    for (const FormatView& view : FormatViews())
+        m_formatList->addItem(QString::fromLatin1(view.listText));
     addRow(addLabel("formatLabel", QStringLiteral("Audio Format:")), m_formatList);
     m_frequencyLabel = addLabel("frequencyLabel", QStringLiteral("Sampling Frequency:"));
     m_frequencyList = addList("frequencyList");
@@ -268,10 +200,8 @@ void COption::buildControls() {
 
 void COption::OnInitDialog() {
     const int32_t filter = m_settings.ExtensionFilter;
-    m_wavBox->setChecked(filter & kWavBit);
-    m_mp3Box->setChecked(filter & kMp3Bit);
-    m_wmaBox->setChecked(filter & kWmaBit);
-    m_oggBox->setChecked(filter & kOggBit);
+    for (const auto& [box, bit] : m_filterBoxes)
+        box->setChecked(filter & bit);
 
     const bool sameAsSource = m_settings.sameAsSource == 1;
     (sameAsSource ? m_sameAsSource : m_saveFilesTo)->setChecked(true);
@@ -279,8 +209,9 @@ void COption::OnInitDialog() {
     m_folderEdit->setText(QDir::toNativeSeparators(m_settings.OutputFolder));
 
     int position = -1;
-    for (int i = 0; i < int(std::size(kFormatAtPosition)); ++i) {
-        if (kFormatAtPosition[i] == m_settings.output.outputFormat)
+    const std::span<const FormatView> views = FormatViews();
+    for (int i = 0; i < int(views.size()); ++i) {
+        if (views[size_t(i)].code == m_settings.output.outputFormat)
             position = i;
     }
     {
@@ -296,58 +227,19 @@ void COption::OnInitDialog() {
 // Fills the encoder lists with the stored settings of the format now selected, so switching formats
 // shows what that format would use, not the choices made for another.
 void COption::fillEncoderLists() {
-    const int format = m_formatList->currentIndex();
-    const OutputSettings& output = m_settings.output;
+    const int position = m_formatList->currentIndex();
     m_frequencyList->clear();
     m_channelList->clear();
     m_thirdList->clear();
+    if (position >= 0 && position < int(m_pages.size()))
+        m_pages[size_t(position)]->fill(encoderRows(), m_settings.output);
+    else
+        ShowRateRows(encoderRows(), false); // no format selected: the rows wait empty
+}
 
-    const bool wma = format == kWmaPosition;
-    m_channelLabel->setVisible(!wma);
-    m_channelList->setVisible(!wma);
-    m_thirdLabel->setVisible(!wma);
-    m_thirdList->setVisible(!wma);
-    m_note->setVisible(format == kMp3Position || format == kOggPosition);
-
-    if (wma) {
-        m_frequencyList->view()->setMinimumWidth(kPresetDropDownWidth);
-        m_frequencyLabel->setText(QStringLiteral("Preset:"));
-        m_frequencyList->addItems(wmaPresets());
-        SelectIn(m_frequencyList, output.wmaProfileIndex - FirstWmaProfile);
-        return;
-    }
-    m_frequencyList->view()->setMinimumWidth(kDropDownWidth);
-    m_frequencyLabel->setText(QStringLiteral("Sampling Frequency:"));
-    m_channelLabel->setText(QStringLiteral("Channel Mode:"));
-    m_frequencyList->addItems(FrequencyTexts());
-    switch (format) {
-    case kMp3Position:
-        m_thirdLabel->setText(QStringLiteral("Bits per Second:"));
-        m_thirdList->addItems(BitrateTexts());
-        m_channelList->addItems(ChannelTexts(true));
-        SelectIn(m_frequencyList, output.mp3RateIndex);
-        SelectIn(m_channelList, output.mp3ChannelMode);
-        SelectIn(m_thirdList, output.mp3BitrateIndex);
-        break;
-    case kOggPosition:
-        m_channelList->addItems(ChannelTexts(false));
-        m_thirdLabel->setText(QStringLiteral("Quality:"));
-        m_thirdList->addItems(QualityTexts());
-        SelectIn(m_frequencyList, output.oggRateIndex);
-        SelectIn(m_channelList, output.oggChannels);
-        SelectIn(m_thirdList, output.oggQuality + 1);
-        break;
-    case kWavPosition:
-        m_channelList->addItems(ChannelTexts(false));
-        m_thirdLabel->setText(QStringLiteral("Codec:"));
-        m_thirdList->addItems(CodecTexts());
-        SelectIn(m_frequencyList, output.wavRateIndex);
-        SelectIn(m_channelList, output.wavChannels);
-        SelectIn(m_thirdList, output.wavSubFormat);
-        break;
-    default:
-        break;
-    }
+EncoderRows COption::encoderRows() const {
+    return {m_frequencyLabel, m_frequencyList, m_channelLabel, m_channelList,
+            m_thirdLabel,     m_thirdList,     m_note};
 }
 
 QStringList COption::wmaPresets() {
@@ -398,50 +290,20 @@ void COption::accept() {
         folder += QLatin1Char('/');
 
     int32_t filter = 0;
-    if (m_wavBox->isChecked())
-        filter |= kWavBit;
-    if (m_mp3Box->isChecked())
-        filter |= kMp3Bit;
-    if (m_wmaBox->isChecked())
-        filter |= kWmaBit;
-    if (m_oggBox->isChecked())
-        filter |= kOggBit;
+    for (const auto& [box, bit] : m_filterBoxes) {
+        if (box->isChecked())
+            filter |= bit;
+    }
     m_settings.ExtensionFilter = filter;
     m_settings.sameAsSource = sameAsSource ? 1 : 0;
     m_settings.OutputFolder = folder;
 
-    OutputSettings& output = m_settings.output;
     // A list without a selection leaves its setting alone rather than storing -1.
-    const auto take = [](int32_t& field, const QComboBox* list, int offset = 0) {
-        if (list->currentIndex() >= 0)
-            field = list->currentIndex() + offset;
-    };
-    switch (m_formatList->currentIndex()) {
-    case kMp3Position:
-        output.outputFormat = AudioFormat::Mp3;
-        take(output.mp3RateIndex, m_frequencyList);
-        take(output.mp3ChannelMode, m_channelList);
-        take(output.mp3BitrateIndex, m_thirdList);
-        break;
-    case kOggPosition:
-        output.outputFormat = AudioFormat::Ogg;
-        take(output.oggRateIndex, m_frequencyList);
-        take(output.oggChannels, m_channelList);
-        take(output.oggQuality, m_thirdList, -1);
-        break;
-    case kWavPosition:
-        output.outputFormat = AudioFormat::Wav;
-        take(output.wavRateIndex, m_frequencyList);
-        take(output.wavChannels, m_channelList);
-        take(output.wavSubFormat, m_thirdList);
-        break;
-    case kWmaPosition:
-        output.outputFormat = AudioFormat::Wma;
-        take(output.wmaProfileIndex, m_frequencyList, FirstWmaProfile);
-        break;
-    default:
-        break;
+    const int position = m_formatList->currentIndex();
+    if (position >= 0 && position < int(m_pages.size())) {
+        m_settings.output.outputFormat = FormatViews()[size_t(position)].code;
+        m_pages[size_t(position)]->take(encoderRows(), m_settings.output);
     }
-    take(m_settings.jobs, m_jobsList);
+    TakeFrom(m_settings.jobs, m_jobsList);
     QDialog::accept();
 }

@@ -5,10 +5,14 @@
 
 #include "engine/wma_components.h"
 #include "settings/settings_store.h"
+#include "settings/view/formats/format_options_page.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -54,15 +58,16 @@ private:
     void OnBrowse();
     void OnReset();
     QStringList wmaPresets();
+    EncoderRows encoderRows() const;
 
     ConverterSettings& m_settings;
     WmaProfileDescriber m_describeProfile;
     QStringList m_wmaPresets; // described once: describing selects each profile on the writer
 
-    QCheckBox* m_mp3Box = nullptr;
-    QCheckBox* m_oggBox = nullptr;
-    QCheckBox* m_wavBox = nullptr;
-    QCheckBox* m_wmaBox = nullptr;
+    // One page per format, at the format list's positions.
+    std::vector<std::unique_ptr<FormatOptionsPage>> m_pages;
+    // Each format's file-type box and its filter bit.
+    std::vector<std::pair<QCheckBox*, int32_t>> m_filterBoxes;
     QRadioButton* m_sameAsSource = nullptr;
     QRadioButton* m_saveFilesTo = nullptr;
     QLineEdit* m_folderEdit = nullptr;

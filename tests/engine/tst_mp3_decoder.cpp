@@ -1,6 +1,6 @@
 // MP3 to WAV through the threaded pipeline: fidelity against an independent decoder, formats mpg123
 // cannot deliver, damaged and foreign sources, and the life of the shared decoding handle.
-#include "engine/mp3_codec.h"
+#include "engine/formats/mp3/mp3_codec.h"
 #include "engine/mpg123_library.h"
 #include "engine/pipeline.h"
 #include "tests/support/tool_runner.h"

@@ -1,0 +1,73 @@
+// The format table: everything the headless program knows about each audio format (its code, names,
+// extension and file-type filter bit, its decoder, encoder, tag writer and properties reader, its
+// Config.ini keys and its summary line), one entry per format. Each entry lives in its format's own
+// folder; the table lists them in code order, which is also the order of the file-type filter and of
+// a folder's files. The window's side (icon, options page) is keyed by the same code.
+#pragma once
+
+#include "engine/audio_format.h"
+#include "engine/media_properties.h"
+#include "engine/output_settings.h"
+#include "engine/task_run.h"
+#include "engine/wma_components.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+
+// Stages and tag writers return 1 after a completed run and 0 after a reported failure.
+using DecoderFunction = int (*)(TaskRun& run);
+using EncoderFunction = int (*)(TaskRun& run);
+using TagWriterFunction = int (*)(TaskRun& run);
+// Fills what it can read of `path`; the caller has checked that the path is a readable regular file.
+using PropertiesReader = void (*)(MediaProperties& read, const QString& path,
+                                  const MediaReaderHandles& handles);
+// The status bar's line for the format, from settings that are already validated. The writing WMA
+// instance may be asked for a profile's description, so call it only while no batch runs.
+using SummaryFunction = QString (*)(const OutputSettings& settings, const WmaInstance& wmaWriter);
+// Sets outputChannels and outputSampleRate of a task whose source fields are set.
+using OutputShapeFunction = void (*)(CConversionTask& task, const OutputSettings& settings);
+
+// One number of the format's Config.ini section, with its width in memory and the values that make
+// sense; the default is the field's value in a default OutputSettings.
+struct FormatSettingKey {
+    const char* section;
+    const char* key;
+    bool sixteenBit;
+    int32_t lowest;
+    int32_t highest;
+    int32_t OutputSettings::*field;
+};
+
+struct AudioFormatEntry {
+    int32_t code;          // AudioFormat code, as stored in Config.ini and the list's entries
+    const char* menuText;  // the format menu's item, e.g. "MP3"
+    const char* cliName;   // how sonavert-cli names the format in its messages, e.g. "MP3"
+    const char* extension; // of outputs, lower case; a source's, compared in upper case
+    int32_t filterBit;     // the format's bit of the file-type filter ("Filter" in Config.ini)
+    DecoderFunction decode;
+    EncoderFunction encode;
+    TagWriterFunction writeTags; // null: outputs carry no tags of ours
+    PropertiesReader readProperties;
+    // The list shows the stream's bit rate in units of 1024 bits (1411 becomes 1445), as it always has.
+    bool bitrateInKibibits;
+    // The Frequency cell shows the rate the tag library reads from the header, not the stream's.
+    bool listsHeaderRate;
+    // Read before a tag library is handed the file; null when every file may be handed over.
+    bool (*tagsReadable)(const QString& path);
+    std::span<const FormatSettingKey> settingKeys;
+    SummaryFunction summary;
+    OutputShapeFunction shapeOutput;
+};
+
+// Every format, in code order.
+std::span<const AudioFormatEntry> AudioFormats();
+// Null for a code that no format has.
+const AudioFormatEntry* FindAudioFormat(int32_t code);
+// The format whose extension a file name ends in (the text after its last dot, or the whole name),
+// compared in upper case; null for none.
+const AudioFormatEntry* FormatOfFileName(const QString& name);
+
+// Null for a code that no stage serves.
+DecoderFunction DecoderFor(int32_t format);
+EncoderFunction EncoderFor(int32_t format);

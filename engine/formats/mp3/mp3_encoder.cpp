@@ -1,0 +1,223 @@
+#include "engine/ansi_path.h"
+#include "engine/formats/mp3/mp3_codec.h"
+#include "engine/output_file.h"
+#include "engine/program_folder.h"
+#include "engine/stage_loops.h"
+#include "platform/lame_enc/lame_enc_interface.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace lame_enc;
+
+// The library takes floats at 16-bit scale; the pipeline's samples are full-scale 32-bit.
+constexpr float kToSixteenBitScale = 1.0f / 65536.0f;
+
+struct LameEntryPoints {
+    InitStreamFunction initStream = nullptr;
+    EncodeChunkFloatS16NIFunction encodeChunk = nullptr;
+    DeinitStreamFunction deinitStream = nullptr;
+    CloseStreamFunction closeStream = nullptr;
+    WriteVBRHeaderFunction writeVbrHeader = nullptr;
+    WriteInfoTagFunction writeInfoTag = nullptr; // optional: older libraries lack it
+
+    bool hasRequired() const {
+        return initStream && encodeChunk && deinitStream && closeStream && writeVbrHeader;
+    }
+};
+
+// Only the file in the program folder, by absolute path: a library search path must never decide which
+// code runs in the encoder. The check for the file comes first because QLibrary, given a name that
+// does not exist, goes on to try variants of it ("lib" prefix, other suffixes). The library stays
+// loaded after `library` goes out of scope; the next MP3 task loads the same one again.
+bool LoadLameLibrary(QLibrary& library) {
+    const QString folder = ProgramFolder();
+    if (folder.isEmpty())
+        return false;
+    const QString path = folder + QStringLiteral("/lame_enc.so");
+    if (!QFileInfo(path).isFile())
+        return false;
+    library.setFileName(path);
+    return library.load();
+}
+
+template <typename Function> Function Resolve(QLibrary& library, const char* name) {
+    return reinterpret_cast<Function>(library.resolve(name));
+}
+
+LameEntryPoints ResolveEntryPoints(QLibrary& library) {
+    LameEntryPoints lame;
+    lame.initStream = Resolve<InitStreamFunction>(library, kInitStreamName);
+    lame.encodeChunk = Resolve<EncodeChunkFloatS16NIFunction>(library, kEncodeChunkFloatS16NIName);
+    lame.deinitStream = Resolve<DeinitStreamFunction>(library, kDeinitStreamName);
+    lame.closeStream = Resolve<CloseStreamFunction>(library, kCloseStreamName);
+    lame.writeVbrHeader = Resolve<WriteVBRHeaderFunction>(library, kWriteVBRHeaderName);
+    lame.writeInfoTag = Resolve<WriteInfoTagFunction>(library, kWriteInfoTagName);
+    return lame;
+}
+
+int32_t ChannelModeCode(const CConversionTask& task, int32_t mp3ChannelMode) {
+    if (task.outputChannels == 1)
+        return kModeMono;
+    switch (mp3ChannelMode) {
+    case 0: // automatic
+    case 3:
+        return kModeJointStereo;
+    case 4:
+        return kModeDualChannel;
+    default:
+        return kModeStereo;
+    }
+}
+
+LameConfig MakeConfig(const TaskRun& run) {
+    const OutputSettings& settings = run.control->settings;
+    LameConfig config{}; // the reserved tail stays zero
+    config.configKind = kLameConfigKind;
+    config.version = 1;
+    config.size = sizeof(LameConfig);
+    config.sampleRate = static_cast<uint32_t>(run.task.outputSampleRate);
+    config.reSampleRate = 0;
+    config.mode = ChannelModeCode(run.task, settings.mp3ChannelMode);
+    // at(): an index that slipped past the settings' validation ends the task as an encoder error
+    // instead of reading beyond the table.
+    config.bitrate = BitrateTable.at(static_cast<size_t>(settings.mp3BitrateIndex));
+    config.maxBitrate = 0;
+    config.preset = -1;
+    config.mpegVersion = 1;
+    config.writeVbrHeader = 1;
+    config.noReservoir = 1;
+    config.quality = QualityField(static_cast<uint32_t>(settings.mp3Quality));
+    return config;
+}
+
+// The log line first, then the box, which blocks this thread until the user has closed it.
+void ReportWithBox(const TaskRun& run, const QString& line, const QString& box) {
+    run.postError(line);
+    if (run.control->observer)
+        run.control->observer->showErrorBox(box);
+    run.control->stop();
+}
+
+} // namespace
+
+int EncodeMp3(TaskRun& run) {
+    CConversionTask& task = run.task;
+
+    QLibrary library;
+    if (!LoadLameLibrary(library)) {
+        ReportWithBox(run, QStringLiteral("Error loading lame_enc.dll"),
+                      QStringLiteral("Error Loading Lame_enc.dll"));
+        return 0;
+    }
+    const LameEntryPoints lame = ResolveEntryPoints(library);
+    if (!lame.hasRequired()) {
+        ReportWithBox(run, QStringLiteral("Unable to get LAME interfaces"),
+                      QStringLiteral("Unable to Get LAME Interfaces"));
+        return 0;
+    }
+
+    const LameConfig config = MakeConfig(run);
+
+    const int fd = CreateOutputFile(run);
+    if (fd < 0) {
+        run.postError(
+            QStringLiteral("Error creating file %1").arg(QDir::toNativeSeparators(task.destinationPath)));
+        run.control->stop();
+        return 0;
+    }
+
+    // The fifteen values after the standard four belong to the published interface; this library's
+    // implementation ignores them.
+    const char* const none = "";
+    uint32_t chunkSize = 0;
+    uint32_t outputSize = 0;
+    StreamHandle stream = 0;
+    const uint32_t opened = lame.initStream(&config, &chunkSize, &outputSize, &stream, 0, 0, none, none, none,
+                                            none, none, none, none, 0, 0, 30, 5, 15160, 750);
+    if (opened != kOk) {
+        run.postError(QStringLiteral("Error opening encoding stream (%1)").arg(opened));
+        run.control->stop();
+        lame.closeStream(stream);
+        ::close(fd);
+        return 0;
+    }
+
+    const bool stereo = task.outputChannels != 1;
+    std::vector<uint8_t> output(outputSize);
+    std::vector<int32_t> chunk(chunkSize);
+    std::vector<float> left(stereo ? chunkSize / 2 : chunkSize);
+    std::vector<float> right(stereo ? chunkSize / 2 : 0);
+
+    // The stream goes on to a normal finish after a failed write; the loop ends at its next test.
+    OutputWriteCheck writes(run);
+    auto writeOutput = [&](uint32_t bytes) {
+        if (!writes.failed())
+            writes.check(WriteAll(fd, output.data(), std::min<size_t>(bytes, output.size())));
+    };
+
+    const bool completed =
+        stage::RunEncoderLoop(run, chunkSize, chunk.data(), [&](const int32_t* samples, uint32_t n) {
+            uint32_t frames = n;
+            if (stereo) {
+                frames = n / 2;
+                for (uint32_t i = 0; i < frames; ++i) {
+                    left[i] = static_cast<float>(samples[2 * i]) * kToSixteenBitScale;
+                    right[i] = static_cast<float>(samples[2 * i + 1]) * kToSixteenBitScale;
+                }
+            } else {
+                for (uint32_t i = 0; i < n; ++i)
+                    left[i] = static_cast<float>(samples[i]) * kToSixteenBitScale;
+            }
+            uint32_t bytes = 0;
+            // The last chunk may be empty; it still goes to the library, with 0 frames.
+            const uint32_t result = lame.encodeChunk(stream, frames, left.data(),
+                                                     stereo ? right.data() : nullptr, output.data(), &bytes);
+            if (result != kOk) {
+                lame.closeStream(stream);
+                run.postError(QStringLiteral("beEncodeChunk() failed (%1)").arg(result));
+                run.control->stop();
+                return false;
+            }
+            writeOutput(bytes);
+            return true;
+        });
+    if (!completed) {
+        ::close(fd);
+        return 0;
+    }
+
+    uint32_t lastBytes = 0;
+    const uint32_t finished = lame.deinitStream(stream, output.data(), &lastBytes);
+    if (finished != kOk) {
+        lame.closeStream(stream);
+        run.postError(QStringLiteral("beExitStream failed (%1)").arg(finished));
+        run.control->stop();
+        ::close(fd);
+        return 0;
+    }
+    if (lastBytes != 0)
+        writeOutput(lastBytes);
+
+    lame.closeStream(stream);
+    // A deferred write error (a network file system) can surface only here.
+    writes.check(::close(fd) == 0);
+
+    // The library rewrites the header frame of the closed file with the final counts.
+    const QByteArray name = ToAnsi(task.destinationPath);
+    if (lame.writeInfoTag)
+        lame.writeInfoTag(stream, name.constData());
+    else
+        lame.writeVbrHeader(name.constData());
+
+    run.control->reportProgress(task, true);
+    return writes.failed() ? 0 : 1;
+}

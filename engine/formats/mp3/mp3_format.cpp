@@ -1,0 +1,61 @@
+#include "engine/formats/mp3/mp3_format.h"
+
+#include "engine/formats/mp3/mp3_codec.h"
+#include "engine/formats/summary_text.h"
+
+#include <array>
+
+namespace {
+
+const std::array<FormatSettingKey, 3> kKeys = {{
+    {"MP3", "LameBits", true, 0, 16, &OutputSettings::mp3BitrateIndex},
+    {"MP3", "LameChannel", true, 0, 4, &OutputSettings::mp3ChannelMode},
+    {"MP3", "Freq", true, 0, 9, &OutputSettings::mp3RateIndex},
+}};
+
+QString ChannelModeText(int32_t mode) {
+    switch (mode) {
+    case 3:
+        return QStringLiteral(" Joint Stereo;");
+    case 4:
+        return QStringLiteral(" Dual Channel;");
+    default:
+        return SummaryChannelText(mode);
+    }
+}
+
+QString Summary(const OutputSettings& s, const WmaInstance&) {
+    const int kbps = int(BitrateTable[size_t(s.mp3BitrateIndex)]);
+    return QStringLiteral("MP3:  ") +
+           (s.mp3RateIndex != 0
+                ? QString::asprintf("CBR %3d kbps; %5d Hz;", kbps, SummaryRate(s.mp3RateIndex))
+                : QString::asprintf("CBR %3d kbps; Automatic Frequency;", kbps)) +
+           ChannelModeText(s.mp3ChannelMode);
+}
+
+void ShapeOutput(CConversionTask& task, const OutputSettings& settings) {
+    task.outputChannels = settings.mp3ChannelMode == 0   ? AutomaticChannels(task.sourceChannels)
+                          : settings.mp3ChannelMode == 1 ? 1
+                                                         : 2;
+    task.outputSampleRate = RateFromIndex(settings.mp3RateIndex, task.sourceSampleRate);
+}
+
+} // namespace
+
+const AudioFormatEntry kMp3Format = {
+    .code = AudioFormat::Mp3,
+    .menuText = "MP3",
+    .cliName = "MP3",
+    .extension = "mp3",
+    .filterBit = 2,
+    .decode = DecodeMp3,
+    .encode = EncodeMp3,
+    .writeTags = WriteMpegTags,
+    .readProperties = ReadMp3Properties,
+    .bitrateInKibibits = false,
+    .listsHeaderRate = false,
+    .tagsReadable = nullptr,
+    .settingKeys = kKeys,
+    .summary = Summary,
+    .shapeOutput = ShapeOutput,
+};

@@ -1,0 +1,14 @@
+// MP3: the format table's entry, the tag writer and the properties reader (the stream through mpg123's
+// information handle, the ID3v2, APE and ID3v1 tags through TagLib). The stages are in mp3_codec.h.
+#pragma once
+
+#include "engine/formats/format_table.h"
+
+extern const AudioFormatEntry kMp3Format;
+
+void ReadMp3Properties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
+
+// Decides the tag kinds from the source's kinds, stores them in the task's tagTypesToWrite, and removes
+// every other kind from the file. 1 when the file was saved; a failure posts "Fail to write tag!" with
+// the destination and leaves `running` as it was, because the audio is complete.
+int WriteMpegTags(TaskRun& run);

@@ -1,0 +1,88 @@
+#include "engine/ansi_path.h"
+#include "engine/formats/ogg/ogg_codec.h"
+#include "engine/formats/ogg/vorbis_file_callbacks.h"
+#include "engine/sample_convert.h"
+#include "engine/stage_loops.h"
+
+#include <QDir>
+#include <cstdio>
+#include <vector>
+#include <vorbis/vorbisfile.h>
+
+namespace {
+
+constexpr int kBlockFrames = 512;
+
+void PostFatalReadError(const TaskRun& run, long code) {
+    run.postError(QStringLiteral("Fatal read error: %1").arg(code));
+}
+
+// The producer loop over an open stream. The channel count and rate are those of the first link: the
+// tasks downstream were set up for one format, so a link of another format ends the decode instead of
+// being interleaved into a stream that means something else (or read past its channel arrays).
+int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
+    const vorbis_info* first = ov_info(&vorbisFile, -1);
+    if (!first || first->channels < 1) {
+        PostFatalReadError(run, OV_EBADHEADER);
+        return 0;
+    }
+    // The file's own channel count decides the block and the interleaving, whatever the list said.
+    const int channels = first->channels;
+    const long rate = first->rate;
+    const auto blockSize = static_cast<uint32_t>(channels * kBlockFrames);
+    std::vector<int32_t> block(blockSize);
+    SampleRingBuffer& output = run.decodedBuffer();
+
+    // vorbisfile (1.3.7) opens a chained file whose first link holds a single audio page positioned
+    // past that link, which would be lost without a word: start such a file at its first sample. A
+    // damaged file may refuse the seek; it is then read from where vorbisfile stands, as far as it goes.
+    if (ov_pcm_tell(&vorbisFile) != 0)
+        ov_pcm_seek(&vorbisFile, 0);
+
+    while (stage::WaitForSpace(run, output, blockSize)) {
+        float** pcm = nullptr;
+        int link = 0;
+        const long frames = ov_read_float(&vorbisFile, &pcm, kBlockFrames, &link);
+        if (frames < 0) {
+            PostFatalReadError(run, frames);
+            return 0;
+        }
+        if (frames == 0)
+            return 1;
+        // ov_read_float reports the link the block belongs to; its arrays have that link's channels.
+        const vorbis_info* info = ov_info(&vorbisFile, link);
+        if (!info || info->channels != channels || info->rate != rate) {
+            PostFatalReadError(run, OV_EBADLINK);
+            return 0;
+        }
+        int32_t* out = block.data();
+        for (long frame = 0; frame < frames; ++frame) {
+            for (int channel = 0; channel < channels; ++channel)
+                *out++ = FloatToSample(pcm[channel][frame]);
+        }
+        output.Write(block.data(), static_cast<uint32_t>(frames * channels));
+    }
+    return 1; // `running` dropped: a cancel or another stage's failure, not ours to report
+}
+
+} // namespace
+
+int DecodeOgg(TaskRun& run) {
+    FILE* file = std::fopen(ToAnsi(run.task.sourcePath).constData(), "rbe");
+    if (!file) {
+        run.postError(QStringLiteral("Error : could not open file : %1")
+                          .arg(QDir::toNativeSeparators(run.task.sourcePath)));
+        return 0;
+    }
+
+    OggVorbis_File vorbisFile{};
+    int result = 0;
+    if (ov_open_callbacks(file, &vorbisFile, nullptr, 0, StdioVorbisCallbacks()) < 0)
+        run.postError(QStringLiteral("Invalid ogg vorbis stream"));
+    else
+        result = DecodeStream(run, vorbisFile);
+
+    ov_clear(&vorbisFile);
+    std::fclose(file);
+    return result;
+}

@@ -1,0 +1,46 @@
+#include "engine/formats/ogg/ogg_format.h"
+
+#include "engine/formats/ogg/ogg_codec.h"
+#include "engine/formats/summary_text.h"
+
+#include <array>
+
+namespace {
+
+const std::array<FormatSettingKey, 3> kKeys = {{
+    {"OGG", "Channel", false, 0, 2, &OutputSettings::oggChannels},
+    {"OGG", "Freq", true, 0, 9, &OutputSettings::oggRateIndex},
+    {"OGG", "QualityCompression", true, -1, 10, &OutputSettings::oggQuality},
+}};
+
+QString Summary(const OutputSettings& s, const WmaInstance&) {
+    return (s.oggRateIndex != 0 ? QString::asprintf("OGG: %5d Hz;", SummaryRate(s.oggRateIndex))
+                                : QStringLiteral("OGG: Automatic Frequency;")) +
+           SummaryChannelText(s.oggChannels) + QString::asprintf(" Quality : %.1f;", s.oggQuality / 10.0);
+}
+
+void ShapeOutput(CConversionTask& task, const OutputSettings& settings) {
+    task.outputChannels =
+        settings.oggChannels != 0 ? settings.oggChannels : AutomaticChannels(task.sourceChannels);
+    task.outputSampleRate = RateFromIndex(settings.oggRateIndex, task.sourceSampleRate);
+}
+
+} // namespace
+
+const AudioFormatEntry kOggFormat = {
+    .code = AudioFormat::Ogg,
+    .menuText = "OGG",
+    .cliName = "OGG",
+    .extension = "ogg",
+    .filterBit = 8,
+    .decode = DecodeOgg,
+    .encode = EncodeOgg,
+    .writeTags = WriteVorbisTags,
+    .readProperties = ReadOggProperties,
+    .bitrateInKibibits = false,
+    .listsHeaderRate = false,
+    .tagsReadable = nullptr,
+    .settingKeys = kKeys,
+    .summary = Summary,
+    .shapeOutput = ShapeOutput,
+};

@@ -1,0 +1,69 @@
+// The Ogg Vorbis properties reader: the stream through vorbisfile, and the Vorbis comment through TagLib.
+#include "engine/ansi_path.h"
+#include "engine/formats/ogg/ogg_format.h"
+#include "engine/formats/ogg/vorbis_file_callbacks.h"
+#include "engine/tag_fields.h"
+
+#include <cstdio>
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
+#include <vorbis/vorbisfile.h>
+
+namespace {
+
+QString VorbisField(const TagLib::Ogg::XiphComment& tag, const char* name) {
+    const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
+    const auto found = fields.find(TagLib::String(name));
+    if (found == fields.end())
+        return {};
+    return TagTextToWide(found->second.toString(" "));
+}
+
+void ReadVorbisCommentFields(const TagLib::Ogg::XiphComment& tag, TagTexts& texts) {
+    const auto field = [&tag](const char* name) { return VorbisField(tag, name); };
+    FillEmptyTexts(texts,
+                   [&](TagField tagField) { return FirstOfKeys(TextTagKeysOf(tagField).vorbis, field); });
+}
+
+// False when vorbisfile does not take the file for an Ogg Vorbis stream.
+bool ReadStream(MediaProperties& read, FILE* file) {
+    OggVorbis_File vorbisFile{};
+    bool opened = ov_open_callbacks(file, &vorbisFile, nullptr, 0, StdioVorbisCallbacks()) == 0;
+    const vorbis_info* info = opened ? ov_info(&vorbisFile, -1) : nullptr;
+    if (info && info->channels > 0 && info->rate > 0) {
+        read.channels = static_cast<uint32_t>(info->channels);
+        read.sampleRate = static_cast<uint32_t>(info->rate);
+        read.bitrate = static_cast<int32_t>(ov_bitrate(&vorbisFile, -1) / 1000);
+        // A negative total is vorbisfile's error code, never a length.
+        const ogg_int64_t frames = ov_pcm_total(&vorbisFile, -1);
+        if (frames > 0) {
+            read.totalSamples = int64_t(frames) * info->channels;
+            read.duration = double(read.totalSamples) / double(read.sampleRate) / double(read.channels);
+        }
+    }
+    ov_clear(&vorbisFile);
+    return opened;
+}
+
+void ReadTags(MediaProperties& read, const QString& path) {
+    TagLib::Ogg::Vorbis::File file(ToAnsi(path).constData(), false);
+    const TagLib::Ogg::XiphComment* comment = file.isValid() ? file.tag() : nullptr;
+    if (!comment || comment->isEmpty())
+        return;
+    ReadVorbisCommentFields(*comment, read.tags);
+    read.tagTypes |= TagKind::VorbisComment;
+}
+
+} // namespace
+
+void ReadOggProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+    FILE* file = std::fopen(ToAnsi(path).constData(), "rbe");
+    const bool opened = file && ReadStream(read, file);
+    if (file)
+        std::fclose(file);
+    if (!opened) {
+        read.markUnreadable();
+        return;
+    }
+    ReadTags(read, path);
+}

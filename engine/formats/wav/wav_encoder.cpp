@@ -1,0 +1,73 @@
+#include "engine/ansi_path.h"
+#include "engine/formats/wav/wav_codec.h"
+#include "engine/output_file.h"
+#include "engine/stage_loops.h"
+
+#include <QDir>
+#include <sndfile.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kChunkFrames = 4096;
+
+int OutputFormatCode(int32_t wavSubFormat) {
+    return SF_FORMAT_WAV | (wavSubFormat != 0 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_U8);
+}
+
+// libsndfile takes over the descriptor of the exclusively created output.
+SNDFILE* CreateOutput(TaskRun& run, SF_INFO& info) {
+    const int fd = CreateOutputFile(run);
+    if (fd < 0)
+        return nullptr;
+    // On failure libsndfile has closed the descriptor already; by now its number may belong to a file
+    // that another thread opened, so it is not closed again.
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (!file) {
+        ::unlink(ToAnsi(run.task.destinationPath).constData()); // empty, and ours: we just created it
+        run.outputCreated = false;
+    }
+    return file;
+}
+
+} // namespace
+
+int EncodeWav(TaskRun& run) {
+    CConversionTask& task = run.task;
+    const uint32_t chunkSize =
+        stage::SamplesThatFit(*task.encoderInput, static_cast<uint32_t>(task.outputChannels), kChunkFrames);
+    std::vector<int32_t> chunk(chunkSize);
+
+    SF_INFO info{};
+    info.samplerate = task.outputSampleRate;
+    info.channels = task.outputChannels;
+    info.format = OutputFormatCode(run.control->settings.wavSubFormat);
+    if (!sf_format_check(&info)) {
+        run.postError(QStringLiteral("Invalid format!"));
+        run.control->stop();
+        return 0;
+    }
+
+    SNDFILE* file = CreateOutput(run, info);
+    if (!file) {
+        run.postError(QStringLiteral("Error : could not open file : %1")
+                          .arg(QDir::toNativeSeparators(task.destinationPath)));
+        run.control->stop();
+        return 0;
+    }
+
+    OutputWriteCheck writes(run);
+
+    stage::RunEncoderLoop(run, chunkSize, chunk.data(), [&](const int32_t* samples, uint32_t n) {
+        // libsndfile converts the full-scale integers to the file's sample format.
+        if (n > 0) // a failure stops the batch, and the loop ends at its next test of `running`
+            writes.check(sf_write_int(file, samples, n) == static_cast<sf_count_t>(n));
+        return true;
+    });
+
+    // Closing completes the WAV header; a failure there leaves a file that lies about its length.
+    writes.check(sf_close(file) == 0);
+    run.control->reportProgress(task, true);
+    return writes.failed() ? 0 : 1;
+}

@@ -1,0 +1,48 @@
+#include "engine/formats/wav/wav_format.h"
+
+#include "engine/formats/summary_text.h"
+#include "engine/formats/wav/wav_codec.h"
+
+#include <array>
+
+namespace {
+
+const std::array<FormatSettingKey, 3> kKeys = {{
+    {"WAV", "SubFormat", true, 0, 1, &OutputSettings::wavSubFormat},
+    {"WAV", "Freq", true, 0, 9, &OutputSettings::wavRateIndex},
+    {"WAV", "Channel", false, 0, 2, &OutputSettings::wavChannels},
+}};
+
+QString Summary(const OutputSettings& s, const WmaInstance&) {
+    return (s.wavSubFormat == 0 ? QStringLiteral("WAV:  Unsigned 8 bit PCM")
+                                : QStringLiteral("WAV:  Signed 16 bit PCM")) +
+           (s.wavRateIndex != 0 ? QString::asprintf(" %5d Hz;", SummaryRate(s.wavRateIndex))
+                                : QStringLiteral(" Automatic Frequency;")) +
+           SummaryChannelText(s.wavChannels);
+}
+
+void ShapeOutput(CConversionTask& task, const OutputSettings& settings) {
+    task.outputChannels =
+        settings.wavChannels != 0 ? settings.wavChannels : AutomaticChannels(task.sourceChannels);
+    task.outputSampleRate = RateFromIndex(settings.wavRateIndex, task.sourceSampleRate);
+}
+
+} // namespace
+
+const AudioFormatEntry kWavFormat = {
+    .code = AudioFormat::Wav,
+    .menuText = "WAV",
+    .cliName = "WAV",
+    .extension = "wav",
+    .filterBit = 1,
+    .decode = DecodeWav,
+    .encode = EncodeWav,
+    .writeTags = nullptr,
+    .readProperties = ReadWavProperties,
+    .bitrateInKibibits = true,
+    .listsHeaderRate = false,
+    .tagsReadable = nullptr,
+    .settingKeys = kKeys,
+    .summary = Summary,
+    .shapeOutput = ShapeOutput,
+};

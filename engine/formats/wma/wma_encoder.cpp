@@ -1,0 +1,59 @@
+#include "engine/ansi_path.h"
+#include "engine/formats/wma/wma_codec.h"
+#include "engine/stage_loops.h"
+#include "engine/wma_components.h"
+
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Closes (and so finishes) the output however the encoder ends.
+struct CloseOnExit {
+    wmafile::IWmaFile2& instance;
+    bool armed = true;
+    ~CloseOnExit() {
+        if (armed)
+            instance.Close();
+    }
+};
+
+} // namespace
+
+int EncodeWma(TaskRun& run) {
+    const WmaLease wma = WmaComponents::LeaseWriter();
+    if (!wma)
+        throw WmaCallFailed(wmafile::kNoInterface);
+    CConversionTask& task = run.task;
+    // The batch's profile: the settings of this batch decide, not what another window selected last.
+    CheckWma(wma->SetProfileIndex(static_cast<int16_t>(run.control->settings.wmaProfileIndex)));
+    CheckWma(wma->SetFormat(task.outputSampleRate, task.outputChannels));
+    // The component creates its file exclusively by name, so a name the runner reserved is given
+    // back just before; a file that takes the name in between is refused, never replaced.
+    if (run.reservedOutput >= 0) {
+        ::close(std::exchange(run.reservedOutput, -1));
+        ::unlink(ToAnsi(task.destinationPath).constData());
+    }
+    CheckWma(wma->OpenWrite(ToComponentText(task.destinationPath).c_str()));
+    run.outputCreated = true; // the component creates its file exclusively
+    CloseOnExit closer{*wma};
+
+    // One second of audio per chunk, as far as the ring holds it.
+    const uint32_t chunkSize =
+        stage::SamplesThatFit(*task.encoderInput, static_cast<uint32_t>(task.outputChannels),
+                              static_cast<uint32_t>(task.outputSampleRate));
+    std::vector<int32_t> chunk(chunkSize);
+    std::vector<int16_t> pcm(chunkSize);
+    stage::RunEncoderLoop(run, chunkSize, chunk.data(), [&](const int32_t* samples, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i)
+            pcm[i] = static_cast<int16_t>(samples[i] >> 16); // the upper 16 bits, sign kept
+        CheckWma(wma->WriteSamples(pcm.data(), static_cast<int32_t>(n)));
+        return true;
+    });
+
+    closer.armed = false;
+    CheckWma(wma->Close());
+    run.control->reportProgress(task, true);
+    return 1;
+}

@@ -1,0 +1,61 @@
+#include "engine/formats/wma/wma_format.h"
+
+#include "engine/formats/wma/asf_header_check.h"
+#include "engine/formats/wma/wma_codec.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+const std::array<FormatSettingKey, 1> kKeys = {{
+    {"WMA", "Profile", true, 12, 55, &OutputSettings::wmaProfileIndex},
+}};
+
+QString Summary(const OutputSettings& s, const WmaInstance& wmaWriter) {
+    const QString description = WmaProfileDescription(wmaWriter, s.wmaProfileIndex);
+    return QStringLiteral("WMA:  ") +
+           (description.isEmpty() ? QStringLiteral("Profile %1").arg(s.wmaProfileIndex) : description);
+}
+
+// WMA output is never resampled or remixed: the component encodes at the source's format.
+void ShapeOutput(CConversionTask& task, const OutputSettings&) {
+    task.outputChannels = static_cast<int32_t>(task.sourceChannels);
+    task.outputSampleRate = static_cast<int32_t>(task.sourceSampleRate);
+}
+
+} // namespace
+
+QString WmaProfileDescription(const WmaInstance& writer, int32_t profile) {
+    if (!writer || writer->SetProfileIndex(int16_t(profile)) != wmafile::kOk)
+        return {};
+    // The component cuts the text to the buffer it is given: a larger one until the text fits.
+    std::u16string text;
+    for (int32_t capacity = 256; capacity <= 65536; capacity *= 4) {
+        std::u16string buffer(size_t(capacity), u'\0');
+        if (writer->GetProfileDescription(buffer.data(), capacity) != wmafile::kOk)
+            return {};
+        text.assign(buffer.data());
+        if (text.size() + 1 < size_t(capacity))
+            break;
+    }
+    return QString::fromStdU16String(text);
+}
+
+const AudioFormatEntry kWmaFormat = {
+    .code = AudioFormat::Wma,
+    .menuText = "WMA",
+    .cliName = "WMA",
+    .extension = "wma",
+    .filterBit = 4,
+    .decode = DecodeWma,
+    .encode = EncodeWma,
+    .writeTags = WriteAsfTags,
+    .readProperties = ReadWmaProperties,
+    .bitrateInKibibits = false,
+    .listsHeaderRate = true,
+    .tagsReadable = AsfHeaderIsPlausible,
+    .settingKeys = kKeys,
+    .summary = Summary,
+    .shapeOutput = ShapeOutput,
+};

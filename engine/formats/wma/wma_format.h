@@ -1,0 +1,19 @@
+// WMA: the format table's entry, the tag writer, the properties reader (the stream through the WMA
+// component's reading instance, the rate shown and the ASF attributes through TagLib) and the profile
+// descriptions. The stages are in wma_codec.h.
+#pragma once
+
+#include "engine/formats/format_table.h"
+
+extern const AudioFormatEntry kWmaFormat;
+
+void ReadWmaProperties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
+
+// Artist and title replace, every other attribute is appended. 1 when the file was saved; a failure
+// posts "Fail to write tag!" with the destination and leaves `running` as it was.
+int WriteAsfTags(TaskRun& run);
+
+// The writer's text for profile number `profile` (" WMA 9.2  128kbps; 44100 Hz; Stereo; CBR;"); empty
+// when there is no writer or it refuses the profile. Selects the profile on the writer, which serves
+// the encoder thread during a batch: call it only while no batch runs.
+QString WmaProfileDescription(const WmaInstance& writer, int32_t profile);

@@ -1,0 +1,49 @@
+// MediaProperties: what a format's properties reader finds in one file (stream numbers, tag kinds and
+// tag texts, and the messages the user must hear of), as plain values. The file list turns it into
+// its cells; the reader never sees a cell.
+#pragma once
+
+#include "engine/audio_format.h"
+#include "engine/tag_fields.h"
+#include "engine/wma_components.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct mpg123_handle_struct;
+
+// The library handles a reader borrows; they belong to whoever started the engine. Used by one
+// loading thread at a time, never while a conversion uses the WMA reading instance.
+struct MediaReaderHandles {
+    mpg123_handle_struct* mpg123 = nullptr; // the information handle; null when mpg123 did not start
+    WmaInstance wmaReader;                  // null when the component is missing
+};
+
+struct MediaMessage {
+    QString text;
+    bool error = false; // shown with the error icon
+};
+
+struct MediaProperties {
+    // Stream values; 0 where the reader could not tell.
+    uint32_t channels = 0;
+    uint32_t sampleRate = 0;
+    int64_t totalSamples = 0; // all channels together
+    double duration = 0;      // seconds
+    // The stream's own bit rate in kbit/s, for a reader whose library tells one.
+    std::optional<int32_t> bitrate;
+    // The rate the tag library reads from the header, for a format whose list shows that one.
+    std::optional<uint32_t> headerSampleRate;
+    // The reader failed even where the numbers above look complete.
+    bool unreadable = false;
+
+    TagType tagTypes = 0; // TagKind bits of the tags found (empty tags are not counted)
+    int id3v2Version = 0; // the major version of the ID3v2 tag found
+    int apeVersion = 0;   // the APE tag's version, 1 or 2
+    TagTexts tags;        // the first non-empty value of each field, in the format's tag order
+    std::vector<MediaMessage> messages;
+
+    void markUnreadable() { unreadable = true; }
+};

@@ -1,0 +1,46 @@
+#include "settings/view/formats/format_views.h"
+
+#include "engine/audio_format.h"
+#include "settings/view/formats/mp3_options_page.h"
+#include "settings/view/formats/ogg_options_page.h"
+#include "settings/view/formats/wav_options_page.h"
+#include "settings/view/formats/wma_options_page.h"
+
+#include <QString>
+#include <array>
+
+namespace {
+
+template <typename Page> std::unique_ptr<FormatOptionsPage> Create(const OptionsPageContext&) {
+    return std::make_unique<Page>();
+}
+
+std::unique_ptr<FormatOptionsPage> CreateWma(const OptionsPageContext& context) {
+    return std::make_unique<WmaOptionsPage>(context.wmaPresets);
+}
+
+// The command numbers are the format menu's as they have always been.
+const std::array<FormatView, 4> kViews = {{
+    {AudioFormat::Mp3, 32895, "format-mp3", " MP3  (MPEG-1 Audio Layer 3)", Create<Mp3OptionsPage>},
+    {AudioFormat::Ogg, 32902, "format-ogg", " OGG    (Ogg Vorbis)", Create<OggOptionsPage>},
+    {AudioFormat::Wav, 32904, "format-wav", " WAV    (Waveform Audio)", Create<WavOptionsPage>},
+    {AudioFormat::Wma, 32898, "format-wma", " WMA    (Windows Media Audio)", CreateWma},
+}};
+
+} // namespace
+
+std::span<const FormatView> FormatViews() {
+    return kViews;
+}
+
+const FormatView* FindFormatView(int32_t code) {
+    for (const FormatView& view : kViews) {
+        if (view.code == code)
+            return &view;
+    }
+    return nullptr;
+}
+
+QString FormatIconPath(const FormatView& view) {
+    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(view.icon));
+}

@@ -1,0 +1,24 @@
+// The window's side of the format table, keyed by the same AudioFormat codes: what a format needs
+// widgets for (the format menu's command and icon, the Options dialog's list entry and page). Listed in
+// the order the format menu and the Options dialog show the formats: by name.
+#pragma once
+
+#include "settings/view/formats/format_options_page.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+struct FormatView {
+    int32_t code;
+    int commandId;        // the format menu's command for the format
+    const char* icon;     // the name of the toolbar's format image in the program's icons
+    const char* listText; // the Options dialog's format list entry
+    std::unique_ptr<FormatOptionsPage> (*createPage)(const OptionsPageContext& context);
+};
+
+std::span<const FormatView> FormatViews();
+// Null for a code that no format has.
+const FormatView* FindFormatView(int32_t code);
+// The resource path of a format's image, e.g. ":/icons/format-mp3.svg".
+QString FormatIconPath(const FormatView& view);

@@ -1,0 +1,52 @@
+#include "settings/view/formats/options_page_rows.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+// The rate list's drop-down is wider than the list itself.
+constexpr int kDropDownWidth = 256;
+} // namespace
+
+QStringList FrequencyTexts() {
+    return {QStringLiteral(" Automatic (Fastest & Optimal Way, Recommended)"),
+            QStringLiteral("   8000 Hertz"),
+            QStringLiteral(" 11025 Hertz"),
+            QStringLiteral(" 12000 Hertz"),
+            QStringLiteral(" 16000 Hertz"),
+            QStringLiteral(" 22050 Hertz"),
+            QStringLiteral(" 24000 Hertz"),
+            QStringLiteral(" 32000 Hertz"),
+            QStringLiteral(" 44100 Hertz"),
+            QStringLiteral(" 48000 Hertz")};
+}
+
+QStringList ChannelTexts(bool mp3) {
+    QStringList texts{QStringLiteral(" Automatic (Fastest & Optimal Way, Recommended)"),
+                      QStringLiteral(" Mono"), QStringLiteral(" Stereo")};
+    if (mp3)
+        texts << QStringLiteral(" Joint Stereo") << QStringLiteral(" Dual Channel");
+    return texts;
+}
+
+void ShowRateRows(const EncoderRows& rows, bool note) {
+    rows.channelLabel->setVisible(true);
+    rows.channelList->setVisible(true);
+    rows.thirdLabel->setVisible(true);
+    rows.thirdList->setVisible(true);
+    rows.note->setVisible(note);
+    rows.frequencyList->view()->setMinimumWidth(kDropDownWidth);
+    rows.frequencyLabel->setText(QStringLiteral("Sampling Frequency:"));
+    rows.channelLabel->setText(QStringLiteral("Channel Mode:"));
+    rows.frequencyList->addItems(FrequencyTexts());
+}
+
+void SelectIn(QComboBox* list, int position) {
+    list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
+}
+
+void TakeFrom(int32_t& field, const QComboBox* list, int offset) {
+    if (list->currentIndex() >= 0)
+        field = list->currentIndex() + offset;
+}

@@ -1,0 +1,21 @@
+// What the format pages of the Options dialog share: the rate and channel lists, and putting a stored
+// value into a list and back.
+#pragma once
+
+#include "settings/view/formats/format_options_page.h"
+
+#include <cstdint>
+
+// Position n is SampleRateTable[n].
+QStringList FrequencyTexts();
+// Position n is the stored channel value; MP3 adds its two stereo modes.
+QStringList ChannelTexts(bool mp3);
+
+// Shows all rows, the note only when asked, and fills the rate list under its own label, as every
+// format with a sample rate does.
+void ShowRateRows(const EncoderRows& rows, bool note);
+
+// Selects `position`, or nothing when the list has no such entry.
+void SelectIn(QComboBox* list, int position);
+// The list's position plus `offset` into `field`, unless the list has no selection.
+void TakeFrom(int32_t& field, const QComboBox* list, int offset = 0);

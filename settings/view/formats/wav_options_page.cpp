@@ -1,0 +1,29 @@
+#include "settings/view/formats/wav_options_page.h"
+
+#include "settings/view/formats/options_page_rows.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+// Position n is wavSubFormat n.
+QStringList CodecTexts() {
+    return {QStringLiteral(" Unsigned 8 bit PCM"), QStringLiteral(" Signed 16 bit PCM")};
+}
+} // namespace
+
+void WavOptionsPage::fill(const EncoderRows& rows, const OutputSettings& output) const {
+    ShowRateRows(rows, false);
+    rows.channelList->addItems(ChannelTexts(false));
+    rows.thirdLabel->setText(QStringLiteral("Codec:"));
+    rows.thirdList->addItems(CodecTexts());
+    SelectIn(rows.frequencyList, output.wavRateIndex);
+    SelectIn(rows.channelList, output.wavChannels);
+    SelectIn(rows.thirdList, output.wavSubFormat);
+}
+
+void WavOptionsPage::take(const EncoderRows& rows, OutputSettings& output) const {
+    TakeFrom(output.wavRateIndex, rows.frequencyList);
+    TakeFrom(output.wavChannels, rows.channelList);
+    TakeFrom(output.wavSubFormat, rows.thirdList);
+}

@@ -1,0 +1,32 @@
+#include "settings/view/formats/wma_options_page.h"
+
+#include "settings/view/formats/options_page_rows.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+// The preset list's drop-down: the presets are longer than the list itself.
+constexpr int kPresetDropDownWidth = 360;
+// The lowest profile number; the preset list's position 0.
+constexpr int32_t kFirstProfile = 12;
+} // namespace
+
+// The component encodes at the source's rate and channels, so only the preset row is shown; the other
+// rows keep their space.
+void WmaOptionsPage::fill(const EncoderRows& rows, const OutputSettings& output) const {
+    rows.channelLabel->setVisible(false);
+    rows.channelList->setVisible(false);
+    rows.thirdLabel->setVisible(false);
+    rows.thirdList->setVisible(false);
+    rows.note->setVisible(false);
+    rows.frequencyList->view()->setMinimumWidth(kPresetDropDownWidth);
+    rows.frequencyLabel->setText(QStringLiteral("Preset:"));
+    rows.frequencyList->addItems(m_presets ? m_presets() : QStringList());
+    SelectIn(rows.frequencyList, output.wmaProfileIndex - kFirstProfile);
+}
+
+void WmaOptionsPage::take(const EncoderRows& rows, OutputSettings& output) const {
+    TakeFrom(output.wmaProfileIndex, rows.frequencyList, kFirstProfile);
+}

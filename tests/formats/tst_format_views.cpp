@@ -1,0 +1,77 @@
+// The window's side of every format in the table: its item in the format menu, its toolbar image and
+// its page in the Options dialog, which shows a format's stored settings and hands them back unchanged.
+#include "app/main_commands.h"
+#include "app/main_menus.h"
+#include "engine/formats/format_table.h"
+#include "settings/view/formats/format_views.h"
+#include "settings/view/options_dialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QIcon>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+class TestFormatViews : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void everyFormat_data() {
+        QTest::addColumn<int>("code");
+        for (const AudioFormatEntry& format : AudioFormats())
+            QTest::newRow(format.menuText) << int(format.code);
+    }
+    void everyFormat() {
+        QFETCH(int, code);
+        const AudioFormatEntry* format = FindAudioFormat(code);
+        const FormatView* view = FindFormatView(code);
+        QVERIFY(format && view);
+
+        // The format menu holds the format's command, named by the table and checked for the format
+        // that is set.
+        QWidget window;
+        MainCommands commands(&window);
+        QAction* item = commands.action(CommandId(view->commandId));
+        QVERIFY(item);
+        QCOMPARE(item->text(), QString::fromLatin1(format->menuText));
+        std::unique_ptr<QMenu> menu(CreateFormatMenu(commands, code, &window));
+        QVERIFY(menu->actions().contains(item));
+        QVERIFY(item->isChecked());
+        QCOMPARE(menu->actions().size(), qsizetype(AudioFormats().size()));
+
+        // The toolbar's image is one of the program's icons.
+        const QString icon = FormatIconPath(*view);
+        QVERIFY2(QFile::exists(icon), qPrintable(icon));
+        QVERIFY(!QIcon(icon).pixmap(48, 48).isNull());
+
+        // The Options dialog opens on the format's page and OK stores exactly what it showed: settings
+        // away from their defaults survive the trip through the page's lists.
+        ConverterSettings settings;
+        settings.OutputFolder = m_dir.path() + u'/';
+        settings.output = {code, 0, 8, 1, 15, 3, 7, 9, 30, 2, 5, 7};
+        const ConverterSettings before = settings;
+        COption dialog(settings, WmaProfileDescriber{});
+        auto* list = dialog.findChild<QComboBox*>(QStringLiteral("formatList"));
+        QVERIFY(list);
+        QCOMPARE(list->currentText(), QString::fromLatin1(view->listText));
+        dialog.accept();
+        QCOMPARE(settings.output.outputFormat, code);
+        for (const FormatSettingKey& key : format->settingKeys)
+            QCOMPARE(settings.output.*key.field, before.output.*key.field);
+    }
+
+    // The view side lists exactly the formats of the table, each once.
+    void viewsMatchTheTable() {
+        QCOMPARE(FormatViews().size(), AudioFormats().size());
+        for (const FormatView& view : FormatViews())
+            QVERIFY(FindAudioFormat(view.code));
+    }
+};
+
+QTEST_MAIN(TestFormatViews)
+#include "tst_format_views.moc"
