@@ -117,7 +117,7 @@ void CKESTODlg::connectCommands() {
         Qt::QueuedConnection);
     for (const FormatView& view : FormatViews())
         wire(CommandId(view.commandId),
-             [conversions, format = view.code] { conversions->SetOutputFormat(format); });
+             [conversions, format = view.code] { conversions->setOutputFormat(format); });
     connect(conversions, &ConversionCommands::outputFormatChanged, this, &CKESTODlg::UpdateFormatSummary);
 
     wire(ID_FORMAT, [this] { showFormatMenu(); });

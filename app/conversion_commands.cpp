@@ -56,7 +56,7 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);
     {
-        CConvProg progress(session, {m_settings.sameAsSource != 0, m_settings.OutputFolder}, &m_window);
+        CConvProg progress(session, {m_settings.sameAsSource, m_settings.OutputFolder}, &m_window);
         connect(&progress, &CConvProg::batchEnded, this,
                 [this, &progress, &batch = *session->batch()](bool completed) {
                     notifyBatchEnd(progress, batch, completed);
@@ -70,7 +70,7 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
 
 void ConversionCommands::notifyBatchEnd(const CConvProg& progress, const ConversionBatch& batch,
                                         bool completed) {
-    if (progress.isActiveWindow() || batch.control->cancelled.load() == 1)
+    if (progress.isActiveWindow() || batch.control->cancelled.load())
         return;
     const auto total = static_cast<int>(batch.tasks.size());
     // A batch stops at its first failure in list order and keeps that task as the current one; the
@@ -82,7 +82,7 @@ void ConversionCommands::notifyBatchEnd(const CConvProg& progress, const Convers
     m_notifier->notify(notice.summary, notice.body);
 }
 
-void ConversionCommands::SetOutputFormat(int format) {
+void ConversionCommands::setOutputFormat(int format) {
     m_settings.output.outputFormat = format;
     emit outputFormatChanged();
 }

@@ -28,7 +28,7 @@ public:
     // nothing to convert.
     void ConvertFiles(bool selectedOnly);
     // Chooses the output format (an AudioFormat code) for the next batch, without writing Config.ini.
-    void SetOutputFormat(int format);
+    void setOutputFormat(int format);
 
 signals:
     void outputFormatChanged();

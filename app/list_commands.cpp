@@ -171,7 +171,7 @@ void ListCommands::removeRows(const std::function<std::vector<int>()>& pickRows)
     if (m_list.isBusy())
         return;
     RemovingRun run(m_list);
-    m_list.RemoveListRows(pickRows());
+    m_list.removeListRows(pickRows());
 }
 
 void ListCommands::removeSelected() {
@@ -238,12 +238,12 @@ void ListCommands::dragOut() {
     if (urls.isEmpty())
         return;
     auto* drag = new QDrag(&m_list);
-    drag->setMimeData(CreateDragData(urls));
+    drag->setMimeData(createDragData(urls));
     if (drag->exec(Qt::CopyAction, Qt::CopyAction) == Qt::IgnoreAction)
         removeRowsWhoseFilesAreGone();
 }
 
-QMimeData* ListCommands::CreateDragData(const QList<QUrl>& files) {
+QMimeData* ListCommands::createDragData(const QList<QUrl>& files) {
     auto* data = new QMimeData;
     data->setUrls(files);
     data->setData(DragMarkerFormat, QByteArray(1, '\0'));

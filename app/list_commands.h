@@ -47,7 +47,7 @@ public:
     // target moved them) leave the list.
     void dragOut();
     // What a drag out of the list carries: the files, and the marker that keeps them off the list.
-    static QMimeData* CreateDragData(const QList<QUrl>& files);
+    static QMimeData* createDragData(const QList<QUrl>& files);
     // After a drag that reports no effect: the selected rows whose files are gone leave the list.
     void removeRowsWhoseFilesAreGone();
 

@@ -36,7 +36,7 @@ LoadingTriggers::LoadingTriggers(QMainWindow& window, FileListView& list, Engine
         list, *m_processing,
         [&engine] {
             auto lease = std::make_shared<LoaderHandles>();
-            lease->wma = WmaComponents::LeaseReader();
+            lease->wma = WmaComponents::leaseReader();
             lease->handles.mpg123 = engine.mpg123.infoHandle();
             lease->handles.wmaReader = lease->wma.instance();
             return std::shared_ptr<MediaReaderHandles>(lease, &lease->handles);

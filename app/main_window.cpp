@@ -171,7 +171,7 @@ void CKESTODlg::saveWindowState() {
     m_store.writeBinary(kFileListSection, QStringLiteral("SortEx"), m_fileList->sortValue());
     m_store.writeBinary(kFileListSection, QStringLiteral("ShowLeftTree"),
                         QByteArray(1, m_splitter->IsLeftPaneVisible() ? 1 : 0));
-    m_splitter->SavePosition();
+    m_splitter->savePosition();
 }
 
 void CKESTODlg::closeEvent(QCloseEvent* event) {

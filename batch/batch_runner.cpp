@@ -37,7 +37,7 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
 }
 
 bool StartBatch(const std::shared_ptr<ConversionBatch>& batch) {
-    batch->control->running.store(1);
+    batch->control->running.store(true);
     std::shared_ptr<StageThread> worker = StartStageThread(*batch->control, [batch] { RunBatch(batch); });
     batch->workerThread.set(worker);
     return worker != nullptr;

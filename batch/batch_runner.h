@@ -46,10 +46,10 @@ inline constexpr int kMostJobs = 16;
 int JobsFor(int setting);
 
 // The worker routine. Ends in one of three states: completed (`completed` set, postDone was called),
-// stopped by a failure, or cancelled; the last two leave `running` at 0. Runs the tasks as
+// stopped by a failure, or cancelled; the last two leave `running` cleared. Runs the tasks as
 // RunTasksAtOnce does, one job being a single lane; the log reads as if they had run one after another.
 int RunBatch(const std::shared_ptr<ConversionBatch>& batch);
 
 // Sets `running`, then starts RunBatch on a new thread recorded as the batch's workerThread. False when
-// the system refused the thread: the error is logged, `running` is 0 again and no worker is recorded.
+// the system refused the thread: the error is logged, `running` is cleared again and no worker is recorded.
 bool StartBatch(const std::shared_ptr<ConversionBatch>& batch);

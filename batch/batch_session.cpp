@@ -26,20 +26,20 @@ bool BatchSession::start() {
 }
 
 bool BatchSession::isRunning() const {
-    return m_batch->control->running.load() == 1;
+    return m_batch->control->running.load();
 }
 
 bool BatchSession::setPaused(bool paused) {
-    return m_batch->control->paused.exchange(paused ? 1 : 0) == 1;
+    return m_batch->control->paused.exchange(paused);
 }
 
 bool BatchSession::isPaused() const {
-    return m_batch->control->paused.load() == 1;
+    return m_batch->control->paused.load();
 }
 
 void BatchSession::cancel() {
     ConversionControl& control = *m_batch->control;
-    control.cancelled.store(1);
+    control.cancelled.store(true);
     control.stop();
     waitForStages();
 }
@@ -75,11 +75,11 @@ bool BatchSession::wait(std::chrono::milliseconds limit) {
 }
 
 void BatchSession::endRun() {
-    m_batch->control->running.store(0);
+    m_batch->control->running.store(false);
 }
 
 BatchSession::State BatchSession::state() const {
-    if (m_batch->control->cancelled.load() == 1)
+    if (m_batch->control->cancelled.load())
         return State::Cancelled;
     if (!m_started)
         return State::Ready;

@@ -16,7 +16,7 @@ QString DestinationFileName(const QString& name, int outputFormat) {
 ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
                                          const ConverterSettings& settings) {
     ConversionRequest request;
-    const bool sameAsSource = settings.sameAsSource == 1;
+    const bool sameAsSource = settings.sameAsSource;
     // An edited Config.ini may name the folder without its trailing separator; the outputs still go
     // inside it rather than beside it under a glued-on name.
     QString outputFolder = settings.OutputFolder;

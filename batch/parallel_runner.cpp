@@ -136,7 +136,7 @@ void TasksAtOnce::start(int index) {
     m_laneBusy[job->lane] = true;
     job->holdsLane = true;
     auto control = std::make_shared<ConversionControl>();
-    control->running.store(1);
+    control->running.store(true);
     control->settings = m_control.settings;
     control->samplesTotal.store(m_control.samplesTotal.load());
     control->observer = job->log;

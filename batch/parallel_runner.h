@@ -19,5 +19,5 @@
 // One job is one lane: the tasks run one after another under the same rules. The first lane converts in
 // the batch's own sample buffers, and the current task's stage threads are recorded in the batch's
 // control, where a cancel waits for them.
-// Leaves `running` at 0 when a task failed.
+// Leaves `running` cleared when a task failed.
 void RunTasksAtOnce(ConversionBatch& batch);

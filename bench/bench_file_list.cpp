@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     for (const MediaRow& row : rows)
-        list.AppendRow(row);
+        list.appendRow(row);
     list.RefreshTotals();
     QApplication::processEvents();
     const double fillMs = timer.nsecsElapsed() / 1e6;

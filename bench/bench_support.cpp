@@ -128,7 +128,7 @@ int RunConversion(const CConversionTask& task, const OutputSettings& settings) {
     run->control->observer = std::make_shared<SilentObserver>();
     run->control->settings = settings;
     run->control->samplesTotal = task.totalOutputSamples;
-    run->control->running = 1;
+    run->control->running = true;
 
     const TaskEnd end = ConvertTaskAndWait(run, kConversionWaitLimit);
     return end.decoderResult == 1 && end.converted ? 0 : 1;

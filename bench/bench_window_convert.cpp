@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
     const QString windowOut = dir.filePath(QStringLiteral("window"));
     const QString cliOut = dir.filePath(QStringLiteral("cli"));
     ConverterSettings settings = DefaultSettings(); // MP3, 128 kbit/s CBR, automatic rate and channels
-    settings.sameAsSource = 0;
+    settings.sameAsSource = false;
     settings.OutputFolder = windowOut + u'/';
     settings.jobs = jobsSetting;
     CKESTODlg window(engine, settings);

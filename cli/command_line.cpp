@@ -156,7 +156,7 @@ private:
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
-            line().settings.sameAsSource = 1;
+            line().settings.sameAsSource = true;
         if (line().mode == CommandLine::Mode::Info &&
             (m_outputFolderGiven || m_sameAsSource || !m_values.isEmpty()))
             fail(QStringLiteral("--info takes no conversion options"));
@@ -181,7 +181,7 @@ private:
         if (!folder.endsWith(u'/'))
             folder += u'/';
         line().settings.OutputFolder = folder;
-        line().settings.sameAsSource = 0;
+        line().settings.sameAsSource = false;
         m_outputFolderGiven = true;
     }
 

@@ -18,11 +18,11 @@ struct CConversionTask;
 // thread slots and buffers) under the batch's: the task runs while both run, pauses with the batch,
 // and adds what it converts to the batch's totals.
 struct ConversionControl {
-    // running: set to 1 only by the owner before the worker starts; cleared by Cancel, by any stage on
-    // failure and by the batch runner. Every stage loop stops when it reads 0.
-    std::atomic<int32_t> running{0};
-    std::atomic<int32_t> cancelled{0}; // written by the owner after a confirmed Cancel
-    std::atomic<int32_t> paused{0};    // written by the owner; encoders idle while it is 1
+    // running: set only by the owner before the worker starts; cleared by Cancel, by any stage on
+    // failure and by the batch runner. Every stage loop stops once it is cleared.
+    std::atomic<bool> running{false};
+    std::atomic<bool> cancelled{false}; // written by the owner after a confirmed Cancel
+    std::atomic<bool> paused{false};    // written by the owner; encoders idle while it is set
 
     // Written by the encoder thread of the running task; the runner resets the file counters between
     // tasks, when no stage runs. A batch running several tasks at once gets its totals from every
@@ -51,10 +51,10 @@ struct ConversionControl {
     std::shared_ptr<ConversionControl> batchControl;
 
     bool isRunning() const {
-        return running.load(std::memory_order_acquire) == 1 && (!batchControl || batchControl->isRunning());
+        return running.load(std::memory_order_acquire) && (!batchControl || batchControl->isRunning());
     }
     bool isPaused() const {
-        return batchControl ? batchControl->isPaused() : paused.load(std::memory_order_acquire) == 1;
+        return batchControl ? batchControl->isPaused() : paused.load(std::memory_order_acquire);
     }
     // Counts what an encoder converted, here and in the batch's totals.
     void countDone(uint64_t samples, float seconds) {
@@ -68,7 +68,7 @@ struct ConversionControl {
         }
     }
     // A stage only ever clears `running`, never sets it.
-    void stop() { running.store(0, std::memory_order_release); }
+    void stop() { running.store(false, std::memory_order_release); }
 
     void postLog(const QString& line, LogSeverity severity) const;
     // Percentages from the counters at this moment, each at most 100.

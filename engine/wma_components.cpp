@@ -88,7 +88,7 @@ bool WmaComponents::setProfileFile(const QString& path) {
            m_writer.instance->SetProfileFile(ToComponentText(path).c_str()) == wmafile::kOk;
 }
 
-WmaLease WmaComponents::Lease(Slot WmaComponents::*slot, QString* error) {
+WmaLease WmaComponents::lease(Slot WmaComponents::*slot, QString* error) {
     QString profileFile;
     {
         std::lock_guard lock(g_ownerMutex);
@@ -112,10 +112,10 @@ WmaLease WmaComponents::Lease(Slot WmaComponents::*slot, QString* error) {
     return WmaLease(std::move(fresh), nullptr);
 }
 
-WmaLease WmaComponents::LeaseReader(QString* error) {
-    return Lease(&WmaComponents::m_reader, error);
+WmaLease WmaComponents::leaseReader(QString* error) {
+    return lease(&WmaComponents::m_reader, error);
 }
 
-WmaLease WmaComponents::LeaseWriter(QString* error) {
-    return Lease(&WmaComponents::m_writer, error);
+WmaLease WmaComponents::leaseWriter(QString* error) {
+    return lease(&WmaComponents::m_writer, error);
 }

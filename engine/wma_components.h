@@ -82,15 +82,15 @@ public:
 
     // Leases for the stages of a conversion, from the registered owner. Empty, with the reason in
     // `error`, when there is no owner or no instance could be had.
-    static WmaLease LeaseReader(QString* error = nullptr);
-    static WmaLease LeaseWriter(QString* error = nullptr);
+    static WmaLease leaseReader(QString* error = nullptr);
+    static WmaLease leaseWriter(QString* error = nullptr);
 
 private:
     struct Slot {
         WmaInstance instance;
         std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
     };
-    static WmaLease Lease(Slot WmaComponents::*slot, QString* error);
+    static WmaLease lease(Slot WmaComponents::*slot, QString* error);
 
     Slot m_reader;
     Slot m_writer;

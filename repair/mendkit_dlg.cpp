@@ -51,14 +51,14 @@ CMendkitDlg::CMendkitDlg(const QString& folder, const QString& toolPath, QWidget
     layout->addLayout(buttons);
     resize(480, 325);
 
-    AppendLine(QStringLiteral("If you fail to execute the program, run this tool to fix it."), kInfoColour);
-    AppendLine(QStringLiteral("This situation usually occurs when the installation info has been corrupted."),
+    appendLine(QStringLiteral("If you fail to execute the program, run this tool to fix it."), kInfoColour);
+    appendLine(QStringLiteral("This situation usually occurs when the installation info has been corrupted."),
                kInfoColour);
-    AppendLine(QStringLiteral("You MUST run the Mendkit in the software installation directory."),
+    appendLine(QStringLiteral("You MUST run the Mendkit in the software installation directory."),
                kInfoColour);
 }
 
-const QStringList& CMendkitDlg::ComponentFiles() {
+const QStringList& CMendkitDlg::componentFiles() {
     static const QStringList files = {
         QStringLiteral("NCTAudioCompress2.dll"),
         QStringLiteral("NCTAudioDesign2.dll"),
@@ -83,8 +83,8 @@ const QStringList& CMendkitDlg::ComponentFiles() {
 }
 
 void CMendkitDlg::Repair() {
-    AppendLine(u'\r' + kFrame, kInfoColour);
-    for (const QString& name : ComponentFiles()) {
+    appendLine(u'\r' + kFrame, kInfoColour);
+    for (const QString& name : componentFiles()) {
         const QString path = m_folder + u'/' + name;
         // Only a regular file that really lies in this folder: a link could hand the tool a library
         // from anywhere, and a folder or device named like a component is not one.
@@ -93,18 +93,18 @@ void CMendkitDlg::Repair() {
             continue;
         // An argument list, not a command line: no shell ever parses the folder's name.
         if (QProcess::startDetached(m_toolPath, {path, QStringLiteral("/s")}))
-            AppendLine(name + QStringLiteral(" repaired."), kInfoColour);
+            appendLine(name + QStringLiteral(" repaired."), kInfoColour);
         else
-            AppendLine(QStringLiteral("Fail to repair ") + name + u'.', kFailureColour);
+            appendLine(QStringLiteral("Fail to repair ") + name + u'.', kFailureColour);
     }
-    AppendLine(kFrame + QStringLiteral("\r\n"), kInfoColour);
-    AppendLine(QStringLiteral("Done!"), kInfoColour);
-    AppendLine(QStringLiteral("If you still can not run the program after the repairation, you need to "
+    appendLine(kFrame + QStringLiteral("\r\n"), kInfoColour);
+    appendLine(QStringLiteral("Done!"), kInfoColour);
+    appendLine(QStringLiteral("If you still can not run the program after the repairation, you need to "
                               "reinstall the software."),
                kInfoColour);
 }
 
-void CMendkitDlg::AppendLine(const QString& text, const QColor& colour) {
+void CMendkitDlg::appendLine(const QString& text, const QColor& colour) {
     QTextCharFormat format;
     format.setForeground(colour);
     QTextCursor cursor(m_log->document());

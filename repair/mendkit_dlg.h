@@ -20,7 +20,7 @@ public:
                          QWidget* parent = nullptr);
 
     // The component file names, in the order a repair handles them.
-    static const QStringList& ComponentFiles();
+    static const QStringList& componentFiles();
 
 public slots:
     void Repair();
@@ -29,7 +29,7 @@ private:
     // Appends `text` and the line break after it in `colour`, then scrolls to the end. A line break
     // inside the text starts a new line; a carriage return alone only returns to the start of the
     // (still empty) line, as it did in the log this replaces.
-    void AppendLine(const QString& text, const QColor& colour);
+    void appendLine(const QString& text, const QColor& colour);
 
     QString m_folder;
     QString m_toolPath;

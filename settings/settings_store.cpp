@@ -12,15 +12,28 @@
 
 namespace {
 
-// One number of Config.ini: where it lives, how wide it is in memory and which values make sense.
+// One number of Config.ini: where it lives, how wide it is in memory, which values make sense, and
+// the setting it stands for (a flag in memory is 0 or 1 in the file).
 struct NumberKey {
     QLatin1String section;
     QLatin1String key;
     bool sixteenBit;
     int32_t lowest;
     int32_t highest;
-    std::function<int32_t&(ConverterSettings&)> field;
+    std::function<int32_t(const ConverterSettings&)> get;
+    std::function<void(ConverterSettings&, int32_t)> set;
 };
+
+NumberKey IntegerKey(QLatin1String section, QLatin1String key, bool sixteenBit, int32_t lowest,
+                     int32_t highest, std::function<int32_t&(ConverterSettings&)> field) {
+    return {section,
+            key,
+            sixteenBit,
+            lowest,
+            highest,
+            [field](const ConverterSettings& s) { return field(const_cast<ConverterSettings&>(s)); },
+            [field](ConverterSettings& s, int32_t value) { field(s) = value; }};
+}
 
 // In the order the file is read and written: the OUTPUT numbers, each format's section in the format
 // table's order, then the number of jobs. The folders follow the OUTPUT numbers.
@@ -31,23 +44,25 @@ const std::vector<NumberKey>& NumberKeys() {
         for (const AudioFormatEntry& format : formats)
             allFilterBits |= format.filterBit;
         std::vector<NumberKey> list = {
-            {QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, formats.front().code,
-             formats.back().code, [](ConverterSettings& s) -> int32_t& { return s.output.outputFormat; }},
+            IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, formats.front().code,
+                       formats.back().code,
+                       [](ConverterSettings& s) -> int32_t& { return s.output.outputFormat; }),
             {QLatin1String("OUTPUT"), QLatin1String("SameAsSrc"), false, 0, 1,
-             [](ConverterSettings& s) -> int32_t& { return s.sameAsSource; }},
-            {QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0, allFilterBits,
-             [](ConverterSettings& s) -> int32_t& { return s.ExtensionFilter; }},
+             [](const ConverterSettings& s) { return int32_t(s.sameAsSource ? 1 : 0); },
+             [](ConverterSettings& s, int32_t value) { s.sameAsSource = value != 0; }},
+            IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0, allFilterBits,
+                       [](ConverterSettings& s) -> int32_t& { return s.ExtensionFilter; }),
         };
         for (const AudioFormatEntry& format : formats) {
             for (const FormatSettingKey& key : format.settingKeys) {
                 const auto field = key.field;
-                list.push_back({QLatin1String(key.section), QLatin1String(key.key), key.sixteenBit,
-                                key.lowest, key.highest,
-                                [field](ConverterSettings& s) -> int32_t& { return s.output.*field; }});
+                list.push_back(IntegerKey(
+                    QLatin1String(key.section), QLatin1String(key.key), key.sixteenBit, key.lowest,
+                    key.highest, [field](ConverterSettings& s) -> int32_t& { return s.output.*field; }));
             }
         }
-        list.push_back({QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
-                        [](ConverterSettings& s) -> int32_t& { return s.jobs; }});
+        list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
+                                  [](ConverterSettings& s) -> int32_t& { return s.jobs; }));
         return list;
     }();
     return keys;
@@ -90,9 +105,9 @@ QString DefaultOutputFolder() {
 void ValidateSettings(ConverterSettings& settings) {
     ConverterSettings builtIn;
     for (const NumberKey& key : NumberKeys()) {
-        int32_t& value = key.field(settings);
+        const int32_t value = key.get(settings);
         if (value < key.lowest || value > key.highest)
-            value = key.field(builtIn);
+            key.set(settings, key.get(builtIn));
     }
 }
 
@@ -112,10 +127,13 @@ bool LoadSettings(ConverterSettings& settings, const QString& path, const Settin
 
     ConverterSettings builtIn;
     for (const NumberKey& key : NumberKeys()) {
-        int32_t value = profile.readInt(key.section, key.key, key.field(builtIn));
+        int32_t value = profile.readInt(key.section, key.key, key.get(builtIn));
         if (key.sixteenBit)
             value = int16_t(value);
-        key.field(settings) = value;
+        // Checked here, before a flag turns every other number into "set".
+        if (value < key.lowest || value > key.highest)
+            value = key.get(builtIn);
+        key.set(settings, value);
     }
     ValidateSettings(settings);
 
@@ -141,8 +159,7 @@ bool SaveSettings(const ConverterSettings& settings, const QString& path, const 
         ConverterSettings values = settings;
         bool allWritten = true;
         const auto writeNumber = [&](const NumberKey& key) {
-            allWritten &=
-                profile.writeString(key.section, key.key, QString::asprintf("%d", key.field(values)));
+            allWritten &= profile.writeString(key.section, key.key, QString::asprintf("%d", key.get(values)));
         };
         for (size_t i = 0; i < kOutputNumbers; ++i)
             writeNumber(NumberKeys()[i]);

@@ -19,7 +19,7 @@
 //   OUTPUT Jobs 0..16 (0).
 struct ConverterSettings {
     OutputSettings output;
-    int32_t sameAsSource = 0;     // "SameAsSrc": 1 writes each output next to its source
+    bool sameAsSource = false;    // "SameAsSrc": write each output next to its source
     int32_t ExtensionFilter = 15; // "Filter": bits 1 WAV, 2 MP3, 4 WMA, 8 OGG
     QString OutputFolder;         // "DesDir", with a trailing separator
     QString LastFolder;           // "LastDir"

@@ -172,7 +172,7 @@ void CConvProg::startBatch() {
     m_phase = Phase::Running;
     m_launcher.setState(LauncherProgress::State::Normal);
     QCoreApplication::postEvent(this, new ProgressEvent(0, 0, nullptr));
-    m_session->start(); // a refused thread is logged and leaves `running` at 0: the poll sees it stopped
+    m_session->start(); // a refused thread is logged and leaves `running` cleared: the poll sees it stopped
     m_stagePoll.start(kRunningPollInterval);
 }
 

@@ -162,11 +162,11 @@ int CReportCtrl::InsertReportColumn(int index, const QString& title, Qt::Alignme
     model()->setHeaderData(inserted, Qt::Horizontal, QVariant::fromValue(alignment), Qt::TextAlignmentRole);
     m_columnStates.insert(m_columnStates.begin() + inserted, ColumnState{});
     m_headerImages.insert(m_headerImages.begin() + inserted, 0);
-    InitColumn(inserted, width);
+    initColumn(inserted, width);
     return inserted;
 }
 
-void CReportCtrl::InitColumn(int column, int width) {
+void CReportCtrl::initColumn(int column, int width) {
     if (!validColumn(column))
         return;
     m_columnStates[size_t(column)] = ColumnState{true, width, -1};
@@ -477,7 +477,7 @@ void CReportCtrl::ColorizeRows(bool highlight) {
     viewport()->update();
 }
 
-QString CReportCtrl::HintText(uint32_t tickMs) {
+QString CReportCtrl::hintText(uint32_t tickMs) {
     static const char* const texts[] = {
         "Drag & Drop files and folders here",
         "Add files by clicking the \"Add Files\" toolbar button",
@@ -498,7 +498,7 @@ QString CReportCtrl::HintText(uint32_t tickMs) {
     return QString::fromLatin1(texts[(tickMs / 6000) % 10]);
 }
 
-QColor CReportCtrl::HintColor() {
+QColor CReportCtrl::hintColor() {
     return QColor(0x6A, 0x6A, 0xFF);
 }
 
@@ -514,11 +514,11 @@ void CReportCtrl::paintHint() {
     font.setPointSizeF(15.6);
     painter.setFont(font);
     QRect area = viewport()->rect();
-    const QString text = HintText(MillisecondsSinceStart());
+    const QString text = hintText(MillisecondsSinceStart());
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
     const int height = painter.fontMetrics().height();
     area.setTop(area.top() + area.height() / 2 - height);
-    painter.setPen(HintColor());
+    painter.setPen(hintColor());
     painter.drawText(area, flags, text);
 }
 

@@ -27,9 +27,9 @@ public:
     // has start visible at the header's default width.
     void setModel(QAbstractItemModel* model) override;
     // Rows whose first cell holds true in this role take the marked background; -1 for none.
-    void SetMarkerRole(int role) { m_markerRole = role; }
+    void setMarkerRole(int role) { m_markerRole = role; }
     // Cells that hold true in this role show their text in the given colour; -1 for none.
-    void SetWarningRole(int role, const QColor& color) {
+    void setWarningRole(int role, const QColor& color) {
         m_warningRole = role;
         m_warningColor = color;
     }
@@ -42,7 +42,7 @@ public:
     // Columns. Inserting one needs a model that takes new columns.
     int InsertReportColumn(int index, const QString& title, Qt::Alignment alignment, int width);
     // Gives a column of the model its first width; it starts visible.
-    void InitColumn(int column, int width);
+    void initColumn(int column, int width);
     int GetColumnCount() const;
     bool IsColumnVisible(int column) const { return m_columnStates[column].visible; }
     bool ShowColumn(int column, bool show);
@@ -109,8 +109,8 @@ public:
     QLineEdit* cellEditor() const;
 
     // The hint for a tick count: it changes every six seconds, ten texts in turn.
-    static QString HintText(uint32_t tickMs);
-    static QColor HintColor();
+    static QString hintText(uint32_t tickMs);
+    static QColor hintColor();
 
 signals:
     // Posted after every SortRows, so it arrives when the sort is over.

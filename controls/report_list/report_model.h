@@ -37,8 +37,8 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetComparer(RowComparer comparer) { m_comparer = std::move(comparer); }
-    void SetMarker(RowMarker marker) { m_marker = std::move(marker); }
+    void setComparer(RowComparer comparer) { m_comparer = std::move(comparer); }
+    void setMarker(RowMarker marker) { m_marker = std::move(marker); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

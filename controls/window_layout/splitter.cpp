@@ -69,7 +69,7 @@ void CSSplitter::ShowLeftPane() {
     m_bar->show();
 }
 
-bool CSSplitter::SavePosition() {
+bool CSSplitter::savePosition() {
     if (!m_store || m_leftRect.isEmpty())
         return true;
     return m_store->writeInt(section(), kPositionEntry, m_leftRect.left() + m_leftRect.width());

@@ -21,7 +21,7 @@ public:
     // Adopts the panes as children and lays them out at the position stored for `id` (section
     // "splt\init_v<id>"), by default twice `minLeft`. The bar keeps at least `minLeft` from the left
     // edge and `minRight` from the right edge. Without a store the default position is used and
-    // SavePosition writes nothing.
+    // savePosition writes nothing.
     void CreateSplitter(QWidget* left, QWidget* right, int id, int minLeft, int minRight,
                         WindowStateStore* store);
 
@@ -32,7 +32,7 @@ public:
     // For the owner when its window closes: stores the left pane's width, or, while it is hidden, the
     // width it had before. Stores nothing while the left pane has no area, as in a splitter squeezed to
     // no height. False only when a write did not reach the disk.
-    bool SavePosition();
+    bool savePosition();
 
     // The bar's centre in this widget's coordinates, as last laid out.
     int barPosition() const { return m_barPosition; }

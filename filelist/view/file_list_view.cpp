@@ -12,8 +12,8 @@ constexpr int kColumnWidths[kFileListColumnCount] = {150, 150, 65,  100, 110, 11
 
 FileListView::FileListView(QWidget* parent) : CReportCtrl(parent) {
     setModel(&m_model);
-    SetMarkerRole(FileListModel::UnreadableRole);
-    SetWarningRole(FileListModel::TextInRedRole, Qt::red);
+    setMarkerRole(FileListModel::UnreadableRole);
+    setWarningRole(FileListModel::TextInRedRole, Qt::red);
     setDragEnabled(true);
     m_statusTimer.setSingleShot(true);
     connect(&m_statusTimer, &QTimer::timeout, this,
@@ -36,7 +36,7 @@ void FileListView::restoreLayout(const std::optional<QByteArray>& columnValue,
                                  const std::optional<QByteArray>& sortValue) {
     const auto stored = columnValue ? ColumnsFromBytes(*columnValue, kFileListColumnCount) : std::nullopt;
     for (int column = 0; column < kFileListColumnCount; ++column)
-        InitColumn(column, stored ? (*stored)[column].width : defaultColumnWidth(column));
+        initColumn(column, stored ? (*stored)[column].width : defaultColumnWidth(column));
     if (stored)
         for (int column = 0; column < kFileListColumnCount; ++column)
             if (!(*stored)[column].visible)
@@ -61,12 +61,12 @@ QByteArray FileListView::sortValue() const {
     return SortOrderToBytes(sortOrder());
 }
 
-int FileListView::AddRow() {
+int FileListView::addRow() {
     EndEdit(true);
     return m_model.appendEmptyRow();
 }
 
-void FileListView::AppendRow(const MediaRow& read, const QIcon& icon) {
+void FileListView::appendRow(const MediaRow& read, const QIcon& icon) {
     EndEdit(true);
     m_model.append(read, icon.isNull() ? QVariant() : QVariant(icon));
 }
@@ -86,7 +86,7 @@ void FileListView::RemoveListRow(int row) {
     DeleteRow(row, false);
 }
 
-void FileListView::RemoveListRows(const std::vector<int>& rows) {
+void FileListView::removeListRows(const std::vector<int>& rows) {
     if (rows.empty())
         return;
     endEditBeforeDeleting(*std::min_element(rows.begin(), rows.end()));
@@ -111,13 +111,13 @@ void FileListView::ShowSelectionTotals() {
     emit paneTextChanged(1, SelectionTotalsText(selected), false);
 }
 
-void FileListView::ShowLoadedTotals() {
+void FileListView::showLoadedTotals() {
     emit paneTextChanged(0, ListTotalsText(totals()), true);
     emit paneTextChanged(1, QStringLiteral(" No file selected"), false);
     emit paneTooltipChanged(1, QStringLiteral("No file selected"));
 }
 
-void FileListView::ShowSortArrows() {
+void FileListView::showSortArrows() {
     const ColumnSortInfo primary = sortOrder().empty() ? ColumnSortInfo{-1, 1} : sortOrder().front();
     showSortArrow(primary.column, primary.ascending != 0);
 }
@@ -127,7 +127,7 @@ void FileListView::showSortArrow(int sortColumn, bool ascending) {
         SetHeaderImage(column, column == sortColumn ? (ascending ? 1 : 2) : 0);
 }
 
-void FileListView::StartStatusTimer() {
+void FileListView::startStatusTimer() {
     m_statusTimer.start(100);
 }
 

@@ -55,10 +55,10 @@ public:
     bool isIdle() const { return m_state == FileListState::Idle && !isSorting(); }
 
     // Appends an empty row with a fresh entry and returns its index; the loader fills it.
-    int AddRow();
+    int addRow();
     MediaEntry* entry(int row) { return m_model.entry(row); }
     // Appends a row that was read elsewhere, with the icon of its file, and counts it in the totals.
-    void AppendRow(const MediaRow& row, const QIcon& icon = {});
+    void appendRow(const MediaRow& row, const QIcon& icon = {});
     // Shows "Unknown" in red in the Type cell.
     void markUnreadable(int row);
 
@@ -66,16 +66,16 @@ public:
 
     void RemoveListRow(int row);
     // Takes several rows out at once, closing a running edit as removing the first of them would.
-    void RemoveListRows(const std::vector<int>& rows);
+    void removeListRows(const std::vector<int>& rows);
     void ClearList();
     void RefreshTotals();
     void ShowSelectionTotals();
     // The loader's epilogue: rewrites the totals pane after 100 ms.
-    void StartStatusTimer();
+    void startStatusTimer();
     // After a load: the totals in pane 0, " No file selected" in pane 1.
-    void ShowLoadedTotals();
+    void showLoadedTotals();
     // The header arrow at the primary sort column, pointing its way.
-    void ShowSortArrows();
+    void showSortArrows();
     // While a selection command of the list runs, its selection changes are not counted one by one.
     void setSelectionCommandRunning(bool running) { m_selectionCommandRunning = running; }
     // The full path of a row: its folder followed by its name.

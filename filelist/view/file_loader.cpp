@@ -114,7 +114,7 @@ void FileLoader::startThread(LoadRequest request) {
 }
 
 void FileLoader::onRow(MediaRow&& row) {
-    m_list.AppendRow(row, iconFor(row.cells[ColumnPath] + row.cells[ColumnName]));
+    m_list.appendRow(row, iconFor(row.cells[ColumnPath] + row.cells[ColumnName]));
 }
 
 QIcon FileLoader::iconFor(const QString& path) {
@@ -142,15 +142,15 @@ void FileLoader::onThreadDone() {
 
 void FileLoader::finish() {
     m_processing.endLoad();
-    m_list.ShowLoadedTotals();
+    m_list.showLoadedTotals();
     if (m_options.sortAtEnd)
         m_list.SortRows(0, m_list.rowCount() - 1, true);
     else
         m_list.ColorizeRows(false);
-    m_list.ShowSortArrows();
+    m_list.showSortArrows();
     m_list.setUpdatesEnabled(true);
     // A cancelled load leaves the list as it is; the list's own busy state ends with it.
     m_list.setState(FileListState::Idle);
-    m_list.StartStatusTimer();
+    m_list.startStatusTimer();
     emit loadingFinished();
 }

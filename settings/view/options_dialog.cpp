@@ -65,7 +65,7 @@ COption::COption(ConverterSettings& settings, const WmaInstance& wmaWriter, QWid
           settings, [wmaWriter](int32_t profile) { return WmaProfileDescription(wmaWriter, profile); },
           parent) {}
 
-QString COption::BuiltInWmaPreset(int32_t profile) {
+QString COption::builtInWmaPreset(int32_t profile) {
     const int32_t position = profile - FirstWmaProfile;
     if (position < 0 || position >= WmaProfileCount)
         return {};
@@ -120,7 +120,7 @@ void COption::buildControls() {
     folderLayout->addLayout(saveRow);
     connect(m_sameAsSource, &QRadioButton::toggled, this,
             [this](bool sameAsSource) { m_browseButton->setEnabled(!sameAsSource); });
-    connect(m_browseButton, &QPushButton::clicked, this, &COption::OnBrowse);
+    connect(m_browseButton, &QPushButton::clicked, this, &COption::onBrowse);
 
     auto* encoderGroup = new QGroupBox(QStringLiteral("Encoder Settings"), this);
     auto* encoderLayout = new QVBoxLayout(encoderGroup);
@@ -186,7 +186,7 @@ void COption::buildControls() {
     okButton->setDefault(true);
     auto* cancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    connect(resetButton, &QPushButton::clicked, this, &COption::OnReset);
+    connect(resetButton, &QPushButton::clicked, this, &COption::onReset);
     connect(buttons, &QDialogButtonBox::accepted, this, &COption::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COption::reject);
 
@@ -203,7 +203,7 @@ void COption::OnInitDialog() {
     for (const auto& [box, bit] : m_filterBoxes)
         box->setChecked(filter & bit);
 
-    const bool sameAsSource = m_settings.sameAsSource == 1;
+    const bool sameAsSource = m_settings.sameAsSource;
     (sameAsSource ? m_sameAsSource : m_saveFilesTo)->setChecked(true);
     m_browseButton->setEnabled(!sameAsSource);
     m_folderEdit->setText(QDir::toNativeSeparators(m_settings.OutputFolder));
@@ -246,19 +246,19 @@ QStringList COption::wmaPresets() {
     if (m_wmaPresets.isEmpty()) {
         for (int32_t profile = FirstWmaProfile; profile < FirstWmaProfile + WmaProfileCount; ++profile) {
             const QString described = m_describeProfile ? m_describeProfile(profile) : QString();
-            m_wmaPresets << (described.isEmpty() ? BuiltInWmaPreset(profile) : described);
+            m_wmaPresets << (described.isEmpty() ? builtInWmaPreset(profile) : described);
         }
     }
     return m_wmaPresets;
 }
 
-void COption::OnBrowse() {
+void COption::onBrowse() {
     CFolderDialog dialog(QStringLiteral("Specify the Output Folder"), m_settings.OutputFolder, this);
     if (dialog.DoModal() == CFolderDialog::IDOK)
         m_folderEdit->setText(QDir::toNativeSeparators(dialog.path()));
 }
 
-void COption::OnReset() {
+void COption::onReset() {
     if (ShowMessageBox(this, {.icon = QMessageBox::Warning,
                               .title = QStringLiteral("Options"),
                               .text = QStringLiteral("Reset ALL Options, Are You Sure?"),
@@ -295,7 +295,7 @@ void COption::accept() {
             filter |= bit;
     }
     m_settings.ExtensionFilter = filter;
-    m_settings.sameAsSource = sameAsSource ? 1 : 0;
+    m_settings.sameAsSource = sameAsSource;
     m_settings.OutputFolder = folder;
 
     // A list without a selection leaves its setting alone rather than storing -1.

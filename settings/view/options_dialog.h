@@ -40,7 +40,7 @@ public:
     COption(ConverterSettings& settings, const WmaInstance& wmaWriter, QWidget* parent = nullptr);
 
     // The preset text for a profile when nothing describes it.
-    static QString BuiltInWmaPreset(int32_t profile);
+    static QString builtInWmaPreset(int32_t profile);
 
     // OK: checks the output folder first and takes over nothing when it refuses; then stores every
     // setting and closes.
@@ -55,8 +55,8 @@ private:
     void buildControls();
     void OnInitDialog();
     void fillEncoderLists();
-    void OnBrowse();
-    void OnReset();
+    void onBrowse();
+    void onReset();
     QStringList wmaPresets();
     EncoderRows encoderRows() const;
 

@@ -167,7 +167,7 @@ class TestConversionCommands : public QObject {
 
     ConverterSettings settingsInto(const QString& folder) {
         ConverterSettings settings = DefaultSettings();
-        settings.sameAsSource = 0;
+        settings.sameAsSource = false;
         settings.OutputFolder = path(folder) + u'/';
         return settings;
     }

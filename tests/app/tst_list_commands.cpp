@@ -61,7 +61,7 @@ struct Fixture {
         row.cells[ColumnName] = QFileInfo(file).fileName();
         row.cells[ColumnPath] = QFileInfo(file).absolutePath() + u'/';
         row.entry.sizeMB = 1;
-        list->AppendRow(row);
+        list->appendRow(row);
     }
     QStringList names() const {
         QStringList result;
@@ -269,7 +269,7 @@ private slots:
         f.add(QStringLiteral("a.mp3"));
         f.add(QStringLiteral("b.mp3"));
         const std::unique_ptr<QMimeData> data(
-            ListCommands::CreateDragData({QUrl::fromLocalFile(f.path(QStringLiteral("a.mp3"))),
+            ListCommands::createDragData({QUrl::fromLocalFile(f.path(QStringLiteral("a.mp3"))),
                                           QUrl::fromLocalFile(f.path(QStringLiteral("b.mp3")))}));
         QCOMPARE(data->urls().size(), 2);
         QVERIFY(data->hasFormat(QStringLiteral("text/uri-list")));

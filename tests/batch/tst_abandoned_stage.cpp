@@ -96,7 +96,7 @@ private slots:
         m_letStalledWriteGo();
         first.reset();
         QTRY_VERIFY_WITH_TIMEOUT(firstObserver.use_count() == 1, 30000);
-        QCOMPARE(WmaComponents::LeaseWriter().instance(), m_wma->writer());
+        QCOMPARE(WmaComponents::leaseWriter().instance(), m_wma->writer());
     }
 };
 

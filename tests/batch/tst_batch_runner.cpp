@@ -179,11 +179,11 @@ private slots:
         auto batch = MakeBatch({MakeWavTask(source, path(QStringLiteral("cancel/long.wav")), WavSettings()),
                                 MakeWavTask(source, path(QStringLiteral("cancel/long2.wav")), WavSettings())},
                                WavSettings(), observer);
-        batch->control->paused = 1; // hold the first task so that Cancel lands inside it
+        batch->control->paused = true; // hold the first task so that Cancel lands inside it
         StartBatch(batch);
         QTRY_VERIFY_WITH_TIMEOUT(observer->texts().contains(QStringLiteral("Start a new converting task.")),
                                  5000);
-        batch->control->cancelled = 1;
+        batch->control->cancelled = true;
         batch->control->stop();
         auto worker = batch->workerThread.take();
         QVERIFY(worker->waitFor(std::chrono::seconds(5)));

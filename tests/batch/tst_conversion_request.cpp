@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, expected);
 
         ConverterSettings settings = settingsFor(outputFormat);
-        settings.sameAsSource = sameAsSource ? 1 : 0;
+        settings.sameAsSource = sameAsSource;
         const QString folder = QStringLiteral("/music/with space/");
         const MediaEntry entry = Entry(AudioFormat::Mp3, 44100, 2, 1000);
         const ConversionRequest request = BuildConversionRequest({{name, folder, &entry}}, settings);
@@ -182,11 +182,11 @@ private slots:
         const MediaEntry entry = Entry(AudioFormat::Wav, 44100, 2, 1000);
         ConverterSettings settings = settingsFor(AudioFormat::Wav);
         settings.OutputFolder = m_dir.filePath(QStringLiteral("nested/deeper"));
-        settings.sameAsSource = 1;
+        settings.sameAsSource = true;
         BuildConversionRequest({{QStringLiteral("a.wav"), QStringLiteral("/a/"), &entry}}, settings);
         QVERIFY(!QFileInfo::exists(settings.OutputFolder));
 
-        settings.sameAsSource = 0;
+        settings.sameAsSource = false;
         const ConversionRequest request =
             BuildConversionRequest({{QStringLiteral("a.wav"), QStringLiteral("/a/"), &entry}}, settings);
         QVERIFY(QFileInfo(settings.OutputFolder).isDir());

@@ -174,12 +174,12 @@ private slots:
         }
         tasks[1].sourcePath = path(QStringLiteral("missing.wav"));
         BatchRun run = makeBatch(tasks, settings, 3);
-        run.batch->control->paused = 1;
+        run.batch->control->paused = true;
         StartBatch(run.batch);
         // Every running task has reserved its name; the second has failed at its first step by now.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/three.wav")), 10000);
         QTest::qWait(200);
-        run.batch->control->paused = 0;
+        run.batch->control->paused = false;
         QVERIFY(run.batch->workerThread.take()->waitFor(std::chrono::seconds(60)));
 
         QVERIFY(!run.observer->done());
@@ -216,14 +216,14 @@ private slots:
         for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
             tasks.push_back(MakeWavTask(longSource, folder + u'/' + name + QStringLiteral(".wav"), settings));
         BatchRun run = makeBatch(tasks, settings, 2);
-        run.batch->control->paused = 1;
+        run.batch->control->paused = true;
         StartBatch(run.batch);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/b.wav")), 10000);
         QTest::qWait(300);
         QCOMPARE(run.batch->control->samplesDoneTotal.load(), 0ull); // nothing encoded while paused
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/c.wav")));
 
-        run.batch->control->cancelled = 1;
+        run.batch->control->cancelled = true;
         run.batch->control->stop();
         QVERIFY(run.batch->workerThread.take()->waitFor(std::chrono::seconds(30)));
         const QStringList lines = run.observer->texts();
@@ -251,7 +251,7 @@ private slots:
             MakeWavTask(second, folder + QStringLiteral("/song.wav"), settings),
             MakeWavTask(first, folder + QStringLiteral("/late.wav"), settings)};
         BatchRun run = makeBatch(tasks, settings, 2);
-        run.batch->control->paused = 1;
+        run.batch->control->paused = true;
         StartBatch(run.batch);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/song.wav")), 10000);
         // A file that appears before the last task starts.
@@ -259,7 +259,7 @@ private slots:
         QVERIFY(foreign.open(QIODevice::WriteOnly));
         foreign.write("someone else's");
         foreign.close();
-        run.batch->control->paused = 0;
+        run.batch->control->paused = false;
         QVERIFY(run.batch->workerThread.take()->waitFor(std::chrono::seconds(60)));
         QVERIFY(run.observer->done());
 

@@ -176,7 +176,7 @@ private slots:
         batch->batchStartTick = now - uint32_t(batchMs);
         batch->control->secondsDoneFile = 20;
         batch->control->secondsDoneTotal = 60;
-        batch->control->running = 1;
+        batch->control->running = true;
         // Ten reports: the times follow exactly one of them, whatever the count so far.
         for (int i = 0; i < 10; ++i)
             window.observer()->ReportProgress(filePercent, batchPercent, false);
@@ -291,7 +291,7 @@ private slots:
         startAndWaitForFirstTask(window, batch);
 
         Button(window, QStringLiteral("Pause"))->click();
-        QCOMPARE(batch->control->paused.load(), 1);
+        QVERIFY(batch->control->paused.load());
         QVERIFY(Button(window, QStringLiteral("Resume")));
         // Whatever chunk the encoder had in hand is written; after that nothing moves.
         QTest::qWait(300);
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(heldAt < batch->control->samplesTotal.load());
 
         Button(window, QStringLiteral("Resume"))->click();
-        QCOMPARE(batch->control->paused.load(), 0);
+        QVERIFY(!batch->control->paused.load());
         QVERIFY(Button(window, QStringLiteral("Pause")));
         QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), QStringLiteral("Finished Converting"), 30000);
         // The batch's clock ran through the pause.
@@ -343,15 +343,15 @@ private slots:
         QString question;
         AnswerNextBox(QMessageBox::No, [&](const QMessageBox& box) {
             question = box.text();
-            pausedWhileAsking = batch->control->paused.load() == 1;
+            pausedWhileAsking = batch->control->paused.load();
         });
         QTimer::singleShot(0, &window, cancel);
         QTRY_VERIFY(!question.isEmpty());
         QCOMPARE(question, QStringLiteral("Do You Want to Cancel?"));
         QVERIFY(pausedWhileAsking);
-        QCOMPARE(batch->control->paused.load(), pausedBefore ? 1 : 0);
+        QCOMPARE(batch->control->paused.load(), pausedBefore);
         QVERIFY(window.isVisible());
-        QCOMPARE(batch->control->running.load(), 1);
+        QVERIFY(batch->control->running.load());
         if (pausedBefore)
             Button(window, QStringLiteral("Resume"))->click();
 
@@ -360,7 +360,7 @@ private slots:
         QTRY_COMPARE(window.windowTitle(), QStringLiteral("Aborting, Please Wait..."));
         QVERIFY(!Button(window, QStringLiteral("Cancel"))->isEnabled());
         QVERIFY(!Button(window, QStringLiteral("Pause"))->isEnabled());
-        QCOMPARE(batch->control->cancelled.load(), 1);
+        QVERIFY(batch->control->cancelled.load());
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended[0][0].toBool(), false);
@@ -414,7 +414,7 @@ private slots:
         auto batch = EmptyBatch();
         auto window = std::make_unique<CConvProg>(Session(batch), CConvProg::Destination{});
         std::shared_ptr<WindowObserver> observer = window->observer();
-        batch->control->running = 1;
+        batch->control->running = true;
 
         auto waiting = std::async(std::launch::async, [observer] { observer->ReportProgress(50, 50, true); });
         QCOMPARE(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);

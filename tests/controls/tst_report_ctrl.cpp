@@ -19,10 +19,10 @@ struct NumberedList {
 
     explicit NumberedList(int columns = 3) {
         list.setModel(&model);
-        list.SetMarkerRole(ReportModel::MarkedRole);
+        list.setMarkerRole(ReportModel::MarkedRole);
         for (int i = 0; i < columns; ++i)
             list.InsertReportColumn(i, QStringLiteral("C%1").arg(i), Qt::AlignLeft, 60 + i);
-        model.SetComparer([](const ReportRow& a, const ReportRow& b, int column) -> std::optional<int> {
+        model.setComparer([](const ReportRow& a, const ReportRow& b, int column) -> std::optional<int> {
             if (column != 2)
                 return std::nullopt;
             const int x = std::any_cast<int>(a.userData), y = std::any_cast<int>(b.userData);
@@ -178,7 +178,7 @@ private slots:
         NumberedList rows;
         for (int number : {1, 2, 3})
             rows.add(QString::number(number), QString(), number);
-        rows.model.SetMarker([](const ReportRow& row) { return std::any_cast<int>(row.userData) == 3; });
+        rows.model.setMarker([](const ReportRow& row) { return std::any_cast<int>(row.userData) == 3; });
         rows.list.setSortOrder({{1, 1}});
         rows.list.ColorizeRows(true);
         auto background = [&](int row, int column) {
@@ -257,11 +257,11 @@ private slots:
     }
 
     void emptyListShowsTheRotatingHint() {
-        QCOMPARE(CReportCtrl::HintText(0), QStringLiteral("Drag & Drop files and folders here"));
-        QCOMPARE(CReportCtrl::HintText(5999), CReportCtrl::HintText(0));
-        QCOMPARE(CReportCtrl::HintText(6000),
+        QCOMPARE(CReportCtrl::hintText(0), QStringLiteral("Drag & Drop files and folders here"));
+        QCOMPARE(CReportCtrl::hintText(5999), CReportCtrl::hintText(0));
+        QCOMPARE(CReportCtrl::hintText(6000),
                  QStringLiteral("Add files by clicking the \"Add Files\" toolbar button"));
-        QCOMPARE(CReportCtrl::HintText(60000), CReportCtrl::HintText(0));
+        QCOMPARE(CReportCtrl::hintText(60000), CReportCtrl::hintText(0));
 
         NumberedList rows;
         rows.list.resize(500, 300);
@@ -271,7 +271,7 @@ private slots:
             int count = 0;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
-                    count += image.pixelColor(x, y) == CReportCtrl::HintColor() ? 1 : 0;
+                    count += image.pixelColor(x, y) == CReportCtrl::hintColor() ? 1 : 0;
             return count;
         };
         QVERIFY(hintPixels() > 0);

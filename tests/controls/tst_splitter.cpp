@@ -269,7 +269,7 @@ private slots:
                 window.splitter.HideLeftPane();
             if (before.contains(QLatin1String("narrow")))
                 window.splitter.resize(400, kHeight);
-            QVERIFY(window.splitter.SavePosition());
+            QVERIFY(window.splitter.savePosition());
         }
         QCOMPARE(m_store.readInt(kSection, kEntry), std::optional<int>(saved));
 

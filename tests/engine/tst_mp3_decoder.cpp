@@ -151,7 +151,7 @@ class TestMp3Decoder : public QObject {
         run->task = task;
         run->control = MakeBatch({}, WavSettings(), std::move(observer))->control;
         run->control->samplesTotal = task.totalOutputSamples;
-        run->control->running = 1;
+        run->control->running = true;
         run->control->buffers->reset();
         return run;
     }
@@ -415,11 +415,11 @@ private slots:
         auto observer = std::make_shared<HeadlessObserver>();
         const QString output = path(QStringLiteral("outlive.out.wav"));
         auto run = makeRun(MakeMp3Task(mp3, output, 44100, 2, uint64_t(reference)), observer);
-        run->control->paused = 1;
+        run->control->paused = true;
 
         std::thread worker([run] { ConvertTask(run); });
         const auto cleanup = qScopeGuard([&] {
-            run->control->paused = 0;
+            run->control->paused = false;
             if (worker.joinable())
                 worker.join();
             if (!m_mpg123)
@@ -427,7 +427,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(run->decodedBuffer().FreeSpace() < 4096, 10000);
         m_mpg123.reset();
-        run->control->paused = 0;
+        run->control->paused = false;
         worker.join();
         auto encoder = run->control->encoderThread.take();
         QVERIFY(encoder && encoder->waitFor(std::chrono::seconds(10)));

@@ -166,19 +166,19 @@ private slots:
         run->task = MakeWavTask(source, output, settings);
         auto observer = std::make_shared<HeadlessObserver>();
         run->control = MakeBatch({}, settings, observer)->control;
-        run->control->running = 1;
-        run->control->paused = 1; // until the decoder has filled the buffer
+        run->control->running = true;
+        run->control->paused = true; // until the decoder has filled the buffer
         run->control->buffers->reset();
 
         std::thread worker([run] { ConvertTask(run); });
         QTRY_VERIFY_WITH_TIMEOUT(run->decodedBuffer().FreeSpace() < 2 * 4096, 10000);
-        run->control->paused = 0;
+        run->control->paused = false;
         // Cancel as soon as three seconds are encoded, long before the end of the thirty.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (run->control->samplesDoneFile.load() < 44100u * 2 * 3 &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        run->control->cancelled = 1;
+        run->control->cancelled = true;
         run->control->stop();
         worker.join();
         auto encoder = run->control->encoderThread.take();

@@ -186,7 +186,7 @@ DecoderOnly DecodeAlone(const CConversionTask& task) {
     outcome.run = std::make_shared<TaskRun>();
     outcome.run->task = task;
     outcome.run->control = MakeBatch({}, WavSettings(), outcome.observer)->control;
-    outcome.run->control->running = 1;
+    outcome.run->control->running = true;
     outcome.run->control->buffers->reset();
     outcome.result = DecodeOgg(*outcome.run);
     return outcome;

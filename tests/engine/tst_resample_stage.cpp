@@ -117,13 +117,13 @@ private slots:
         settings.wavRateIndex = 8;
         auto observer = std::make_shared<HeadlessObserver>();
         auto batch = MakeBatch({MakeWavTask(source, output, settings)}, settings, observer);
-        batch->control->paused = 1;
+        batch->control->paused = true;
         StartBatch(batch);
         // Both buffers fill up and everything waits.
         QTRY_VERIFY_WITH_TIMEOUT(batch->control->buffers->resampledBuffer.FreeSpace() < 100000, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(batch->control->buffers->decodedBuffer.FreeSpace() < 2 * 4096, 15000);
         QCOMPARE(batch->control->samplesDoneFile.load(), 0ull);
-        batch->control->paused = 0;
+        batch->control->paused = false;
         auto worker = batch->workerThread.take();
         QVERIFY(worker->waitFor(std::chrono::seconds(60)));
         QVERIFY(observer->done());
@@ -143,7 +143,7 @@ private slots:
         auto observer = std::make_shared<HeadlessObserver>();
         auto batch = MakeBatch({MakeWavTask(source, path(QStringLiteral("cancel48.out.wav")), settings)},
                                settings, observer);
-        batch->control->paused = 1;
+        batch->control->paused = true;
         StartBatch(batch);
         QTRY_VERIFY_WITH_TIMEOUT(batch->control->buffers->decodedBuffer.FreeSpace() < 2 * 4096, 15000);
         batch->control->stop();

@@ -562,7 +562,7 @@ private slots:
         QVERIFY(QFile(output).open(QIODevice::WriteOnly));
         Run r(output, AudioFormat::Mp3, 0x03, PlainTexts(), 0);
         QCOMPARE(WriteMpegTags(r.run), 1);
-        QCOMPARE(r.run.control->running.load(), 0);
+        QVERIFY(!r.run.control->running.load());
         TagLib::MPEG::File file(QFile::encodeName(output).constData(), false);
         QCOMPARE(FromTag(file.ID3v2Tag()->title()), QStringLiteral("Title"));
         QCOMPARE(FromTag(file.ID3v1Tag()->title()), QStringLiteral("Title"));

@@ -168,8 +168,8 @@ private slots:
         run->task = MakeWavTask(source, output, settings);
         auto observer = std::make_shared<HeadlessObserver>();
         run->control = MakeBatch({}, settings, observer)->control;
-        run->control->running = 1;
-        run->control->paused = 1; // paused before the first chunk
+        run->control->running = true;
+        run->control->paused = true; // paused before the first chunk
         run->control->buffers->reset();
 
         std::thread worker([run] { ConvertTask(run); });
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(run->control->samplesDoneFile.load(), 0ull);
         QCOMPARE(run->task.decoderRunning.load(), 1);
 
-        run->control->paused = 0;
+        run->control->paused = false;
         worker.join();
         auto encoder = run->control->encoderThread.take();
         QVERIFY(encoder && encoder->waitFor(std::chrono::seconds(10)));
@@ -203,15 +203,15 @@ private slots:
         run->task = MakeWavTask(source, output, settings);
         auto observer = std::make_shared<HeadlessObserver>();
         run->control = MakeBatch({}, settings, observer)->control;
-        run->control->running = 1;
-        run->control->paused = 1;
+        run->control->running = true;
+        run->control->paused = true;
         run->control->buffers->reset();
 
         std::thread worker([run] { ConvertTask(run); });
         QTRY_VERIFY_WITH_TIMEOUT(run->decodedBuffer().FreeSpace() < 2 * 4096, 10000);
 
         // What the confirmed Cancel does; the decoder, waiting for space, returns once it sees it.
-        run->control->cancelled = 1;
+        run->control->cancelled = true;
         run->control->stop();
         worker.join();
         auto encoder = run->control->encoderThread.take();

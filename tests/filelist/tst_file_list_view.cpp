@@ -81,7 +81,7 @@ private slots:
             row.cells[ColumnSize] = QString::asprintf("%.2f", r.size);
             row.entry.trackNumber = r.number;
             row.entry.trackTotal = r.total;
-            list.view.AppendRow(row);
+            list.view.appendRow(row);
         }
         list.view.header()->sectionClicked(column);
         QCOMPARE(list.names(), expected);
@@ -97,9 +97,9 @@ private slots:
         QCOMPARE(list.tooltips[0], QStringLiteral("No file"));
         QCOMPARE(list.panes[1], QStringLiteral("No file selected"));
 
-        list.view.AppendRow(Row(QStringLiteral("a"), 1.5, 61));
-        list.view.AppendRow(Row(QStringLiteral("b"), 1.5, 62));
-        list.view.AppendRow(Row(QStringLiteral("c"), 1.5, 3600));
+        list.view.appendRow(Row(QStringLiteral("a"), 1.5, 61));
+        list.view.appendRow(Row(QStringLiteral("b"), 1.5, 62));
+        list.view.appendRow(Row(QStringLiteral("c"), 1.5, 3600));
         list.view.RefreshTotals();
         QCOMPARE(list.panes[0], QStringLiteral("3 file(s)   4.50 MB   01:02:03"));
         QCOMPARE(list.tooltips[0], list.panes[0]);
@@ -114,9 +114,9 @@ private slots:
 
     void selectionTotalsFollowTheSelectionUnlessBusy() {
         FileList list;
-        list.view.AppendRow(Row(QStringLiteral("a"), 2.25, 30));
-        list.view.AppendRow(Row(QStringLiteral("b"), 3.10, 45));
-        list.view.AppendRow(Row(QStringLiteral("c"), 1, 1));
+        list.view.appendRow(Row(QStringLiteral("a"), 2.25, 30));
+        list.view.appendRow(Row(QStringLiteral("b"), 3.10, 45));
+        list.view.appendRow(Row(QStringLiteral("c"), 1, 1));
         list.view.SetRowStates(0, ROW_SELECTED);
         list.view.SetRowStates(1, ROW_SELECTED);
         QCOMPARE(list.panes[1], QStringLiteral("2 file(s) selected, 5.35 MB   00:01:15"));
@@ -133,15 +133,15 @@ private slots:
 
     void statusTimerRewritesTheTotalsPane() {
         FileList list;
-        list.view.AppendRow(Row(QStringLiteral("a"), 1, 1));
-        list.view.StartStatusTimer();
+        list.view.appendRow(Row(QStringLiteral("a"), 1, 1));
+        list.view.startStatusTimer();
         QTRY_COMPARE(list.panes[0], QStringLiteral("1 file(s)   1.00 MB   00:00:01"));
     }
 
     void unreadableRowsShowUnknownInRedOnTheMarkedBackground() {
         FileList list;
-        list.view.AppendRow(Row(QStringLiteral("good.mp3"), 1, 1));
-        const int row = list.view.AddRow();
+        list.view.appendRow(Row(QStringLiteral("good.mp3"), 1, 1));
+        const int row = list.view.addRow();
         ListRowWriter writer(list.view, row);
         writer.setCellText(ColumnName, QStringLiteral("README"));
         writer.markUnreadable();

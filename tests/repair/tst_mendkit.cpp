@@ -163,7 +163,7 @@ void TestMendkit::onlyRegularFilesOfTheListAreRepaired_data() {
     // Entries made in the folder: "name" a file, "name/" a folder, "name@" a link to a file elsewhere.
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("repaired");
-    QStringList all = CMendkitDlg::ComponentFiles();
+    QStringList all = CMendkitDlg::componentFiles();
     QStringList reversed(all.crbegin(), all.crend());
     QTest::newRow("none") << QStringList{} << QStringList{};
     QTest::newRow("all, made in reverse, logged in list order") << reversed << all;

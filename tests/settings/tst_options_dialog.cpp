@@ -76,7 +76,7 @@ QStringList Snapshot(const ConverterSettings& s) {
 ConverterSettings Edited() {
     ConverterSettings s = DefaultSettings();
     s.output = {AudioFormat::Wav, 0, 3, 2, 4, 4, 5, 9, 20, 1, 6, 9};
-    s.sameAsSource = 1;
+    s.sameAsSource = true;
     s.ExtensionFilter = 5;
     s.OutputFolder = QStringLiteral("/srv/converted/");
     s.LastFolder = QStringLiteral("/srv/music");
@@ -320,10 +320,10 @@ private slots:
         QCOMPARE(presets->itemText(0), QStringLiteral(" WMA 9.2    0kbps;  8000 Hz;   Mono; CBR;"));
         QCOMPARE(presets->itemText(8), QStringLiteral(" WMA 9.2   12kbps;  8000 Hz; Stereo; CBR;"));
         QCOMPARE(presets->itemText(42), QStringLiteral(" WMA 9.2  256kbps; 44100 Hz; Stereo; CBR;"));
-        QCOMPARE(COption::BuiltInWmaPreset(39),
+        QCOMPARE(COption::builtInWmaPreset(39),
                  QStringLiteral(" WMA 9.2   63kbps; 48000 Hz; Stereo; Low Delay CBR;"));
-        QCOMPARE(COption::BuiltInWmaPreset(11), QString());
-        QCOMPARE(COption::BuiltInWmaPreset(56), QString());
+        QCOMPARE(COption::builtInWmaPreset(11), QString());
+        QCOMPARE(COption::builtInWmaPreset(56), QString());
         if (describe) {
             // Described once, however often the list is filled again.
             d.list("formatList")->setCurrentIndex(0);

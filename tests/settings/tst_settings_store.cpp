@@ -8,14 +8,14 @@
 
 namespace {
 
-// The settings' numbers by section and key, as the file names them.
-int32_t& Number(ConverterSettings& s, const QString& section, const QString& key) {
-    OutputSettings& o = s.output;
+// The settings' numbers by section and key, as the file names them (a flag as 0 or 1).
+int32_t Number(const ConverterSettings& s, const QString& section, const QString& key) {
+    const OutputSettings& o = s.output;
     const QString name = section + u'/' + key;
     if (name == QLatin1String("OUTPUT/OutputFormat"))
         return o.outputFormat;
     if (name == QLatin1String("OUTPUT/SameAsSrc"))
-        return s.sameAsSource;
+        return s.sameAsSource ? 1 : 0;
     if (name == QLatin1String("OUTPUT/Filter"))
         return s.ExtensionFilter;
     if (name == QLatin1String("OUTPUT/Jobs"))
@@ -58,7 +58,7 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OGG/Freq"),
                                   QStringLiteral("OGG/QualityCompression")};
 
-int32_t& Number(ConverterSettings& s, const QString& name) {
+int32_t Number(const ConverterSettings& s, const QString& name) {
     return Number(s, name.section(u'/', 0, 0), name.section(u'/', 1));
 }
 
@@ -94,7 +94,7 @@ class TestSettingsStore : public QObject {
     static ConverterSettings Edited() {
         ConverterSettings s;
         s.output.outputFormat = 4;
-        s.sameAsSource = 1;
+        s.sameAsSource = true;
         s.ExtensionFilter = 5;
         s.output.wavSubFormat = 0;
         s.output.wavRateIndex = 3;

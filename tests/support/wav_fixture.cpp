@@ -193,7 +193,7 @@ TaskResult RunTask(const CConversionTask& task, const OutputSettings& settings) 
     run->control->buffers = Buffers().buffers();
     run->control->settings = settings;
     run->control->samplesTotal = task.totalOutputSamples;
-    run->control->running = 1;
+    run->control->running = true;
     run->control->buffers->reset();
 
     const TaskEnd end = ConvertTaskAndWait(run, kStageWaitLimit);

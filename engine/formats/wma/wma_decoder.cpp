@@ -17,7 +17,7 @@ struct CloseOnExit {
 } // namespace
 
 int DecodeWma(TaskRun& run) {
-    const WmaLease wma = WmaComponents::LeaseReader();
+    const WmaLease wma = WmaComponents::leaseReader();
     if (!wma)
         throw WmaCallFailed(wmafile::kNoInterface);
     const CConversionTask& task = run.task;

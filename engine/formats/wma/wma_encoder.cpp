@@ -22,7 +22,7 @@ struct CloseOnExit {
 } // namespace
 
 int EncodeWma(TaskRun& run) {
-    const WmaLease wma = WmaComponents::LeaseWriter();
+    const WmaLease wma = WmaComponents::leaseWriter();
     if (!wma)
         throw WmaCallFailed(wmafile::kNoInterface);
     CConversionTask& task = run.task;
