@@ -45,7 +45,7 @@ QString FileListRow::cellText(int column) const {
     return cells[size_t(column)];
 }
 
-FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
+FileListModel::FileListModel(QObject* parent) : SortedTableModel(parent) {}
 
 FileListModel::~FileListModel() = default;
 
@@ -276,20 +276,5 @@ void FileListModel::sortRows(int first, int last) {
         [this](int r, int column) { return row(r).cellText(column); });
     if (order.empty())
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<std::unique_ptr<FileListRow>> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<int> newIndexOf(m_rows.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(m_rows[size_t(order[i])]));
-        newIndexOf[size_t(order[i])] = int(i);
-    }
-    m_rows = std::move(sorted);
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& old : before)
-        after.append(index(newIndexOf[size_t(old.row())], old.column()));
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    applyRowOrder(m_rows, order);
 }

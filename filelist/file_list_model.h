@@ -9,7 +9,7 @@
 #include "filelist/list_totals.h"
 #include "filelist/media_entry.h"
 #include "filelist/media_row.h"
-#include "filelist/sortable_rows.h"
+#include "filelist/sorted_table_model.h"
 
 #include <QAbstractTableModel>
 #include <QVariant>
@@ -30,7 +30,7 @@ struct FileListRow {
     QString cellText(int column) const;
 };
 
-class FileListModel : public QAbstractTableModel, public SortableRows {
+class FileListModel : public SortedTableModel {
     Q_OBJECT
 public:
     enum Role {

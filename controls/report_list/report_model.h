@@ -3,7 +3,7 @@
 // comparison of the caller's data.
 #pragma once
 
-#include "filelist/sortable_rows.h"
+#include "filelist/sorted_table_model.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -24,7 +24,7 @@ struct ReportRow {
     explicit ReportRow(int columnCount) : texts(columnCount), textColors(columnCount) {}
 };
 
-class ReportModel : public QAbstractTableModel, public SortableRows {
+class ReportModel : public SortedTableModel {
     Q_OBJECT
 public:
     // True for the rows the marker picks.
@@ -35,7 +35,7 @@ public:
     // Whether a row takes the marked background colour.
     using RowMarker = std::function<bool(const ReportRow& row)>;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using SortedTableModel::SortedTableModel;
 
     void setComparer(RowComparer comparer) { m_comparer = std::move(comparer); }
     void setMarker(RowMarker marker) { m_marker = std::move(marker); }

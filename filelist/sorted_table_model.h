@@ -1,0 +1,35 @@
+// SortedTableModel: the part of a sortable table model that puts its rows into a new order, so that
+// the file list model and the report list's plain table model rearrange rows, selection and focus alike.
+#pragma once
+
+#include "filelist/sortable_rows.h"
+
+#include <QAbstractTableModel>
+#include <vector>
+
+class SortedTableModel : public QAbstractTableModel, public SortableRows {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+protected:
+    // Puts `rows` into `order` (order[i] is the old index of the new row i, as SortedRowOrder gives
+    // it). Views keep their selection and focus on the same rows, wherever those land.
+    template <class Row> void applyRowOrder(std::vector<Row>& rows, const std::vector<int>& order) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<Row> sorted;
+        sorted.reserve(rows.size());
+        std::vector<int> newIndexOf(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            sorted.push_back(std::move(rows[size_t(order[i])]));
+            newIndexOf[size_t(order[i])] = int(i);
+        }
+        rows = std::move(sorted);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& old : before)
+            after.append(index(newIndexOf[size_t(old.row())], old.column()));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+};
