@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up and builds Sonavert, runs the whole test suite headless, then builds the engine tests with
+# Sets up and builds Sonavert, checks the sources' formatting, runs the whole test suite headless, then builds the engine tests with
 # ThreadSanitizer and with AddressSanitizer + UndefinedBehaviorSanitizer and runs them too, and last
 # runs each fuzz target for 30 s from its seeds.
 set -euo pipefail
