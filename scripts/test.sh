@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds Sonavert, checks the sources' formatting, runs the whole test suite headless, then builds the engine tests with
-# ThreadSanitizer and with AddressSanitizer + UndefinedBehaviorSanitizer and runs them too, and last
-# runs each fuzz target for 30 s from its seeds.
+# Sets up and builds Sonavert, checks the sources' formatting, runs the whole test suite headless, then
+# builds the engine tests with ThreadSanitizer and with AddressSanitizer + UndefinedBehaviorSanitizer and
+# runs them too, and last runs each fuzz target for 30 s from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
