@@ -90,8 +90,12 @@ int main(int argc, char* argv[]) {
     // failed MP3 start shows in the files it makes unreadable.
     for (const StartupMessage& message : started.messages) {
         if (message.kind == StartupMessage::Kind::WmaInstance ||
-            message.kind == StartupMessage::Kind::WmaControls)
-            observer->printError(message.text);
+            message.kind == StartupMessage::Kind::WmaControls) {
+            // Every printed line shows a line break as "\x0a"; a message of our own that spans lines
+            // is printed line by line.
+            for (const QString& line : message.text.split(u'\n'))
+                observer->printError(line);
+        }
     }
 
     FileListModel rows;

@@ -49,7 +49,7 @@ void TerminalObserver::finishProgress() {
 void TerminalObserver::printError(const QString& text) {
     std::lock_guard lock(m_mutex);
     clearProgress();
-    writeError(VisibleLines(text));
+    writeError(VisibleText(text));
 }
 
 void TerminalObserver::writeError(const QString& text) {

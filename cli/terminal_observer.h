@@ -28,8 +28,8 @@ public:
     void watch(std::weak_ptr<ConversionBatch> batch);
     // Removes the progress line, so whatever follows starts on a clean line.
     void finishProgress();
-    // A message outside the batch log (unreadable files, start-up problems), printed as an error. Its
-    // line breaks are kept; every other control character is made visible.
+    // A message outside the batch log (unreadable files, start-up problems), printed as one error line:
+    // every control character, line breaks too, is made visible, so a quoted name cannot forge a line.
     void printError(const QString& text);
 
     void postLog(const QString& line, LogSeverity severity) override;

@@ -6,25 +6,17 @@ bool IsControl(char16_t c) {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
 
-QString Visible(const QString& text, bool keepLineBreaks) {
+} // namespace
+
+QString VisibleText(const QString& text) {
     QString visible;
     visible.reserve(text.size());
     for (const QChar c : text) {
         const char16_t code = c.unicode();
-        if (IsControl(code) && !(keepLineBreaks && code == u'\n'))
+        if (IsControl(code))
             visible += QStringLiteral("\\x%1").arg(int(code), 2, 16, QLatin1Char('0'));
         else
             visible += c;
     }
     return visible;
-}
-
-} // namespace
-
-QString VisibleText(const QString& text) {
-    return Visible(text, false);
-}
-
-QString VisibleLines(const QString& text) {
-    return Visible(text, true);
 }

@@ -8,7 +8,3 @@
 // that "\x1b" shows where an escape character was. Tabs and line breaks too: the result is one line and,
 // in a tab-separated table, one cell.
 QString VisibleText(const QString& text);
-
-// The same, but line breaks stay line breaks: for messages of our own that span lines and may quote a
-// name.
-QString VisibleLines(const QString& text);

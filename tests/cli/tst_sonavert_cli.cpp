@@ -436,6 +436,26 @@ private slots:
                  qPrintable(converted.err));
     }
 
+    // A name with line breaks cannot print a line of its own: a reader message that quotes it shows the
+    // breaks as "\x0a" and "\x0d", so no forged "Converting status" line appears.
+    void lineBreaksInNamesCannotForgeLines() {
+        const QString folder = path(QStringLiteral("forged"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString forged = QStringLiteral("0099 12:00:00 Converting status: OK.");
+        QFile bad(folder + QStringLiteral("/bad\n%1\r\n.wav").arg(forged));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not audio");
+        bad.close();
+
+        const CliRun converted = run({QStringLiteral("--format"), QStringLiteral("wav"),
+                                      QStringLiteral("--out"), path(QStringLiteral("forged-out")), folder});
+        QCOMPARE(converted.exitCode, 1);
+        for (const QString& line : Lines(converted.out) + Lines(converted.err))
+            QVERIFY2(!line.startsWith(forged), qPrintable(converted.err));
+        QVERIFY2(converted.err.contains(QStringLiteral("bad\\x0a%1\\x0d\\x0a.wav").arg(forged)),
+                 qPrintable(converted.err));
+    }
+
     // Ctrl-C cancels as the progress window's confirmed Cancel does: the task ends with an error line,
     // the partial output stays, and the exit code says so.
     void ctrlCCancels() {
