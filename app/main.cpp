@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -24,8 +25,17 @@ int main(int argc, char* argv[]) {
     // showing anything.
     const QStringList files = FilesFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
     SingleInstance instance;
-    if (!instance.claim(files))
+    switch (instance.claim(files)) {
+    case SingleInstance::Claim::HandedOver:
         return 0;
+    case SingleInstance::Claim::Unavailable:
+        // Another user's or a broken runtime folder must not keep Sonavert from starting.
+        std::fprintf(stderr, "sonavert: single-instance hand-over is off: %s\n",
+                     qUtf8Printable(instance.unavailableReason()));
+        break;
+    case SingleInstance::Claim::First:
+        break;
+    }
 
     ConverterSettings settings = InitialiseSettings(
         [](const QString& text) { ShowMessageBox(nullptr, {.icon = QMessageBox::Critical, .text = text}); });

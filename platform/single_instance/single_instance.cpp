@@ -4,6 +4,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QtEndian>
+#include <optional>
 
 namespace {
 QString FolderOrRuntime(QString folder) {
@@ -11,11 +15,30 @@ QString FolderOrRuntime(QString folder) {
         folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return folder;
 }
+
+constexpr qsizetype kLengthBytes = 4;
+
+// The paths of a whole message's body; nothing when the body is not zero-terminated UTF-8 paths.
+std::optional<QStringList> DecodePaths(const QByteArray& body) {
+    QStringList paths;
+    if (body.isEmpty())
+        return paths;
+    if (!body.endsWith('\0'))
+        return std::nullopt;
+    for (const QByteArray& part : body.chopped(1).split('\0')) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString path = utf8.decode(part);
+        if (utf8.hasError() || path.isEmpty())
+            return std::nullopt;
+        paths.append(path);
+    }
+    return paths;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& name, QString folder)
     : m_folder(FolderOrRuntime(std::move(folder))), m_name(name),
-      m_lock(FolderOrRuntime(m_folder) + QLatin1Char('/') + name + QStringLiteral(".lock")) {
+      m_lock(m_folder + QLatin1Char('/') + name + QStringLiteral(".lock")) {
     // Only a lock whose process has ended is taken over; a live copy keeps it however long it runs.
     m_lock.setStaleLockTime(0);
 }
@@ -26,7 +49,20 @@ QString SingleInstance::socketPath() const {
     return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".socket");
 }
 
-bool SingleInstance::claim(const QStringList& arguments) {
+QByteArray SingleInstance::encodeMessage(const QStringList& arguments) {
+    QByteArray body;
+    for (const QString& argument : arguments)
+        body += argument.toUtf8() + '\0';
+    QByteArray message(kLengthBytes, '\0');
+    qToBigEndian(quint32(body.size()), message.data());
+    return message + body;
+}
+
+SingleInstance::Claim SingleInstance::claim(const QStringList& arguments) {
+    if (m_folder.isEmpty()) {
+        m_unavailableReason = QStringLiteral("there is no runtime folder of this user");
+        return Claim::Unavailable;
+    }
     QDir().mkpath(m_folder);
     if (m_lock.tryLock(0)) {
         // The lock is ours, so a socket left by a copy that crashed can go.
@@ -35,31 +71,60 @@ bool SingleInstance::claim(const QStringList& arguments) {
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::readConnection);
         m_server->listen(socketPath());
-        return true;
+        return Claim::First;
     }
+    if (m_lock.error() != QLockFile::LockFailedError) {
+        m_unavailableReason = QStringLiteral("cannot create the lock file %1").arg(m_lock.fileName());
+        return Claim::Unavailable;
+    }
+    const QByteArray message = encodeMessage(arguments);
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (socket.waitForConnected(2000)) {
-        socket.write(arguments.join(QLatin1Char('\n')).toUtf8() + '\0');
-        socket.waitForBytesWritten(2000);
-        socket.disconnectFromServer();
+    if (message.size() - kLengthBytes <= kMostMessageBytes && socket.waitForConnected(2000)) {
+        socket.write(message);
+        if (socket.waitForBytesWritten(2000)) {
+            socket.disconnectFromServer();
+            return Claim::HandedOver;
+        }
     }
-    return false;
+    m_unavailableReason = QStringLiteral("the copy that holds %1 does not answer").arg(m_lock.fileName());
+    return Claim::Unavailable;
 }
 
 void SingleInstance::readConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // The message ends with a zero byte; it may come in pieces.
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            const QByteArray received = socket->property("received").toByteArray() + socket->readAll();
-            socket->setProperty("received", received);
-            const qsizetype end = received.indexOf('\0');
-            if (end < 0)
-                return;
-            const QString text = QString::fromUtf8(received.left(end));
-            emit activationRequested(text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
-            socket->disconnectFromServer();
+        // A peer that stalls is let go, so it cannot hold a connection open for ever.
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        idle->start(m_idleLimit);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
+            idle->start(m_idleLimit);
+            readMessage(socket);
         });
     }
+}
+
+void SingleInstance::readMessage(QLocalSocket* socket) {
+    // The message may come in pieces; it is kept until it is whole, and never beyond its cap.
+    QByteArray received = socket->property("received").toByteArray() + socket->readAll();
+    if (received.size() < kLengthBytes) {
+        socket->setProperty("received", received);
+        return;
+    }
+    const qsizetype length = qFromBigEndian<quint32>(received.constData());
+    if (length > kMostMessageBytes || received.size() > kLengthBytes + length) {
+        socket->abort();
+        return;
+    }
+    if (received.size() < kLengthBytes + length) {
+        socket->setProperty("received", received);
+        return;
+    }
+    socket->setProperty("received", QByteArray());
+    const std::optional<QStringList> paths = DecodePaths(received.mid(kLengthBytes));
+    socket->disconnectFromServer();
+    if (paths)
+        emit activationRequested(*paths);
 }
