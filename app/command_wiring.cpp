@@ -98,7 +98,7 @@ void CKESTODlg::connectCommands() {
     });
     wire(ID_TREE_PROPERTIES, [folders] { folders->ShowItemProperties(folders->currentIndex()); });
     // The back and forward items follow the history.
-    connect(m_tree, &CFileTreeCtrl::folderSelected, this, [this] {
+    connect(m_tree, &CFileTreeCtrl::historyChanged, this, [this] {
         m_commands->action(ID_TREE_GO_BACK)->setEnabled(m_tree->CanGoBack());
         m_commands->action(ID_TREE_GO_FORWARD)->setEnabled(m_tree->CanGoForward());
     });

@@ -110,6 +110,7 @@ bool CFileTreeCtrl::travel(bool back) {
             else
                 m_history.pushBack(left);
         }
+        emit historyChanged();
         return true;
     }
     return false;
@@ -399,6 +400,7 @@ void CFileTreeCtrl::selectionArrived(const QModelIndex& item) {
     const QString path = m_model->path(item);
     if (!path.isEmpty())
         emit folderSelected(path);
+    emit historyChanged();
 }
 
 void CFileTreeCtrl::showFailure(const QString& text) {

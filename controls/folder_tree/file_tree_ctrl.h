@@ -62,6 +62,9 @@ public:
 signals:
     // After every selection of an item that has a folder, once the history has recorded it.
     void folderSelected(const QString& path);
+    // After every change of the back and forward history: a selection of any item, Computer and
+    // Network included, and each step back or forward.
+    void historyChanged();
     // A right click, after the item under the cursor was selected: the owner shows its menu there.
     void contextMenuRequested(const QPoint& globalPos);
 

@@ -10,6 +10,7 @@
 #include "app/main_toolbar.h"
 #include "app/main_window.h"
 #include "controls/folder_tree/file_tree_ctrl.h"
+#include "controls/folder_tree/folder_tree_model.h"
 #include "controls/window_layout/splitter.h"
 #include "engine/program_folder.h"
 #include "filelist/view/file_list_view.h"
@@ -288,6 +289,28 @@ private slots:
         QVERIFY(window.folderTree().SetSelectedPath(file(QStringLiteral("music/sub")), false));
         QVERIFY(!idle.wait(300));
         QCOMPARE(window.fileList().rowCount(), 2);
+    }
+
+    // Back and forward follow every selection in the tree, also of the items without a folder.
+    void goBackAndForwardFollowPathlessItems() {
+        ConverterSettings settings = DefaultSettings();
+        CKESTODlg window(*m_engine, settings);
+        CFileTreeCtrl& tree = window.folderTree();
+        QSignalSpy idle(&window.loading().loader(), &FileLoader::idle);
+        QVERIFY(tree.SetSelectedPath(file(QStringLiteral("music")), false));
+        QVERIFY(idle.wait(10000));
+        QAction* back = window.commands().action(ID_TREE_GO_BACK);
+        QAction* forward = window.commands().action(ID_TREE_GO_FORWARD);
+
+        tree.setCurrentIndex(tree.treeModel()->specialItem(TIT_COMPUTER));
+        tree.setCurrentIndex(tree.treeModel()->specialItem(TIT_NETWORK));
+        QVERIFY(back->isEnabled());
+        QVERIFY(!forward->isEnabled());
+        // Back from Network lands on Computer, which has no folder: forward now has somewhere to go.
+        QVERIFY(tree.GoBack());
+        QCOMPARE(tree.currentIndex(), QModelIndex(tree.treeModel()->specialItem(TIT_COMPUTER)));
+        QVERIFY(forward->isEnabled());
+        QVERIFY(back->isEnabled());
     }
 
     void dropsAddLocalAudioFilesOnce() {
