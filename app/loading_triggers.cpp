@@ -5,6 +5,7 @@
 #include "filelist/file_entries.h"
 #include "filelist/view/file_list_view.h"
 #include "filelist/view/processing_window.h"
+#include "platform/window_state/window_state_store.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QSet>
+#include <QStandardPaths>
 
 namespace {
 const QString kLoadingTitle = QStringLiteral("Loading files, this may takes up to minutes, please wait...");
@@ -68,22 +70,41 @@ LoadRequest LoadingTriggers::request(LoadRequest::Kind kind, QStringList paths,
 void LoadingTriggers::addFilesFromDialog() {
     static const QString filters = QStringLiteral("Audio Files (*.mp3 *.ogg *.wav *.wma);;Mp3 File ( *.mp3);;"
                                                   "Ogg File ( *.ogg);;Wav File ( *.wav);;Wma File (*.wma)");
-    const QStringList files = QFileDialog::getOpenFileNames(&m_window, QString(), QString(), filters);
+    const QStringList files =
+        QFileDialog::getOpenFileNames(&m_window, QString(), dialogStartFolder(), filters);
     if (files.isEmpty())
         return;
+    rememberDialogFolder(QFileInfo(files.first()).absolutePath());
     m_loader->start(request(LoadRequest::Kind::Files, files, false), {false, true, false});
 }
 
 void LoadingTriggers::addFolderFromDialog(bool includeSubfolders) {
     CFolderDialog dialog(includeSubfolders ? QStringLiteral("Add a Folder including sub-folders")
                                            : QStringLiteral("Add a Folder excluding sub-folders"),
-                         QString(), &m_window);
+                         dialogStartFolder(), &m_window);
     if (dialog.DoModal() != CFolderDialog::IDOK) {
         m_loader->finishWithoutLoading();
         return;
     }
+    rememberDialogFolder(dialog.path());
     m_loader->start(request(LoadRequest::Kind::Folder, {dialog.path()}, includeSubfolders),
                     {false, true, false});
+}
+
+namespace {
+const QString kDialogSection = QStringLiteral("Dialogs");
+const QString kDialogFolderEntry = QStringLiteral("LastFolder");
+} // namespace
+
+QString LoadingTriggers::dialogStartFolder() {
+    const std::optional<QString> last = WindowStateStore().readString(kDialogSection, kDialogFolderEntry);
+    if (last && !last->isEmpty() && QFileInfo(*last).isDir())
+        return *last;
+    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+}
+
+void LoadingTriggers::rememberDialogFolder(const QString& folder) {
+    WindowStateStore().writeString(kDialogSection, kDialogFolderEntry, folder);
 }
 
 void LoadingTriggers::loadSelectedFolder(const QString& folder, Qt::KeyboardModifiers modifiers) {

@@ -22,6 +22,10 @@ public:
 
     void addFilesFromDialog();
     void addFolderFromDialog(bool includeSubfolders);
+    // Where Add File(s) and Add Folder open: the folder last used by either, as long as it exists, else
+    // the user's music folder. rememberDialogFolder() records a choice for the next time and runs.
+    static QString dialogStartFolder();
+    static void rememberDialogFolder(const QString& folder);
     // A folder chosen in the tree: replaces the list, or adds to it with Shift; Ctrl includes the
     // subfolders.
     void loadSelectedFolder(const QString& folder, Qt::KeyboardModifiers modifiers);

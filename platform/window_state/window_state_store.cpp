@@ -29,11 +29,23 @@ std::optional<int> WindowStateStore::readInt(const QString& section, const QStri
     return number;
 }
 
+std::optional<QString> WindowStateStore::readString(const QString& section, const QString& entry) const {
+    const QSettings settings;
+    const QVariant value = settings.value(keyOf(section, entry));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
 bool WindowStateStore::writeBinary(const QString& section, const QString& entry, const QByteArray& value) {
     return write(keyOf(section, entry), value);
 }
 
 bool WindowStateStore::writeInt(const QString& section, const QString& entry, int value) {
+    return write(keyOf(section, entry), value);
+}
+
+bool WindowStateStore::writeString(const QString& section, const QString& entry, const QString& value) {
     return write(keyOf(section, entry), value);
 }
 

@@ -21,9 +21,12 @@ public:
     std::optional<QByteArray> readBinary(const QString& section, const QString& entry) const;
     // An integer value; nothing when it is absent or not a number.
     std::optional<int> readInt(const QString& section, const QString& entry) const;
+    // A text value; nothing when it is absent or not a text.
+    std::optional<QString> readString(const QString& section, const QString& entry) const;
 
     bool writeBinary(const QString& section, const QString& entry, const QByteArray& value);
     bool writeInt(const QString& section, const QString& entry, int value);
+    bool writeString(const QString& section, const QString& entry, const QString& value);
 
 private:
     static QString keyOf(const QString& section, const QString& entry);

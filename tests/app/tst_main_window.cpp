@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -311,6 +313,41 @@ private slots:
         QCOMPARE(tree.currentIndex(), QModelIndex(tree.treeModel()->specialItem(TIT_COMPUTER)));
         QVERIFY(forward->isEnabled());
         QVERIFY(back->isEnabled());
+    }
+
+    // Add File(s) opens in the music folder the first time, then where a file was last chosen; a
+    // remembered folder that is gone falls back to the music folder.
+    void addFilesOpensWhereTheUserLastWas() {
+        ConverterSettings settings = DefaultSettings();
+        CKESTODlg window(*m_engine, settings);
+        const auto openedIn = [&window] {
+            QString folder;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                        folder = dialog->directory().absolutePath();
+                        dialog->reject();
+                    }
+            });
+            poll.start(20);
+            window.commands().action(ID_ADD_FILES)->trigger();
+            return folder;
+        };
+        // The music folder of a user whose desktop names one, here inside the test's folders.
+        const QString music = file(QStringLiteral("My Music"));
+        QVERIFY(QDir().mkpath(music));
+        QFile userDirs(m_config.filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(userDirs.open(QIODevice::WriteOnly));
+        userDirs.write("XDG_MUSIC_DIR=\"" + QFile::encodeName(music) + "\"\n");
+        userDirs.close();
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::MusicLocation), music);
+        QCOMPARE(openedIn(), QDir(music).absolutePath());
+        LoadingTriggers::rememberDialogFolder(file(QStringLiteral("music")));
+        QCOMPARE(openedIn(), QDir(file(QStringLiteral("music"))).absolutePath());
+        LoadingTriggers::rememberDialogFolder(file(QStringLiteral("gone")));
+        QCOMPARE(openedIn(), QDir(music).absolutePath());
+        QVERIFY(userDirs.remove());
     }
 
     void dropsAddLocalAudioFilesOnce() {
