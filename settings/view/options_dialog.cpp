@@ -242,11 +242,16 @@ EncoderRows COption::encoderRows() const {
             m_thirdLabel,     m_thirdList,     m_note};
 }
 
-QStringList COption::wmaPresets() {
-    if (m_wmaPresets.isEmpty()) {
+std::vector<WmaPresetEntry> COption::wmaPresets() {
+    if (m_wmaPresets.empty()) {
         for (int32_t profile = FirstWmaProfile; profile < FirstWmaProfile + WmaProfileCount; ++profile) {
+            const QString text = builtInWmaPreset(profile);
             const QString described = m_describeProfile ? m_describeProfile(profile) : QString();
-            m_wmaPresets << (described.isEmpty() ? builtInWmaPreset(profile) : described);
+            const bool differs = !described.isEmpty() && described.simplified() != text.simplified();
+            m_wmaPresets.push_back(
+                {text, differs
+                           ? QStringLiteral("Sonavert encodes this preset as: %1").arg(described.trimmed())
+                           : QString()});
         }
     }
     return m_wmaPresets;

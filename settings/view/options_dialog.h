@@ -57,12 +57,12 @@ private:
     void fillEncoderLists();
     void onBrowse();
     void onReset();
-    QStringList wmaPresets();
+    std::vector<WmaPresetEntry> wmaPresets();
     EncoderRows encoderRows() const;
 
     ConverterSettings& m_settings;
     WmaProfileDescriber m_describeProfile;
-    QStringList m_wmaPresets; // described once: describing selects each profile on the writer
+    std::vector<WmaPresetEntry> m_wmaPresets; // described once: describing selects each profile on the writer
 
     // One page per format, at the format list's positions.
     std::vector<std::unique_ptr<FormatOptionsPage>> m_pages;

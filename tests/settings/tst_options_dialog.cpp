@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -296,7 +297,7 @@ private slots:
     void wmaPresets_data() {
         QTest::addColumn<bool>("describe");
         QTest::newRow("built-in texts") << false;
-        QTest::newRow("described by the caller, built-in where it cannot") << true;
+        QTest::newRow("described by the caller, as tooltips where it differs") << true;
     }
     void wmaPresets() {
         QFETCH(bool, describe);
@@ -314,9 +315,11 @@ private slots:
         QComboBox* presets = d.list("frequencyList");
         QCOMPARE(presets->count(), 44);
         QCOMPARE(presets->currentIndex(), 35);
-        QCOMPARE(presets->itemText(35), describe
-                                            ? QStringLiteral("profile 47")
-                                            : QStringLiteral(" WMA 9.2  128kbps; 44100 Hz; Stereo; CBR;"));
+        // The texts are the fixed ones whatever the encoder says, so stored profiles keep their meaning.
+        QCOMPARE(presets->itemText(35), QStringLiteral(" WMA 9.2  128kbps; 44100 Hz; Stereo; CBR;"));
+        QCOMPARE(presets->itemData(35, Qt::ToolTipRole).toString(),
+                 describe ? QStringLiteral("Sonavert encodes this preset as: profile 47") : QString());
+        QCOMPARE(presets->itemData(36, Qt::ToolTipRole).toString(), QString());
         QCOMPARE(presets->itemText(0), QStringLiteral(" WMA 9.2    0kbps;  8000 Hz;   Mono; CBR;"));
         QCOMPARE(presets->itemText(8), QStringLiteral(" WMA 9.2   12kbps;  8000 Hz; Stereo; CBR;"));
         QCOMPARE(presets->itemText(42), QStringLiteral(" WMA 9.2  256kbps; 44100 Hz; Stereo; CBR;"));
@@ -353,8 +356,19 @@ private slots:
         QCOMPARE(presets->count(), 44);
         QCOMPARE(presets->currentText(), QStringLiteral(" WMA 9.2  128kbps; 44100 Hz; Stereo; CBR;"));
         QCOMPARE(presets->itemText(43), QStringLiteral(" WMA 9.2  320kbps; 44100 Hz; Stereo; CBR;"));
-        for (int i = 0; i < presets->count(); ++i)
-            QVERIFY(presets->itemText(i).startsWith(QStringLiteral(" WMA 9.2 ")));
+        // Every entry is distinct and reads as the fixed list does; where the component's rate differs,
+        // the tooltip says what it makes.
+        QSet<QString> texts;
+        int notes = 0;
+        for (int i = 0; i < presets->count(); ++i) {
+            texts.insert(presets->itemText(i));
+            QCOMPARE(presets->itemText(i), COption::builtInWmaPreset(12 + i));
+            notes += !presets->itemData(i, Qt::ToolTipRole).toString().isEmpty();
+        }
+        QCOMPARE(texts.size(), 44);
+        QCOMPARE(presets->itemText(27),
+                 QStringLiteral(" WMA 9.2   63kbps; 48000 Hz; Stereo; Low Delay CBR;"));
+        QVERIFY(notes > 0);
     }
 
     void filterBoxes_data() {

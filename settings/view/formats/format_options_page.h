@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -24,9 +25,16 @@ struct EncoderRows {
 };
 
 // What a page may ask of its dialog.
+// One entry of the WMA preset list: its fixed text, and a note for its tooltip where our encoder's
+// profile makes something other than the text says (empty otherwise).
+struct WmaPresetEntry {
+    QString text;
+    QString note;
+};
+
 struct OptionsPageContext {
-    // The WMA preset texts, profile 12 first; described once by the dialog.
-    std::function<QStringList()> wmaPresets;
+    // The WMA presets, profile 12 first; described once by the dialog.
+    std::function<std::vector<WmaPresetEntry>()> wmaPresets;
 };
 
 class FormatOptionsPage {

@@ -23,7 +23,13 @@ void WmaOptionsPage::fill(const EncoderRows& rows, const OutputSettings& output)
     rows.note->setVisible(false);
     rows.frequencyList->view()->setMinimumWidth(kPresetDropDownWidth);
     rows.frequencyLabel->setText(QStringLiteral("Preset:"));
-    rows.frequencyList->addItems(m_presets ? m_presets() : QStringList());
+    // The texts stay as they are, so every entry is distinct and a stored profile keeps its meaning;
+    // what our encoder really makes of a profile is the entry's tooltip.
+    for (const WmaPresetEntry& preset : m_presets ? m_presets() : std::vector<WmaPresetEntry>()) {
+        rows.frequencyList->addItem(preset.text);
+        if (!preset.note.isEmpty())
+            rows.frequencyList->setItemData(rows.frequencyList->count() - 1, preset.note, Qt::ToolTipRole);
+    }
     SelectIn(rows.frequencyList, output.wmaProfileIndex - kFirstProfile);
 }
 

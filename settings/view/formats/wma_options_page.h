@@ -5,11 +5,12 @@
 
 class WmaOptionsPage : public FormatOptionsPage {
 public:
-    explicit WmaOptionsPage(std::function<QStringList()> presets) : m_presets(std::move(presets)) {}
+    explicit WmaOptionsPage(std::function<std::vector<WmaPresetEntry>()> presets)
+        : m_presets(std::move(presets)) {}
 
     void fill(const EncoderRows& rows, const OutputSettings& output) const override;
     void take(const EncoderRows& rows, OutputSettings& output) const override;
 
 private:
-    std::function<QStringList()> m_presets;
+    std::function<std::vector<WmaPresetEntry>()> m_presets;
 };
