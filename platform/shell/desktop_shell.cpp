@@ -10,7 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QUrl>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,42 @@ QString homeTrash() {
     if (QDir(dataHome).mkdir(QStringLiteral("Trash")))
         QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return QFileInfo(trash).isDir() ? trash : QString();
+}
+
+// Whether `folder` is a folder of the user's own that only they can enter: not a link, owned by them,
+// mode 0700. Anything else on a shared volume may be read or emptied by whoever made it.
+bool IsPrivateFolder(const QString& folder) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700;
+}
+
+// Outside the home trash's volume, items go to that volume's trash: "$top/.Trash/$uid" below a shared
+// sticky ".Trash", or "$top/.Trash-$uid". Every one of them that exists must be private to the user;
+// when none exists the per-user one is made so. Empty when the volume's trash is safe, else the folder
+// that is not.
+QString UnsafeVolumeTrash(const QString& path, const QString& homeTrashFolder) {
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    if (!volume.isValid() || volume == QStorageInfo(homeTrashFolder))
+        return {};
+    QString top = volume.rootPath();
+    if (top.endsWith(QLatin1Char('/')))
+        top.chop(1);
+    const QString uid = QString::number(::getuid());
+    const QStringList candidates = {top + QStringLiteral("/.Trash/") + uid,
+                                    top + QStringLiteral("/.Trash-") + uid};
+    bool any = false;
+    for (const QString& candidate : candidates) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(candidate).constData(), &info) != 0)
+            continue;
+        any = true;
+        if (!IsPrivateFolder(candidate))
+            return candidate;
+    }
+    if (!any && ::mkdir(QFile::encodeName(candidates[1]).constData(), 0700) != 0 && errno != EEXIST)
+        return candidates[1];
+    return any || IsPrivateFolder(candidates[1]) ? QString() : candidates[1];
 }
 
 } // namespace
@@ -66,6 +106,13 @@ bool DesktopShell::moveToTrash(const QString& path, QString& error) {
     // instead, and reports success. Make sure the home trash is there first.
     if (homeTrash().isEmpty()) {
         error = QStringLiteral("There is no trash to move it to.");
+        return false;
+    }
+    if (const QString unsafe = UnsafeVolumeTrash(path, homeTrash()); !unsafe.isEmpty()) {
+        error =
+            QStringLiteral("The trash of that volume, %1, is not a private folder of yours, so it was not "
+                           "used. Hold Shift while you press Delete to delete permanently.")
+                .arg(QDir::toNativeSeparators(unsafe));
         return false;
     }
     QFile item(path);

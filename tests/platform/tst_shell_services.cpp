@@ -13,9 +13,12 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +193,59 @@ private slots:
             QCOMPARE(reason, error);
         // Never a "files" folder of its own beside the working folder.
         QVERIFY(!QFileInfo::exists(scratch.path() + QStringLiteral("/files")));
+    }
+
+    // On another volume the volume's own trash is used only when it is private to the user: a link or a
+    // folder others may enter is refused, and the item stays; a missing one is made private.
+    void volumeTrash_data() {
+        QTest::addColumn<QString>("trash"); // how the volume's per-user trash is found
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("absent: made private") << QStringLiteral("absent") << true;
+        QTest::newRow("private") << QStringLiteral("private") << true;
+        QTest::newRow("world-writable") << QStringLiteral("open") << false;
+        QTest::newRow("a link to a private folder") << QStringLiteral("link") << false;
+    }
+    void volumeTrash() {
+        QFETCH(QString, trash);
+        QFETCH(bool, moved);
+        const QString top = QStringLiteral("/dev/shm");
+        const QStorageInfo volume(top);
+        if (!QFileInfo(top).isWritable() || volume.rootPath() != top || volume == QStorageInfo(dataHome()))
+            QSKIP("needs /dev/shm as a writable volume of its own");
+        const QString volumeTrash = top + QStringLiteral("/.Trash-") + QString::number(::getuid());
+        if (QFileInfo::exists(volumeTrash) || QFileInfo(volumeTrash).isSymLink() ||
+            QFileInfo::exists(top + QStringLiteral("/.Trash")))
+            QSKIP("the volume already has a trash of its own");
+        QTemporaryDir elsewhere(top + QStringLiteral("/sonavertXXXXXX"));
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(volumeTrash);
+            QDir(volumeTrash).removeRecursively();
+        });
+        if (trash == u"private" || trash == u"open") {
+            QVERIFY(QDir().mkdir(volumeTrash));
+            QVERIFY(::chmod(QFile::encodeName(volumeTrash).constData(), trash == u"open" ? 0777 : 0700) == 0);
+        }
+        if (trash == u"link") {
+            QVERIFY(QDir().mkdir(elsewhere.filePath(QStringLiteral("target"))));
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("target")), volumeTrash));
+        }
+        const QString item = elsewhere.filePath(QStringLiteral("album"));
+        QVERIFY(QDir().mkpath(item) && MakeFile(item + QStringLiteral("/song.mp3")));
+
+        QString reason;
+        QCOMPARE(Shell().moveToTrash(item, reason), moved);
+        QCOMPARE(QFileInfo::exists(item), !moved);
+        QCOMPARE(QFileInfo::exists(volumeTrash + QStringLiteral("/files/album/song.mp3")), moved);
+        if (moved) {
+            QFileInfo made(volumeTrash);
+            QVERIFY(!made.isSymLink());
+            QCOMPARE(made.permissions() &
+                         (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+                     QFile::Permissions());
+        } else {
+            QVERIFY2(reason.contains(QStringLiteral("Shift")), qPrintable(reason));
+            QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("target/files"))));
+        }
     }
 };
 
