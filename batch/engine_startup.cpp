@@ -19,7 +19,7 @@ EngineStartReport StartEngine(const Mpg123Library& mpg123, WmaComponents* wma, b
     // One message per instance that could not be created, then the one that ends the program.
     for (qsizetype i = 0; i < wma->creationErrors().size(); ++i) {
         report.messages.append(
-            {StartupMessage::Kind::WmaInstance, QStringLiteral("Error !"),
+            {StartupMessage::Kind::WmaInstanceFailed, QStringLiteral("Error !"),
              QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"mendkit\" to fix it.")});
     }
     if (!wma->isReady()) {

@@ -11,10 +11,10 @@ class WmaComponents;
 
 struct StartupMessage {
     enum class Kind {
-        Mpg123Trouble,  // the MP3 library did not start: the program goes on without MP3
-        WmaInstance,    // one WMA instance could not be created
-        WmaControls,    // a WMA instance is missing: the program cannot go on
-        ProfileMissing, // no profile file beside the program: WMA output uses the component's defaults
+        Mpg123Trouble,     // the MP3 library did not start: the program goes on without MP3
+        WmaInstanceFailed, // one WMA instance could not be created
+        WmaControls,       // a WMA instance is missing: the program cannot go on
+        ProfileMissing,    // no profile file beside the program: WMA output uses the component's defaults
     };
     Kind kind;
     QString title; // the box's title

@@ -89,12 +89,12 @@ int main(int argc, char* argv[]) {
     // The terminal tells of the WMA instances at once and of the profile file only when it converts; a
     // failed MP3 start shows in the files it makes unreadable.
     for (const StartupMessage& message : started.messages) {
-        if (message.kind == StartupMessage::Kind::WmaInstance ||
+        if (message.kind == StartupMessage::Kind::WmaInstanceFailed ||
             message.kind == StartupMessage::Kind::WmaControls) {
             // Every printed line shows a line break as "\x0a"; a message of our own that spans lines
             // is printed line by line.
-            for (const QString& line : message.text.split(u'\n'))
-                observer->printError(line);
+            for (const QString& textLine : message.text.split(u'\n'))
+                observer->printError(textLine);
         }
     }
 

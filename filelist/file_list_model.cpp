@@ -210,20 +210,7 @@ void FileListModel::clear() {
 
 bool FileListModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                              const QModelIndex& destinationParent, int destinationChild) {
-    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || !validRow(sourceRow) ||
-        destinationChild < 0 || destinationChild > rowCount())
-        return false;
-    // Qt counts the destination before the move: one further down when moving down.
-    const int to = destinationChild > sourceRow ? destinationChild - 1 : destinationChild;
-    if (to == sourceRow)
-        return true;
-    if (!beginMoveRows({}, sourceRow, sourceRow, {}, destinationChild))
-        return false;
-    auto moved = std::move(m_rows[size_t(sourceRow)]);
-    m_rows.erase(m_rows.begin() + sourceRow);
-    m_rows.insert(m_rows.begin() + to, std::move(moved));
-    endMoveRows();
-    return true;
+    return moveOneRow(m_rows, sourceParent, sourceRow, count, destinationParent, destinationChild);
 }
 
 int FileListModel::moveListRow(int from, int to) {

@@ -12,6 +12,28 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
 protected:
+    // Moves one row of `rows` the way QAbstractItemModel::moveRows counts: destinationChild is the row
+    // it goes before, counted before the move. Views keep its selection and focus.
+    template <class Row>
+    bool moveOneRow(std::vector<Row>& rows, const QModelIndex& sourceParent, int sourceRow, int count,
+                    const QModelIndex& destinationParent, int destinationChild) {
+        const int rowTotal = int(rows.size());
+        if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0 ||
+            sourceRow >= rowTotal || destinationChild < 0 || destinationChild > rowTotal)
+            return false;
+        // Qt counts the destination before the move: one further down when moving down.
+        const int to = destinationChild > sourceRow ? destinationChild - 1 : destinationChild;
+        if (to == sourceRow)
+            return true;
+        if (!beginMoveRows({}, sourceRow, sourceRow, {}, destinationChild))
+            return false;
+        Row moved = std::move(rows[size_t(sourceRow)]);
+        rows.erase(rows.begin() + sourceRow);
+        rows.insert(rows.begin() + to, std::move(moved));
+        endMoveRows();
+        return true;
+    }
+
     // Puts `rows` into `order` (order[i] is the old index of the new row i, as SortedRowOrder gives
     // it). Views keep their selection and focus on the same rows, wherever those land.
     template <class Row> void applyRowOrder(std::vector<Row>& rows, const std::vector<int>& order) {

@@ -25,14 +25,25 @@ struct NumberKey {
 };
 
 NumberKey IntegerKey(QLatin1String section, QLatin1String key, bool sixteenBit, int32_t lowest,
-                     int32_t highest, std::function<int32_t&(ConverterSettings&)> field) {
+                     int32_t highest, int32_t ConverterSettings::*field) {
     return {section,
             key,
             sixteenBit,
             lowest,
             highest,
-            [field](const ConverterSettings& s) { return field(const_cast<ConverterSettings&>(s)); },
-            [field](ConverterSettings& s, int32_t value) { field(s) = value; }};
+            [field](const ConverterSettings& s) { return s.*field; },
+            [field](ConverterSettings& s, int32_t value) { s.*field = value; }};
+}
+
+NumberKey IntegerKey(QLatin1String section, QLatin1String key, bool sixteenBit, int32_t lowest,
+                     int32_t highest, int32_t OutputSettings::*field) {
+    return {section,
+            key,
+            sixteenBit,
+            lowest,
+            highest,
+            [field](const ConverterSettings& s) { return s.output.*field; },
+            [field](ConverterSettings& s, int32_t value) { s.output.*field = value; }};
 }
 
 // In the order the file is read and written: the OUTPUT numbers, each format's section in the format
@@ -45,24 +56,20 @@ const std::vector<NumberKey>& NumberKeys() {
             allFilterBits |= format.filterBit;
         std::vector<NumberKey> list = {
             IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, formats.front().code,
-                       formats.back().code,
-                       [](ConverterSettings& s) -> int32_t& { return s.output.outputFormat; }),
+                       formats.back().code, &OutputSettings::outputFormat),
             {QLatin1String("OUTPUT"), QLatin1String("SameAsSrc"), false, 0, 1,
              [](const ConverterSettings& s) { return int32_t(s.sameAsSource ? 1 : 0); },
              [](ConverterSettings& s, int32_t value) { s.sameAsSource = value != 0; }},
             IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0, allFilterBits,
-                       [](ConverterSettings& s) -> int32_t& { return s.ExtensionFilter; }),
+                       &ConverterSettings::ExtensionFilter),
         };
         for (const AudioFormatEntry& format : formats) {
-            for (const FormatSettingKey& key : format.settingKeys) {
-                const auto field = key.field;
-                list.push_back(IntegerKey(
-                    QLatin1String(key.section), QLatin1String(key.key), key.sixteenBit, key.lowest,
-                    key.highest, [field](ConverterSettings& s) -> int32_t& { return s.output.*field; }));
-            }
+            for (const FormatSettingKey& key : format.settingKeys)
+                list.push_back(IntegerKey(QLatin1String(key.section), QLatin1String(key.key), key.sixteenBit,
+                                          key.lowest, key.highest, key.field));
         }
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
-                                  [](ConverterSettings& s) -> int32_t& { return s.jobs; }));
+                                  &ConverterSettings::jobs));
         return list;
     }();
     return keys;

@@ -123,20 +123,7 @@ bool ReportModel::removeRows(int row, int count, const QModelIndex& parent) {
 
 bool ReportModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                            const QModelIndex& destinationParent, int destinationChild) {
-    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0 ||
-        sourceRow >= rowCount() || destinationChild < 0 || destinationChild > rowCount())
-        return false;
-    // Qt counts the destination before the move: one further down when moving down.
-    const int to = destinationChild > sourceRow ? destinationChild - 1 : destinationChild;
-    if (to == sourceRow)
-        return true;
-    if (!beginMoveRows({}, sourceRow, sourceRow, {}, destinationChild))
-        return false;
-    auto moved = std::move(m_rows[size_t(sourceRow)]);
-    m_rows.erase(m_rows.begin() + sourceRow);
-    m_rows.insert(m_rows.begin() + to, std::move(moved));
-    endMoveRows();
-    return true;
+    return moveOneRow(m_rows, sourceParent, sourceRow, count, destinationParent, destinationChild);
 }
 
 void ReportModel::sortRows(int first, int last) {

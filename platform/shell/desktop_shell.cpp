@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,9 +69,13 @@ QString UnsafeVolumeTrash(const QString& path, const QString& homeTrashFolder) {
         if (!IsPrivateFolder(candidate))
             return candidate;
     }
-    if (!any && ::mkdir(QFile::encodeName(candidates[1]).constData(), 0700) != 0 && errno != EEXIST)
-        return candidates[1];
-    return any || IsPrivateFolder(candidates[1]) ? QString() : candidates[1];
+    if (!any) {
+        // Made private here, so the move below lands in a folder that is the user's alone.
+        ::mkdir(QFile::encodeName(candidates[1]).constData(), 0700);
+        if (!IsPrivateFolder(candidates[1]))
+            return candidates[1];
+    }
+    return {};
 }
 
 } // namespace

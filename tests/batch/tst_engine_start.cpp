@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(report.profilesRead, profilesRead);
         QCOMPARE(report.profileFile, folder + QStringLiteral("/Sonavert.prx"));
         for (const StartupMessage& message : report.messages) {
-            const Kind expected = message.text == kCreateError ? Kind::WmaInstance
+            const Kind expected = message.text == kCreateError ? Kind::WmaInstanceFailed
                                   : message.text == kInitError ? Kind::WmaControls
                                                                : Kind::ProfileMissing;
             QCOMPARE(message.kind, expected);
