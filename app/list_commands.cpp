@@ -11,6 +11,7 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPersistentModelIndex>
 #include <limits>
 
 namespace {
@@ -47,6 +48,9 @@ void ListCommands::open() {
     const int row = firstSelectedRow();
     if (row < 0)
         return;
+    // The row is held by its index in the model, not by its number: a load may end and sort the
+    // list while the question below is open.
+    const QPersistentModelIndex held = m_list.model()->index(row, 0);
     const QString path = m_list.rowPath(row);
     if (QFileInfo::exists(path)) {
         if (!Shell().open(QUrl::fromLocalFile(path))) {
@@ -63,10 +67,10 @@ void ListCommands::open() {
                                    .buttons = QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
         return;
     // While a load fills the list, no row leaves it.
-    if (m_list.isBusy())
+    if (m_list.isBusy() || !held.isValid())
         return;
     RemovingRun run(m_list);
-    m_list.RemoveListRow(row);
+    m_list.RemoveListRow(held.row());
 }
 
 void ListCommands::openContainingFolder() {
@@ -98,8 +102,10 @@ void ListCommands::completeRename(int row, int column) {
     // an existing file is never replaced.
     const bool renamed = isValidFolderName(newName) && renameFolder(folder + oldName, folder + newName).ok;
     if (!renamed) {
-        ShowMessageBox(&m_window, {.text = QStringLiteral("Fail to Rename File!")});
+        // The old name goes back before the box opens: while it is open, a load may end and sort the
+        // list, and the row number would then name another file.
         m_list.SetCellText(row, ColumnName, oldName);
+        ShowMessageBox(&m_window, {.text = QStringLiteral("Fail to Rename File!")});
     }
 }
 

@@ -154,7 +154,7 @@ int CReportCtrl::headerImage(int column) const {
 int CReportCtrl::InsertReportColumn(int index, const QString& title, Qt::Alignment alignment, int width) {
     if (!model())
         return -1;
-    EndEdit(true);
+    EndEdit(false);
     const int inserted = std::clamp(index, 0, GetColumnCount());
     if (!model()->insertColumn(inserted))
         return -1;
@@ -179,7 +179,7 @@ int CReportCtrl::GetColumnCount() const {
 
 bool CReportCtrl::ShowColumn(int column, bool show) {
     // The columns move under the editor; what was typed is kept.
-    EndEdit(true);
+    EndEdit(false);
     QHeaderView* columns = header();
     const int n = columns->count();
     std::vector<int> order(n); // position -> column
@@ -278,7 +278,7 @@ std::unique_ptr<QMenu> CReportCtrl::createHeaderMenu() {
 int CReportCtrl::InsertReportItem(int index, const QString& text) {
     if (GetColumnCount() == 0)
         return -1;
-    EndEdit(true);
+    EndEdit(false);
     const int row = std::clamp(index, 0, rowCount());
     if (!model()->insertRow(row))
         return -1;
@@ -287,7 +287,7 @@ int CReportCtrl::InsertReportItem(int index, const QString& text) {
 }
 
 bool CReportCtrl::SetCellText(int row, int column, const QString& text) {
-    EndEdit(true);
+    EndEdit(false);
     if (!validRow(row) || !validColumn(column))
         return false;
     return model()->setData(cell(row, column), text);
@@ -374,18 +374,10 @@ int CReportCtrl::FindNextRow(int filter, int after) const {
     return selectionModel() ? ::FindNextRow(*selectionModel(), filter, after) : -1;
 }
 
-void CReportCtrl::endEditBeforeDeleting(int row) {
-    // The text typed for the row that goes is dropped with it.
-    EndEdit(row != m_editRow);
-}
-
 bool CReportCtrl::DeleteRow(int row, bool selectNext) {
     if (!validRow(row))
         return false;
-    endEditBeforeDeleting(row);
-    // The host may have changed the rows on hearing of the committed edit.
-    if (!validRow(row))
-        return false;
+    EndEdit(false);
     model()->removeRows(row, 1);
     if (selectNext && validRow(row))
         SetRowStates(row, ROW_SELECTED);
@@ -421,9 +413,7 @@ int CReportCtrl::DeleteRows(int filter) {
 int CReportCtrl::MoveRow(int from, int to) {
     if (!validRow(from))
         return -1;
-    EndEdit(true);
-    if (!validRow(from))
-        return -1;
+    EndEdit(false);
     to = std::clamp(to, 0, rowCount() - 1);
     // Qt counts the destination before the move: one further down when moving down.
     if (to != from)
@@ -458,7 +448,7 @@ void CReportCtrl::onSectionMoved(int logical, int, int newVisual) {
 void CReportCtrl::SortRows(int first, int last, bool highlight) {
     if (sortOrder().empty())
         return;
-    EndEdit(true);
+    EndEdit(false);
     m_sorting = true;
     setUpdatesEnabled(false);
     const ColumnSortInfo primary = sortOrder().front();

@@ -91,9 +91,10 @@ public:
     bool isSorting() const { return m_sorting; }
 
     // In-place editing. Editing allowed lets a click open the editor; the host opens it with StartEdit
-    // whatever that says. Every operation that changes rows, columns, texts or the scroll position
-    // closes a running edit first: committing it for content changes, row moves and clicks,
-    // discarding it for scrolling, header tracking and dragging and DeleteRows.
+    // whatever that says. Only the user commits an edit: Enter, Tab, Up/Down, a click on a row or a
+    // header, or the focus going elsewhere. Every change of rows, columns, texts or the scroll position
+    // made by the program (rows arriving from a load, a sort, a move, a removal) discards it, so a
+    // half-typed name is never carried out on disk behind the user's back.
     void SetEditable(bool editable);
     bool AddEditableColumn(int column);
     bool IsColumnEditable(int column) const;
@@ -122,8 +123,6 @@ signals:
 protected:
     // Called at the end of every SortRows.
     virtual void sortFinished() {}
-    // Closes a running edit as deleting this row does: committed unless it is the edited row.
-    void endEditBeforeDeleting(int row);
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -62,17 +62,17 @@ QByteArray FileListView::sortValue() const {
 }
 
 int FileListView::addRow() {
-    EndEdit(true);
+    EndEdit(false);
     return m_model.appendEmptyRow();
 }
 
 void FileListView::appendRow(const MediaRow& read, const QIcon& icon) {
-    EndEdit(true);
+    EndEdit(false);
     m_model.append(read, icon.isNull() ? QVariant() : QVariant(icon));
 }
 
 void FileListView::markUnreadable(int row) {
-    EndEdit(true);
+    EndEdit(false);
     m_model.markUnreadable(row);
 }
 
@@ -89,7 +89,7 @@ void FileListView::RemoveListRow(int row) {
 void FileListView::removeListRows(const std::vector<int>& rows) {
     if (rows.empty())
         return;
-    endEditBeforeDeleting(*std::min_element(rows.begin(), rows.end()));
+    EndEdit(false);
     m_model.removeListRows(rows);
 }
 

@@ -14,17 +14,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace {
 // Answers every message box with `answer`, recording its text.
 class BoxAnswerer : public QObject {
 public:
     QStringList texts;
+    // Runs while a box is open, before it is answered: what a load ending meanwhile would do.
+    std::function<void()> whileOpen;
     explicit BoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Yes) {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this, answer] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 texts << box->text();
+                if (whileOpen)
+                    whileOpen();
                 box->done(box->button(answer) ? answer : QMessageBox::Ok);
             }
         });
@@ -79,6 +84,11 @@ struct Fixture {
     void select(const QList<int>& rows) {
         for (int row : rows)
             list->SetRowStates(row, ROW_SELECTED);
+    }
+    // The end of a load: the list sorted by name, A to Z.
+    void sortByName() {
+        list->setSortOrder({{ColumnName, 1}});
+        list->SortRows(0, list->rowCount() - 1, true);
     }
 };
 
@@ -224,6 +234,63 @@ private slots:
             QCOMPARE(f.list->cellText(0, ColumnName), QStringLiteral("a.mp3"));
         }
         QVERIFY(QFile::exists(f.path(QStringLiteral("taken.mp3"))));
+    }
+
+    void programChangesDropAHalfTypedRename_data() {
+        QTest::addColumn<bool>("sortInstead");
+        QTest::newRow("a row arrives from a load") << false;
+        QTest::newRow("the load's final sort") << true;
+    }
+    void programChangesDropAHalfTypedRename() {
+        QFETCH(bool, sortInstead);
+        Fixture f;
+        f.add(QStringLiteral("b.mp3"));
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.select({0});
+        f.commands.renameFile();
+        QTest::keyClicks(f.list->cellEditor(), QStringLiteral("x"));
+        BoxAnswerer ok;
+        if (sortInstead)
+            f.sortByName();
+        else
+            f.add(QStringLiteral("a.mp3"));
+        QVERIFY(!f.list->IsEditing());
+        QVERIFY(QFile::exists(f.path(QStringLiteral("b.mp3"))));
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("x.mp3"))));
+        QVERIFY(f.names().contains(QStringLiteral("b.mp3")));
+        QVERIFY(ok.texts.isEmpty());
+    }
+
+    void rowsAreHeldAcrossBoxesWhileALoadSortsTheList() {
+        // A failed rename: the old name goes back into the renamed row, wherever the sort put it.
+        {
+            Fixture f;
+            for (const char* name : {"a.mp3", "taken.mp3", "c.mp3"})
+                f.add(QString::fromLatin1(name));
+            f.select({0});
+            f.commands.renameFile();
+            f.list->cellEditor()->setText(QStringLiteral("taken.mp3"));
+            BoxAnswerer ok;
+            ok.whileOpen = [&f] { f.sortByName(); };
+            f.list->EndEdit(true);
+            QCOMPARE(ok.texts, QStringList{QStringLiteral("Fail to Rename File!")});
+            QStringList names = f.names();
+            names.sort();
+            QCOMPARE(names, (QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3"),
+                                         QStringLiteral("taken.mp3")}));
+        }
+        // Open on a missing file: the answer removes that file's row, not the one now in its place.
+        Fixture f;
+        f.add(QStringLiteral("c.mp3"));
+        f.add(QStringLiteral("gone.mp3"), false);
+        f.add(QStringLiteral("a.mp3"));
+        f.select({1});
+        BoxAnswerer yes;
+        yes.whileOpen = [&f] { f.sortByName(); };
+        f.commands.open();
+        QCOMPARE(yes.texts, QStringList{QStringLiteral("File NOT Found!  Remove It from the List?")});
+        QCOMPARE(f.names(), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
     }
 
     void openMissingFileOffersToRemoveItAndOpenFallsBackToTheFolder() {

@@ -316,30 +316,31 @@ private slots:
         QVERIFY(w.list->viewport()->rect().contains(w.editor()->geometry()));
     }
 
+    // Only what the user does commits the typed text; whatever the program does to the list drops it.
     void listOperationsCommitOrDiscardARunningEdit_data() {
         QTest::addColumn<WindowOperation>("operation");
         QTest::addColumn<bool>("commits");
         QTest::newRow("sort") << WindowOperation([](EditWindow& w) {
             w.list->setSortOrder({{0, 0}});
             w.list->SortRows(0, w.list->rowCount() - 1, true);
-        }) << true;
+        }) << false;
         QTest::newRow("column click")
             << WindowOperation([](EditWindow& w) { emit w.list->header()->sectionClicked(1); }) << true;
-        QTest::newRow("move row") << WindowOperation([](EditWindow& w) { w.list->MoveRow(1, 5); }) << true;
+        QTest::newRow("move row") << WindowOperation([](EditWindow& w) { w.list->MoveRow(1, 5); }) << false;
         QTest::newRow("insert row") << WindowOperation([](EditWindow& w) {
             w.list->InsertReportItem(0, QStringLiteral("new.mp3"));
-        }) << true;
+        }) << false;
         QTest::newRow("set a text") << WindowOperation([](EditWindow& w) {
             w.list->SetCellText(3, 1, QStringLiteral("/other/"));
-        }) << true;
+        }) << false;
         QTest::newRow("delete another row")
-            << WindowOperation([](EditWindow& w) { w.list->DeleteRow(3, false); }) << true;
+            << WindowOperation([](EditWindow& w) { w.list->DeleteRow(3, false); }) << false;
         QTest::newRow("delete the edited row")
             << WindowOperation([](EditWindow& w) { w.list->DeleteRow(1, false); }) << false;
         QTest::newRow("delete rows by filter")
             << WindowOperation([](EditWindow& w) { w.list->DeleteRows(ROW_UNSELECTED); }) << false;
         QTest::newRow("hide a column")
-            << WindowOperation([](EditWindow& w) { w.list->ShowColumn(2, false); }) << true;
+            << WindowOperation([](EditWindow& w) { w.list->ShowColumn(2, false); }) << false;
         QTest::newRow("editing switched off")
             << WindowOperation([](EditWindow& w) { w.list->SetEditable(false); }) << true;
         QTest::newRow("focus elsewhere")
