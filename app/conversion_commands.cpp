@@ -23,8 +23,9 @@ ConversionCommands::ConversionCommands(QWidget& window, FileListView& list, List
 }
 
 void ConversionCommands::ConvertFiles(bool selectedOnly) {
-    // The list is being sorted, loaded or thinned out.
-    if (!m_list.isIdle())
+    // The list is being sorted, loaded or thinned out, or a replaced load is still ending and the
+    // next one waits to start: either would change the list under the batch.
+    if (!m_list.isIdle() || m_loading.loader().isLoading())
         return;
     m_listCommands.removeDead();
     if (!selectedOnly && m_list.rowCount() == 0)

@@ -203,12 +203,25 @@ void ListCommands::deleteFiles() {
                                    .text = QStringLiteral("Please select ONE file First!")});
         return;
     }
+    // While a load fills the list no row may leave it, and deleting files without their rows would
+    // leave rows of files that are gone: the user is told instead of being ignored.
+    const auto refusedWhileLoading = [this] {
+        if (!m_list.isBusy())
+            return false;
+        ShowMessageBox(&m_window, {.icon = QMessageBox::Warning,
+                                   .title = kConfirmation,
+                                   .text = QStringLiteral("Please Wait Until the Files Are Loaded!")});
+        return true;
+    };
+    if (refusedWhileLoading())
+        return;
     if (ShowMessageBox(&m_window, {.icon = QMessageBox::Warning,
                                    .title = kConfirmation,
                                    .text = QStringLiteral("Permanently Delete the File(s), Are You Sure?"),
                                    .buttons = QMessageBox::Yes | QMessageBox::No}) == QMessageBox::No)
         return;
-    if (m_list.isBusy())
+    // A load may have begun while the question was open.
+    if (refusedWhileLoading())
         return;
     QStringList failures;
     {

@@ -24,7 +24,7 @@ struct LoadRequest {
 struct LoadSink {
     // "Scanning  " and the folder, "Reading  " and the file.
     std::function<void(const QString& caption)> progress;
-    // A message of the reader; returns when the user has seen it.
+    // A message of the reader about one file.
     std::function<void(const QString& text, MediaRowWriter::MessageIcon icon)> message;
     // A file read into its row.
     std::function<void(MediaRow&& row)> addRow;

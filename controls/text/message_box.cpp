@@ -4,6 +4,8 @@ namespace {
 
 void Configure(QMessageBox& box, const MessageBoxText& message) {
     box.setTextFormat(Qt::PlainText);
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     if (message.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(message.defaultButton);
 }

@@ -8,6 +8,8 @@ struct MessageBoxText {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title = QStringLiteral("Sonavert");
     QString text;
+    // Behind the box's "Show Details..." button; none when empty.
+    QString details;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     // Without one, Qt picks the button that Enter presses.
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;

@@ -77,7 +77,6 @@ void FileLoader::begin(Pending next) {
 void FileLoader::startThread(LoadRequest request) {
     m_stop = std::stop_source();
     m_thread.emplace([this, request = std::move(request), stop = m_stop.get_token()] {
-        const std::shared_ptr<MediaReaderHandles> handles = m_handles();
         LoadSink sink;
         sink.keepGoing = [stop] { return !stop.stop_requested(); };
         // The window shows a line at most every 100 ms; more would only load the event queue.
@@ -95,20 +94,19 @@ void FileLoader::startThread(LoadRequest request) {
                 Qt::QueuedConnection);
         };
         sink.message = [this](const QString& text, MediaRowWriter::MessageIcon icon) {
-            // The user-interface thread shows the box while this thread waits; it never waits for
-            // this thread itself, so the two cannot block each other.
             QMetaObject::invokeMethod(
-                this,
-                [this, text, icon] {
-                    ShowMessageBox(m_list.window(),
-                                   {.icon = icon == MediaRowWriter::MessageIcon::Error ? QMessageBox::Critical
-                                                                                       : QMessageBox::NoIcon,
-                                    .text = text});
-                },
-                Qt::BlockingQueuedConnection);
+                this, [this, text, icon] { m_messages.add(text, icon); }, Qt::QueuedConnection);
         };
-        RunLoad(request, *handles, sink);
-        // Posted last, so it arrives after every row of this load.
+        try {
+            const std::shared_ptr<MediaReaderHandles> handles = m_handles();
+            RunLoad(request, *handles, sink);
+        } catch (...) {
+            // A failure inside a library or out of memory: the rows read so far stay, and the load
+            // ends as any other does.
+            sink.message(QStringLiteral("An Error Occurred While Loading Files!"),
+                         MediaRowWriter::MessageIcon::Error);
+        }
+        // Posted last, so it arrives after every row and message of this load.
         QMetaObject::invokeMethod(this, &FileLoader::onThreadDone, Qt::QueuedConnection);
     });
 }
@@ -153,4 +151,7 @@ void FileLoader::finish() {
     m_list.setState(FileListState::Idle);
     m_list.startStatusTimer();
     emit loadingFinished();
+    // Shown without waiting, so that a load waiting to start is not held up by the box.
+    if (!m_messages.empty())
+        OpenMessageBox(m_list.window(), m_messages.take());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "filelist/file_loading.h"
+#include "filelist/view/load_messages.h"
 
 #include <QFileIconProvider>
 #include <QHash>
@@ -73,4 +74,5 @@ private:
     std::stop_source m_stop;
     std::optional<Pending> m_pending;
     Options m_options;
+    LoadMessages m_messages; // the reader's messages of the running load, shown together at its end
 };

@@ -12,6 +12,7 @@
 #include "batch/view/conversion_log_view.h"
 #include "batch/view/conversion_progress_window.h"
 #include "engine/program_folder.h"
+#include "filelist/file_entries.h"
 #include "filelist/view/file_list_view.h"
 #include "filelist/view/file_loader.h"
 #include "platform/component_registry/component_registry.h"
@@ -159,8 +160,10 @@ class TestConversionCommands : public QObject {
         window->loading().loadDroppedPaths(paths);
         FileListView& list = window->fileList();
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                list.rowCount() == paths.size() && !window->loading().loader().isLoading(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(list.rowCount() == paths.size() &&
+                                         !window->loading().loader().isLoading() &&
+                                         !QApplication::activeModalWidget(),
+                                     20000);
         }();
         return window;
     }
@@ -335,6 +338,17 @@ private slots:
         QVERIFY(run.completed);
         QCOMPARE(run.log.count(QStringLiteral("Start a new converting task.")), 4);
         QCOMPARE(FilesIn(path(QStringLiteral("readable"))).size(), 4);
+
+        // A load that another replaced is still ending, with the other waiting to start: the list
+        // reads idle, yet no batch may start under the rows still to come.
+        FileLoader& loader = window->loading().loader();
+        const LoadRequest folder{LoadRequest::Kind::Folder, {m_sources}, false, FilterExtensions(15)};
+        loader.start(folder, {false, true, false});
+        loader.start(folder, {false, true, false});
+        QVERIFY(list.isIdle() && loader.isLoading());
+        run = RunConversion(*window, [&] { window->commands().action(ID_CONVERT)->trigger(); });
+        QCOMPARE(run.windows, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.isLoading(), 20000);
     }
 
     // When a batch ends while the user looks at another window, the desktop is told how it went; not

@@ -325,10 +325,25 @@ private slots:
         f.commands.moveUp();
         f.commands.removeSelected();
         f.commands.removeDead();
+        {
+            // Delete Files says why it does nothing, before asking or after.
+            f.add(QStringLiteral("kept.mp3"));
+            f.select({3});
+            BoxAnswerer yes;
+            f.commands.deleteFiles();
+            QCOMPARE(yes.texts, QStringList{QStringLiteral("Please Wait Until the Files Are Loaded!")});
+            yes.texts.clear();
+            f.list->setState(FileListState::Idle);
+            yes.whileOpen = [&f] { f.list->setState(FileListState::Loading); };
+            f.commands.deleteFiles();
+            QCOMPARE(yes.texts, (QStringList{QStringLiteral("Permanently Delete the File(s), Are You Sure?"),
+                                             QStringLiteral("Please Wait Until the Files Are Loaded!")}));
+            QVERIFY(QFile::exists(f.path(QStringLiteral("kept.mp3"))));
+        }
         f.commands.selectAll();
         f.list->setState(FileListState::Idle);
-        QCOMPARE(f.names().join(QString()), QStringLiteral("abc"));
-        QCOMPARE(f.selected(), (QList<int>{0, 1, 2}));
+        QCOMPARE(f.names().join(QString()), QStringLiteral("abckept.mp3"));
+        QCOMPARE(f.selected(), (QList<int>{0, 1, 2, 3}));
     }
 
     void dragCarriesTheFilesAndTheMarker() {

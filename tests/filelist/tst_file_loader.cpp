@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <sndfile.h>
+#include <stdexcept>
 
 namespace {
 void WriteWavFile(const QString& path) {
@@ -73,12 +74,32 @@ class TestFileLoader : public QObject {
         CProcessing processing{&list};
         FileLoader loader;
         explicit Window(Mpg123Library& mpg123)
-            : loader(list, processing, [&mpg123] {
+            : Window([&mpg123] {
                   auto handles = std::make_shared<MediaReaderHandles>();
                   handles->mpg123 = mpg123.infoHandle();
                   return handles;
-              }) {
+              }) {}
+        explicit Window(FileLoader::HandlesLease lease) : loader(list, processing, std::move(lease)) {
             list.restoreLayout(std::nullopt, std::nullopt);
+        }
+    };
+
+    // Records the text, details and icon of every message box, and closes it.
+    struct BoxCloser {
+        QStringList texts;
+        QStringList details;
+        QList<QMessageBox::Icon> icons;
+        QTimer timer;
+        BoxCloser() {
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    texts << box->text();
+                    details << box->detailedText();
+                    icons << box->icon();
+                    box->accept();
+                }
+            });
+            timer.start(20);
         }
     };
 
@@ -191,6 +212,9 @@ private slots:
         QVERIFY(window.processing.isVisible());
         QTRY_VERIFY(window.list.rowCount() > 0);
         emit window.processing.cancelRequested();
+        // A list command that puts the list's busy state back afterwards does not restart the load.
+        window.list.setState(FileListState::Removing);
+        window.list.setState(FileListState::Loading);
         QVERIFY(idle.wait(10000));
         QVERIFY(window.list.rowCount() > 0);
         QVERIFY(window.list.rowCount() < 1500);
@@ -210,26 +234,55 @@ private slots:
         QCOMPARE(window.list.totals().fileCount, 1);
     }
 
-    void readerMessagesAreShownWhileTheLoaderWaits() {
-        // A WAV that libsndfile refuses comes with a message box.
-        WriteBytes(path(QStringLiteral("broken/x.wav")), QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24));
-        WriteWavFile(path(QStringLiteral("broken/y.wav")));
+    void readerMessagesOfALoadAreShownInOneBoxAtItsEnd_data() {
+        QTest::addColumn<int>("broken");
+        QTest::newRow("one damaged file") << 1;
+        QTest::newRow("a folder of them") << 13;
+    }
+    void readerMessagesOfALoadAreShownInOneBoxAtItsEnd() {
+        // A WAV that libsndfile refuses comes with a message.
+        QFETCH(int, broken);
+        QTemporaryDir folder;
+        for (int i = 0; i < broken; ++i)
+            WriteBytes(folder.filePath(QStringLiteral("x%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
+                       QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24));
+        WriteWavFile(folder.filePath(QStringLiteral("y.wav")));
         Window window(m_mpg123);
-        QStringList boxes;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxes << box->text();
-                box->accept();
-            }
-        });
-        closer.start(20);
+        BoxCloser boxes;
         QSignalSpy idle(&window.loader, &FileLoader::idle);
-        window.loader.start(FolderRequest(path(QStringLiteral("broken"))), {true, true, false});
+        window.loader.start(FolderRequest(folder.path()), {true, true, false});
         QVERIFY(idle.wait(10000));
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(Names(window.list), (QStringList{QStringLiteral("x.wav"), QStringLiteral("y.wav")}));
-        QVERIFY(window.list.entry(0)->unreadable);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::NoIcon}); // as the reader gives it
+        const QString first = QStringLiteral("Error : could not open file : %1")
+                                  .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("x00.wav"))));
+        QVERIFY2(boxes.texts[0].startsWith(first), qPrintable(boxes.texts[0]));
+        if (broken == 1) {
+            QCOMPARE(boxes.texts[0], first);
+            QVERIFY(boxes.details[0].isEmpty());
+        } else {
+            QCOMPARE(boxes.texts[0].count(QStringLiteral("could not open file")), 10);
+            QVERIFY(boxes.texts[0].endsWith(QStringLiteral("3 more message(s) in the details.")));
+            QCOMPARE(boxes.details[0].count(QStringLiteral("could not open file")), broken);
+        }
+        QCOMPARE(window.list.rowCount(), broken + 1);
+        for (int row = 0; row < broken; ++row)
+            QVERIFY(window.list.entry(row)->unreadable);
+    }
+
+    void aFailureOnTheLoadingThreadEndsTheLoadWithAMessage() {
+        Window window(
+            []() -> std::shared_ptr<MediaReaderHandles> { throw std::runtime_error("no handles"); });
+        BoxCloser boxes;
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        window.loader.start(FolderRequest(path(QStringLiteral("music"))), {true, true, false});
+        QVERIFY(idle.wait(10000));
+        QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("An Error Occurred While Loading Files!")});
+        QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QVERIFY(window.list.state() == FileListState::Idle);
+        QVERIFY(!window.loader.isLoading());
     }
 };
 
