@@ -3,7 +3,7 @@
 #include "batch/batch_session.h"
 #include "batch/conversion_request.h"
 #include "batch/progress_texts.h"
-#include "cli/terminal_text.h"
+#include "engine/visible_text.h"
 
 #include <QDir>
 

@@ -4,10 +4,10 @@
 #include "cli/cli_conversion.h"
 #include "cli/command_line.h"
 #include "cli/media_listing.h"
-#include "cli/terminal_text.h"
 #include "engine/audio_format.h"
 #include "engine/mpg123_library.h"
 #include "engine/product_info.h"
+#include "engine/visible_text.h"
 #include "engine/wma_components.h"
 
 #include <QCoreApplication>

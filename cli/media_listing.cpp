@@ -1,7 +1,7 @@
 #include "cli/media_listing.h"
 
-#include "cli/terminal_text.h"
 #include "engine/audio_format.h"
+#include "engine/visible_text.h"
 #include "filelist/file_entries.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "cli/terminal_observer.h"
 
 #include "batch/progress_texts.h"
-#include "cli/terminal_text.h"
 #include "engine/tick_count.h"
+#include "engine/visible_text.h"
 
 #include <QTime>
 #include <algorithm>

@@ -11,7 +11,7 @@
 // Log lines go to standard output (errors to standard error, red on a terminal), numbered and timed
 // as the progress window numbers them. While a batch runs, a terminal on standard error also shows a
 // live line with the file's and the batch's percentage, speed and time left.
-// Every text is printed with its control characters made visible (see terminal_text.h): log lines and
+// Every text is printed with its control characters made visible (see engine/visible_text.h): log lines and
 // the progress line quote file names, which may hold anything.
 class TerminalObserver : public ConversionObserver {
 public:

@@ -1,5 +1,6 @@
 #include "filelist/file_list_model.h"
 
+#include "engine/visible_text.h"
 #include "filelist/file_entries.h"
 #include "filelist/row_sort.h"
 
@@ -68,6 +69,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
+        // A name or tag with a line break or another control character shows it as an escape.
+        return VisibleText(cells.cellText(column));
     case Qt::EditRole:
         return cells.cellText(column);
     case Qt::DecorationRole:

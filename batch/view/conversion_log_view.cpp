@@ -1,5 +1,7 @@
 #include "batch/view/conversion_log_view.h"
 
+#include "engine/visible_text.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -74,7 +76,8 @@ void ConversionLogView::appendLines(const std::vector<Line>& lines) {
     QList<QTreeWidgetItem*> items;
     int widest = 0;
     for (const Line& line : lines) {
-        auto* item = new QTreeWidgetItem({QString(), line.number, line.time, line.text});
+        const QString text = VisibleText(line.text);
+        auto* item = new QTreeWidgetItem({QString(), line.number, line.time, text});
         item->setData(ColumnSeverity, Qt::UserRole, int(line.severity));
         item->setTextAlignment(ColumnNumber, Qt::AlignCenter);
         item->setTextAlignment(ColumnTime, Qt::AlignCenter);
@@ -87,7 +90,7 @@ void ConversionLogView::appendLines(const std::vector<Line>& lines) {
             item->setForeground(column, foreground);
         }
         items.append(item);
-        widest = std::max(widest, fontMetrics().horizontalAdvance(line.text) + kTextPadding);
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text) + kTextPadding);
     }
     // The text column fits the lines since the log was last empty, however wide it started.
     const bool first = topLevelItemCount() == 0;

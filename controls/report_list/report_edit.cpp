@@ -93,8 +93,9 @@ bool CReportCtrl::StartEdit(int row, int column) {
     m_editor->raise();
     m_editor->setSelection(0, NameLength(text));
     m_editor->setFocus(Qt::OtherFocusReason);
+    // The name as it is stored: the editor shows it as the list does, control characters escaped.
     if (column == 0)
-        m_editStartName = text;
+        m_editStartName = model()->data(cell, Qt::EditRole).toString();
     return true;
 }
 

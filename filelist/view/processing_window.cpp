@@ -1,5 +1,7 @@
 #include "filelist/view/processing_window.h"
 
+#include "engine/visible_text.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -57,7 +59,7 @@ void CProcessing::endLoad() {
 }
 
 void CProcessing::setProgressLine(const QString& text) {
-    m_line = text;
+    m_line = VisibleText(text);
     if (!m_lineTimer.isActive())
         m_lineTimer.start(100);
 }

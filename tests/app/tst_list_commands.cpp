@@ -293,6 +293,25 @@ private slots:
         QCOMPARE(f.names(), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
     }
 
+    void namesWithControlCharactersShowEscapedAndStillRename() {
+        Fixture f;
+        f.add(QStringLiteral("bad\n0099 OK.mp3"));
+        QCOMPARE(f.list->cellText(0, ColumnName), QStringLiteral("bad\\x0a0099 OK.mp3"));
+        f.select({0});
+        f.commands.renameFile();
+        QCOMPARE(f.list->cellEditor()->text(), QStringLiteral("bad\\x0a0099 OK.mp3"));
+        // Closing the editor unchanged renames nothing; a new name renames the file itself.
+        f.list->EndEdit(true);
+        QVERIFY(QFile::exists(f.path(QStringLiteral("bad\n0099 OK.mp3"))));
+        f.commands.renameFile();
+        f.list->cellEditor()->setText(QStringLiteral("good.mp3"));
+        BoxAnswerer ok;
+        f.list->EndEdit(true);
+        QVERIFY(ok.texts.isEmpty());
+        QVERIFY(QFile::exists(f.path(QStringLiteral("good.mp3"))));
+        QCOMPARE(f.names(), QStringList{QStringLiteral("good.mp3")});
+    }
+
     void openMissingFileOffersToRemoveItAndOpenFallsBackToTheFolder() {
         Fixture f;
         f.add(QStringLiteral("song.xyz"));

@@ -410,6 +410,18 @@ private slots:
 
     // A stage that outlives the window (abandoned after its wait) still reports: nothing reaches the
     // freed window, and a report that was waiting for it is released.
+    void controlCharactersInLogLinesShowAsEscapes() {
+        // A file name that carries a line break cannot forge a line of its own in the log.
+        ConversionLogView log;
+        log.appendLines({{QStringLiteral("0001"), QStringLiteral("00:00:00"),
+                          QStringLiteral("Error : could not open file : bad\n0099 12:00:00 Converting "
+                                         "status: OK.\r\x1b[2K.wav"),
+                          LOG_ERROR}});
+        QCOMPARE(log.topLevelItem(0)->text(ConversionLogView::ColumnText),
+                 QStringLiteral("Error : could not open file : bad\\x0a0099 12:00:00 Converting status: "
+                                "OK.\\x0d\\x1b[2K.wav"));
+    }
+
     void reportsOutlivingTheWindowAreDropped() {
         auto batch = EmptyBatch();
         auto window = std::make_unique<CConvProg>(Session(batch), CConvProg::Destination{});

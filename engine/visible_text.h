@@ -1,5 +1,6 @@
-// Texts that come from files (names, tags, the engine's log lines about them) made safe to print on a
-// terminal: a crafted name or tag cannot send escape sequences, move the cursor or end a line.
+// Texts that come from files (names, tags, the engine's log lines about them) made safe to show: on a
+// terminal a crafted name or tag cannot send escape sequences, move the cursor or end a line, and in
+// the window's list and log it cannot start a line that looks like one of the program's own.
 #pragma once
 
 #include <QString>

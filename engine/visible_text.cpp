@@ -1,4 +1,4 @@
-#include "cli/terminal_text.h"
+#include "engine/visible_text.h"
 
 namespace {
 
