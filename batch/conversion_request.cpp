@@ -37,6 +37,8 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
         task.sourceFormat = entry.format;
         task.sourceSampleRate = entry.sampleRate;
         task.sourceChannels = entry.channels;
+        task.sourceBitsPerSample = entry.bitsPerSample;
+        task.sourceFloatingPoint = entry.floatingPoint;
         task.sourceTagTypes = entry.tagTypes;
         DeriveTaskOutput(task, settings.output, static_cast<uint64_t>(entry.totalSamples));
         task.artist = entry.artist;

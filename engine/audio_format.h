@@ -1,4 +1,4 @@
-// The four audio formats by their numeric codes, their output extensions and the tag-kind bits.
+// The audio formats by their numeric codes, their output extensions and the tag-kind bits.
 #pragma once
 
 #include <QString>
@@ -6,7 +6,10 @@
 
 namespace AudioFormat {
 // Codes shared by file-list entries (sources) and the output settings (outputs).
-enum : int32_t { Wav = 1, Mp3 = 2, Wma = 3, Ogg = 4 };
+// The first four are stored in Config.ini files of every version and never change; later formats
+// take the codes after them. AAC and ALAC outputs are both ".m4a"; a ".m4a" source is Aac, whichever
+// of the two codecs it holds.
+enum : int32_t { Wav = 1, Mp3 = 2, Wma = 3, Ogg = 4, Flac = 5, Opus = 6, Aac = 7, Alac = 8 };
 
 bool isKnown(int32_t code);
 // The format's output extension ("wav", "mp3", "wma", "ogg"); empty for any other code.
@@ -16,5 +19,6 @@ QString OutputExtension(int32_t code);
 // One byte of bits recording which tag kinds a file carries.
 using TagType = uint8_t;
 namespace TagKind {
-enum : TagType { Id3v1 = 0x01, Id3v2 = 0x02, Ape = 0x04, Asf = 0x08, VorbisComment = 0x10 };
-}
+// FLAC and Opus files carry Vorbis comments too; Mp4 is the item list of an ".m4a" file.
+enum : TagType { Id3v1 = 0x01, Id3v2 = 0x02, Ape = 0x04, Asf = 0x08, VorbisComment = 0x10, Mp4 = 0x20 };
+} // namespace TagKind

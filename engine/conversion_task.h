@@ -35,6 +35,10 @@ struct CConversionTask {
     int32_t sourceFormat = -1;
     uint32_t sourceSampleRate = 0xFFFFFFFFu;
     uint32_t sourceChannels = 0xFFFFFFFFu;
+    // Of a lossless source's samples as stored (0 when lossy or unknown), so that a lossless output
+    // keeps the depth: the pipeline carries every sample as 32 bits.
+    uint32_t sourceBitsPerSample = 0;
+    bool sourceFloatingPoint = false;
     TagType sourceTagTypes = 0;
     TagType tagTypesToWrite = 0; // decided by the MP3 tag writer while the task runs
 

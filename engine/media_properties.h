@@ -31,7 +31,11 @@ struct MediaProperties {
     uint32_t channels = 0;
     uint32_t sampleRate = 0;
     int64_t totalSamples = 0; // all channels together
-    double duration = 0;      // seconds
+    // Bits of an integer sample as stored, for lossless sources (8, 16, 24 or 32); 32 with
+    // floatingPoint for floating-point samples; 0 for lossy streams and where the reader cannot tell.
+    uint32_t bitsPerSample = 0;
+    bool floatingPoint = false;
+    double duration = 0; // seconds
     // The stream's own bit rate in kbit/s, for a reader whose library tells one.
     std::optional<int32_t> bitrate;
     // The rate the tag library reads from the header, for a format whose list shows that one.

@@ -13,8 +13,10 @@ struct MediaEntry {
     uint8_t trackTotal = 0;
     uint32_t sampleRate = 0;
     uint32_t channels = 0;
-    int64_t totalSamples = 0; // all channels together
-    int32_t bitrate = 0;      // kbit/s
+    int64_t totalSamples = 0;   // all channels together
+    uint32_t bitsPerSample = 0; // of a lossless source's samples; 0 for lossy ones or when unknown
+    bool floatingPoint = false; // the samples are floating point (bitsPerSample 32 or 64)
+    int32_t bitrate = 0;        // kbit/s
     double sizeMB = 0;
     double duration = 0; // seconds
 

@@ -91,6 +91,8 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path,
                                                     : MediaRowWriter::MessageIcon::None);
     entry.channels = read.channels;
     entry.sampleRate = read.sampleRate;
+    entry.bitsPerSample = read.bitsPerSample;
+    entry.floatingPoint = read.floatingPoint;
     entry.totalSamples = read.totalSamples;
     entry.duration = read.duration;
     if (read.bitrate)

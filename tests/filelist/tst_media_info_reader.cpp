@@ -568,6 +568,38 @@ private slots:
         QVERIFY(row.entry.duration > 0);
     }
 
+    // What a lossless output must keep: the depth of a WAV's samples, and none for a lossy stream.
+    void sampleDepth_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("wavFormat"); // 0: an MP3
+        QTest::addColumn<uint>("bits");
+        QTest::addColumn<bool>("floating");
+        QTest::newRow("8-bit") << QStringLiteral(".wav") << int(SF_FORMAT_PCM_U8) << 8u << false;
+        QTest::newRow("16-bit") << QStringLiteral(".wav") << int(SF_FORMAT_PCM_16) << 16u << false;
+        QTest::newRow("24-bit") << QStringLiteral(".wav") << int(SF_FORMAT_PCM_24) << 24u << false;
+        QTest::newRow("32-bit float") << QStringLiteral(".wav") << int(SF_FORMAT_FLOAT) << 32u << true;
+        QTest::newRow("u-law") << QStringLiteral(".wav") << int(SF_FORMAT_ULAW) << 16u << false;
+        QTest::newRow("MP3") << QStringLiteral(".mp3") << 0 << 0u << false;
+    }
+    void sampleDepth() {
+        QFETCH(QString, suffix);
+        QFETCH(int, wavFormat);
+        QFETCH(uint, bits);
+        QFETCH(bool, floating);
+        const QString path = RowPath(m_dir.path(), suffix);
+        if (wavFormat != 0) {
+            QVERIFY(WriteToneWav(path, 8000, 1, SF_FORMAT_WAV | wavFormat, 800));
+        } else {
+            const QString source = path + QStringLiteral(".wav");
+            QVERIFY(WriteToneWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100));
+            QVERIFY(Encode("lame", {QStringLiteral("--quiet"), source, path}));
+        }
+        const RecordingRow row = read(path);
+        QCOMPARE(row.entry.unreadable, false);
+        QCOMPARE(row.entry.bitsPerSample, bits);
+        QCOMPARE(row.entry.floatingPoint, floating);
+    }
+
     void mp3Length_data() {
         QTest::addColumn<QStringList>("lameOptions");
         QTest::addColumn<FileMaker>("addTags");

@@ -5,6 +5,38 @@
 #include <QDir>
 #include <sndfile.h>
 
+namespace {
+
+// The depth a lossless copy keeps: a compressed sub-format (u-law, ADPCM and the like) decodes to
+// 16 bits.
+void ReadSampleDepth(MediaProperties& read, int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        read.bitsPerSample = 8;
+        break;
+    case SF_FORMAT_PCM_24:
+        read.bitsPerSample = 24;
+        break;
+    case SF_FORMAT_PCM_32:
+        read.bitsPerSample = 32;
+        break;
+    case SF_FORMAT_FLOAT:
+        read.bitsPerSample = 32;
+        read.floatingPoint = true;
+        break;
+    case SF_FORMAT_DOUBLE:
+        read.bitsPerSample = 64;
+        read.floatingPoint = true;
+        break;
+    default:
+        read.bitsPerSample = 16;
+        break;
+    }
+}
+
+} // namespace
+
 void ReadWavProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
     SF_INFO info{};
     SNDFILE* file = sf_open(ToAnsi(path).constData(), SFM_READ, &info);
@@ -20,6 +52,7 @@ void ReadWavProperties(MediaProperties& read, const QString& path, const MediaRe
         read.sampleRate = static_cast<uint32_t>(info.samplerate);
         read.totalSamples = int64_t(info.channels) * int64_t(info.frames);
         read.duration = double(info.frames) / double(info.samplerate);
+        ReadSampleDepth(read, info.format);
     }
     sf_close(file);
 }
