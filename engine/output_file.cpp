@@ -4,24 +4,68 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 TaskRun::~TaskRun() {
     if (reservedOutput >= 0)
         ::close(reservedOutput);
+    ReleaseCreatedOutput(*this);
 }
+
+namespace {
+
+// The duplicate stays open after the encoder closed its own descriptor, until the tags are written.
+void KeepDuplicate(TaskRun& run, int fd) {
+    ReleaseCreatedOutput(run);
+    run.createdOutput = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+} // namespace
 
 int CreateOutputFile(TaskRun& run) {
     if (run.reservedOutput >= 0) {
         run.outputCreated = true;
-        return std::exchange(run.reservedOutput, -1);
+        const int fd = std::exchange(run.reservedOutput, -1);
+        KeepDuplicate(run, fd);
+        return fd;
     }
     const int fd =
         ::open(ToAnsi(run.task.destinationPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0)
+    if (fd >= 0) {
         run.outputCreated = true;
+        KeepDuplicate(run, fd);
+    }
     return fd;
+}
+
+bool KeepCreatedOutput(TaskRun& run) {
+    ReleaseCreatedOutput(run);
+    // Read-only and non-blocking, so that whatever took the name (a FIFO, a device) is only looked at.
+    const int fd = ::open(ToAnsi(run.task.destinationPath).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        info.st_nlink != 1) {
+        ::close(fd);
+        return false;
+    }
+    run.createdOutput = fd;
+    return true;
+}
+
+QByteArray CreatedOutputPath(const TaskRun& run) {
+    if (run.createdOutput < 0)
+        return {};
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(run.createdOutput);
+}
+
+void ReleaseCreatedOutput(TaskRun& run) {
+    if (run.createdOutput >= 0)
+        ::close(std::exchange(run.createdOutput, -1));
 }
 
 bool WriteAll(int fd, const void* data, size_t size) {

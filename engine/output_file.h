@@ -4,13 +4,27 @@
 
 #include "engine/task_run.h"
 
+#include <QByteArray>
 #include <cstddef>
 
 // Creates the task's destination exclusively for reading and writing, so that a file that appeared
 // after the batch runner picked the name is never replaced; a destination the runner already reserved
 // is taken over instead. Returns the descriptor, or -1 with errno set. On success the run records that
-// this encoder created the file: only such a file gets tags.
+// this encoder created the file, only such a file gets tags, and keeps a duplicate of the descriptor in
+// createdOutput for writing them.
 int CreateOutputFile(TaskRun& run);
+
+// For an output that a library created by name, right after it did: keeps a descriptor of the file the
+// name refers to now, but only when that is what the library has just made, a regular file of this
+// user with no other name, never one reached through a symbolic link. False, keeping nothing, otherwise.
+bool KeepCreatedOutput(TaskRun& run);
+
+// The name that reopens the kept file whatever its own name refers to by now ("/proc/self/fd/N"), for
+// the libraries that take a file name; empty when no descriptor is kept.
+QByteArray CreatedOutputPath(const TaskRun& run);
+
+// Closes the kept descriptor once the tags are written, or when the task ends without them.
+void ReleaseCreatedOutput(TaskRun& run);
 
 // Writes every byte, going on after interrupted and partial writes. False on any failure (a full disk,
 // a file-size limit, an I/O error).

@@ -1,6 +1,7 @@
 #include "engine/pipeline.h"
 
 #include "engine/formats/format_table.h"
+#include "engine/output_file.h"
 #include "engine/resample_stage.h"
 #include "engine/source_file.h"
 #include "engine/tag_writers.h"
@@ -121,6 +122,7 @@ void RunEncoder(const std::shared_ptr<TaskRun>& run) {
     } catch (...) {
         failed = true;
     }
+    ReleaseCreatedOutput(*run); // held for the tags only, and closed whatever the encoder's end
     if (failed) {
         run->control->stop();
         run->postError(QStringLiteral("An error occurred while encoding %1")

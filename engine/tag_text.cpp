@@ -1,6 +1,6 @@
 #include "engine/tag_text.h"
 
-#include "engine/ansi_path.h"
+#include "engine/output_file.h"
 #include "engine/product_info.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ TagLib::String ToTagString(const QString& text) {
 }
 
 QByteArray TagFilePath(const TaskRun& run) {
-    return ToAnsi(run.task.destinationPath);
+    return CreatedOutputPath(run);
 }
 
 void PostTagWriteFailure(const TaskRun& run) {

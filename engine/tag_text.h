@@ -14,7 +14,9 @@ QString EncoderText();
 // The exact text, whatever characters it holds.
 TagLib::String ToTagString(const QString& text);
 
-// The output path as TagLib takes it: in the locale's encoding, like every path handed to a C library.
+// The name TagLib opens the output by: the one that reaches the file the encoder created through the
+// descriptor kept since, never the destination's name, which may refer to another file by now. Empty
+// when no descriptor is kept; the writer then reports the failure and writes nothing.
 QByteArray TagFilePath(const TaskRun& run);
 
 // "Fail to write tag!" immediately followed by the destination as users see it. The status of the task

@@ -18,6 +18,13 @@ struct TaskRun {
     // task or program takes the name; the encoder writes into it. -1 when the encoder creates the file
     // itself. Handed to the encoder thread before it starts; closed here when no encoder took it.
     int reservedOutput = -1;
+    // A descriptor of the file the encoder created, besides the one it writes through (a duplicate of
+    // it, or the WMA output taken right after the component made it), kept until the tags are written:
+    // the tag writers and the MP3 header rewrite reopen that very file through it (CreatedOutputPath),
+    // because by then the destination's name may refer to another file or a symbolic link, put there by
+    // anyone who can write to the output folder. -1 when none is kept. Set and closed on the encoder
+    // thread; closed here when the encoder thread ended without closing it.
+    int createdOutput = -1;
 
     TaskRun() = default;
     TaskRun(const TaskRun&) = delete;

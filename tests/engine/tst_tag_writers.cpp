@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <linux/landlock.h>
 #include <memory>
 #include <sys/prctl.h>
@@ -61,7 +62,9 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// One task on its own control with a headless receiver, `running` as the batch has it.
+// One task on its own control with a headless receiver, `running` as the batch has it. The output is
+// held open as the encoder that created it holds it until the tags are written; an output that is gone
+// leaves nothing to hold.
 struct Run {
     std::shared_ptr<HeadlessObserver> observer = std::make_shared<HeadlessObserver>();
     TaskRun run;
@@ -83,6 +86,7 @@ struct Run {
         run.control = std::make_shared<ConversionControl>();
         run.control->observer = observer;
         run.control->running = running;
+        run.createdOutput = ::open(QFile::encodeName(destination).constData(), O_RDONLY | O_CLOEXEC);
     }
 };
 

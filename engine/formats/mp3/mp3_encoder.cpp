@@ -1,4 +1,3 @@
-#include "engine/ansi_path.h"
 #include "engine/formats/mp3/mp3_codec.h"
 #include "engine/output_file.h"
 #include "engine/program_folder.h"
@@ -211,12 +210,16 @@ int EncodeMp3(TaskRun& run) {
     // A deferred write error (a network file system) can surface only here.
     writes.check(::close(fd) == 0);
 
-    // The library rewrites the header frame of the closed file with the final counts.
-    const QByteArray name = ToAnsi(task.destinationPath);
-    if (lame.writeInfoTag)
-        lame.writeInfoTag(stream, name.constData());
-    else
-        lame.writeVbrHeader(name.constData());
+    // The library rewrites the header frame of the closed file with the final counts. It takes a file
+    // name, and is given the one that reaches the file created above through the descriptor kept since:
+    // the destination's name may refer to another file by now. Without a kept descriptor the header
+    // stays as it is, and the tag writer reports the file.
+    if (const QByteArray name = CreatedOutputPath(run); !name.isEmpty()) {
+        if (lame.writeInfoTag)
+            lame.writeInfoTag(stream, name.constData());
+        else
+            lame.writeVbrHeader(name.constData());
+    }
 
     run.control->reportProgress(task, true);
     return writes.failed() ? 0 : 1;

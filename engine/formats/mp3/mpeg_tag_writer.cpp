@@ -124,8 +124,13 @@ int WriteMpegTags(TaskRun& run) {
     CConversionTask& task = run.task;
     task.tagTypesToWrite = MpegTagTypesFor(task.sourceTagTypes);
 
+    const QByteArray path = TagFilePath(run);
+    if (path.isEmpty()) {
+        PostTagWriteFailure(run);
+        return 0;
+    }
     // Audio properties are not read: only the tags are touched.
-    TagLib::MPEG::File file(TagFilePath(run).constData(), false, TagLib::AudioProperties::Average);
+    TagLib::MPEG::File file(path.constData(), false, TagLib::AudioProperties::Average);
     if (!file.isValid()) {
         PostTagWriteFailure(run);
         return 0;

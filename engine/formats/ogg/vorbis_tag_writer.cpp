@@ -9,8 +9,13 @@
 int WriteVorbisTags(TaskRun& run) {
     const CConversionTask& task = run.task;
 
+    const QByteArray path = TagFilePath(run);
+    if (path.isEmpty()) {
+        PostTagWriteFailure(run);
+        return 0;
+    }
     // Audio properties are not read: only the tags are touched.
-    TagLib::Ogg::Vorbis::File file(TagFilePath(run).constData(), false, TagLib::AudioProperties::Average);
+    TagLib::Ogg::Vorbis::File file(path.constData(), false, TagLib::AudioProperties::Average);
     // Without its Vorbis headers (an encoder that wrote nothing) the file has no comment to fill.
     if (!file.isValid() || !file.tag()) {
         PostTagWriteFailure(run);

@@ -8,8 +8,13 @@
 int WriteAsfTags(TaskRun& run) {
     const CConversionTask& task = run.task;
 
+    const QByteArray path = TagFilePath(run);
+    if (path.isEmpty()) {
+        PostTagWriteFailure(run);
+        return 0;
+    }
     // Audio properties are not read: only the tags are touched.
-    TagLib::ASF::File file(TagFilePath(run).constData(), false, TagLib::AudioProperties::Average);
+    TagLib::ASF::File file(path.constData(), false, TagLib::AudioProperties::Average);
     // A file TagLib cannot parse as ASF has no tag to fill and cannot be saved as ASF either.
     if (!file.isValid() || !file.tag()) {
         PostTagWriteFailure(run);

@@ -1,5 +1,6 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/wma/wma_codec.h"
+#include "engine/output_file.h"
 #include "engine/stage_loops.h"
 #include "engine/wma_components.h"
 
@@ -37,6 +38,11 @@ int EncodeWma(TaskRun& run) {
     }
     CheckWma(wma->OpenWrite(ToComponentText(task.destinationPath).c_str()));
     run.outputCreated = true; // the component creates its file exclusively
+    // The component keeps its descriptor to itself, so the file for the tags is taken by name right
+    // after, while a swap of the name has had the least time, and only when it is what the component has
+    // just made. The tags go through it later, whatever the name refers to by then; a file refused here
+    // gets none, and the tag writer says so.
+    KeepCreatedOutput(run);
     CloseOnExit closer{*wma};
 
     // One second of audio per chunk, as far as the ring holds it.
