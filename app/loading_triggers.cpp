@@ -1,5 +1,6 @@
 #include "app/loading_triggers.h"
 
+#include "app/command_line_files.h"
 #include "app/engine_owner.h"
 #include "controls/folder_tree/folder_dialog.h"
 #include "filelist/file_entries.h"
@@ -123,10 +124,25 @@ void LoadingTriggers::loadDroppedPaths(const QStringList& paths) {
     for (int row = 0; row < m_list.rowCount(); ++row)
         listed.insert(SameFileKey(m_list.rowPath(row)));
     QStringList fresh;
-    for (const QString& path : paths)
-        if (!listed.contains(SameFileKey(path)))
-            fresh << path;
-    m_loader->start(request(LoadRequest::Kind::Dropped, fresh, true), {false, false, true});
+    QList<QByteArray> freshNative;
+    for (const QString& given : paths) {
+        QString path = given;
+        QByteArray native;
+        if (given.startsWith(QStringLiteral("file:"))) {
+            const QUrl url(given);
+            native = NonUtf8LocalPath(url);
+            path = url.toLocalFile();
+        }
+        // A row of a name that no text can spell holds the name escaped, as its path.
+        if (listed.contains(native.isEmpty() ? SameFileKey(path)
+                                             : QDir::cleanPath(EscapedNativeText(native))))
+            continue;
+        fresh << path;
+        freshNative << native;
+    }
+    LoadRequest dropped = request(LoadRequest::Kind::Dropped, fresh, true);
+    dropped.nativePaths = std::move(freshNative);
+    m_loader->start(std::move(dropped), {false, false, true});
 }
 
 bool LoadingTriggers::canTakeDrop(const QMimeData* data) const {
@@ -159,8 +175,10 @@ bool LoadingTriggers::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         QStringList paths;
-        for (const QUrl& url : drop->mimeData()->urls())
-            paths << url.toLocalFile();
+        for (const QUrl& url : drop->mimeData()->urls()) {
+            // A name that is not valid UTF-8 keeps its bytes only in the address.
+            paths << (NonUtf8LocalPath(url).isEmpty() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
+        }
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         // Loaded after the drop has returned, so the file manager is not kept waiting.

@@ -29,7 +29,8 @@ public:
     // A folder chosen in the tree: replaces the list, or adds to it with Shift; Ctrl includes the
     // subfolders.
     void loadSelectedFolder(const QString& folder, Qt::KeyboardModifiers modifiers);
-    // Dropped local paths; a path already in the list is not added again.
+    // Dropped local paths; a path already in the list is not added again. A path that is not valid
+    // UTF-8 comes as its "file:" address (see FilesFromArguments).
     void loadDroppedPaths(const QStringList& paths);
     // A conversion uses the reading instances a load would use: drops are refused meanwhile.
     void setConverting(bool converting) { m_converting = converting; }

@@ -23,7 +23,14 @@ int main(int argc, char* argv[]) {
 
     // A second start hands its files to the running copy, brings it to the front and ends without
     // showing anything.
-    const QStringList files = FilesFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    // The bytes too: a name that is not valid UTF-8 decodes with U+FFFD, and that text names no file.
+    QList<QByteArray> nativeArguments;
+    for (int index = 1; index < argc; ++index)
+        nativeArguments.append(QByteArray(argv[index]));
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (nativeArguments.size() != arguments.size())
+        nativeArguments.clear();
+    const QStringList files = FilesFromArguments(arguments, QDir::currentPath(), nativeArguments);
     SingleInstance instance;
     switch (instance.claim(files)) {
     case SingleInstance::Claim::HandedOver:

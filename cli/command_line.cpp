@@ -3,8 +3,10 @@
 #include "batch/batch_runner.h"
 #include "engine/audio_format.h"
 #include "engine/formats/format_table.h"
+#include "filelist/file_entries.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <optional>
@@ -43,12 +45,14 @@ class Parser {
 public:
     explicit Parser(const ConverterSettings& settings) { m_result.commandLine.settings = settings; }
 
-    CommandLineResult parse(const QStringList& arguments) {
+    CommandLineResult parse(const QStringList& arguments, const QList<QByteArray>& nativeArguments) {
         QStringList values;
         for (qsizetype i = 0; i < arguments.size() && m_result.error.isEmpty(); ++i) {
             const QString& argument = arguments[i];
             if (!argument.startsWith(u'-') || argument == u'-' || m_onlyPaths) {
                 m_result.commandLine.paths.append(argument);
+                m_result.commandLine.nativePaths.append(
+                    i < nativeArguments.size() ? nativeArguments[i] : QFile::encodeName(argument));
                 continue;
             }
             if (argument == QStringLiteral("--")) {
@@ -314,9 +318,9 @@ private:
             fail(QStringLiteral("no files or folders given"));
             return;
         }
-        for (const QString& path : line().paths) {
-            if (!QFileInfo::exists(path)) {
-                fail(QStringLiteral("no such file or folder: %1").arg(path));
+        for (const QByteArray& path : std::as_const(line().nativePaths)) {
+            if (KindOfPath(path) == PathKind::Missing) {
+                fail(QStringLiteral("no such file or folder: %1").arg(EscapedNativeText(path)));
                 return;
             }
         }
@@ -333,8 +337,9 @@ private:
 
 } // namespace
 
-CommandLineResult ParseCommandLine(const QStringList& arguments, const ConverterSettings& userSettings) {
-    return Parser(userSettings).parse(arguments);
+CommandLineResult ParseCommandLine(const QStringList& arguments, const ConverterSettings& userSettings,
+                                   const QList<QByteArray>& nativeArguments) {
+    return Parser(userSettings).parse(arguments, nativeArguments);
 }
 
 QString UsageText() {

@@ -3,6 +3,8 @@
 
 #include "settings/settings_store.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,9 @@ struct CommandLine {
 
     Mode mode = Mode::Convert;
     QStringList paths; // files and folders, in the order given
+    // The same paths as the file system spells them: the bytes of the program's arguments, which a
+    // name that is not valid UTF-8 keeps and its text does not.
+    QList<QByteArray> nativePaths;
     bool recursive = false;
     bool quiet = false;
     ConverterSettings settings; // the user's settings with this run's overrides
@@ -23,7 +28,9 @@ struct CommandLineResult {
 };
 
 // Parses the arguments (without the program name) over the user's settings. A value that does not fit
-// the output format it applies to is a usage error, never silently ignored.
-CommandLineResult ParseCommandLine(const QStringList& arguments, const ConverterSettings& userSettings);
+// the output format it applies to is a usage error, never silently ignored. `nativeArguments`, when
+// given, holds the arguments' bytes, one per argument; otherwise the texts stand for them.
+CommandLineResult ParseCommandLine(const QStringList& arguments, const ConverterSettings& userSettings,
+                                   const QList<QByteArray>& nativeArguments = {});
 
 QString UsageText();

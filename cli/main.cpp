@@ -54,8 +54,15 @@ int main(int argc, char* argv[]) {
     const bool terminal = isatty(fileno(stderr)) == 1;
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // The bytes too: a name that is not valid UTF-8 decodes with U+FFFD, and that text names no file.
+    QList<QByteArray> nativeArguments;
+    for (int index = 1; index < argc; ++index)
+        nativeArguments.append(QByteArray(argv[index]));
+    if (nativeArguments.size() != arguments.size())
+        nativeArguments.clear();
     QStringList settingsMessages;
-    const CommandLineResult parsed = ParseCommandLine(arguments, UserSettings(settingsMessages));
+    const CommandLineResult parsed =
+        ParseCommandLine(arguments, UserSettings(settingsMessages), nativeArguments);
     // Only a parsed --quiet counts: the same text after "--" is a file name.
     auto observer = std::make_shared<TerminalObserver>(
         TerminalObserver::Streams{stdout, stderr, terminal, terminal}, parsed.commandLine.quiet);
@@ -78,7 +85,8 @@ int main(int argc, char* argv[]) {
     }
 
     Mpg123Library mpg123;
-    const QList<QFileInfo> files = CollectFiles(line.paths, line.recursive, line.settings.ExtensionFilter);
+    const QList<FoundFile> files =
+        CollectFiles(line.nativePaths, line.recursive, line.settings.ExtensionFilter);
     const bool wmaOutput =
         line.mode == CommandLine::Mode::Convert && line.settings.output.outputFormat == AudioFormat::Wma;
     // The terminal pays only for what it uses: the WMA instances and their profiles only for WMA files.

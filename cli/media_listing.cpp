@@ -4,45 +4,50 @@
 #include "engine/visible_text.h"
 #include "filelist/file_entries.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <algorithm>
 
 namespace {
 
-MediaRow ReadFile(const QFileInfo& file, const MediaReaderHandles& handles,
+MediaRow ReadFile(const FoundFile& file, const MediaReaderHandles& handles,
                   const std::function<void(const QString&)>& message) {
     MediaRow row;
     ReadFileIntoRow(row.entry, row, file, handles);
     for (const QString& text : std::as_const(row.messages))
         message(text);
+    // The list's tooltip has no place on a terminal: the reason goes with the other messages.
+    if (!row.entry.unreadableReason.isEmpty())
+        message(QStringLiteral("%1: %2").arg(
+            QDir::toNativeSeparators(row.cells[ColumnPath] + row.cells[ColumnName]),
+            row.entry.unreadableReason));
     return row;
 }
 
 } // namespace
 
-QList<QFileInfo> CollectFiles(const QStringList& paths, bool recursive, int extensionFilter) {
-    QList<QFileInfo> files;
+QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursive, int extensionFilter) {
+    QList<FoundFile> files;
     const QStringList extensions = FilterExtensions(extensionFilter);
-    const auto add = [&](const QFileInfo& file) { files.append(file); };
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir())
-            ScanFolder(info.absoluteFilePath(), recursive, extensions, add, [] { return true; });
-        else if (info.exists())
-            add(info);
+    const auto add = [&](const FoundFile& file) { files.append(file); };
+    for (const QByteArray& path : nativePaths) {
+        const PathKind kind = KindOfPath(path);
+        if (kind == PathKind::Folder)
+            ScanFolder(AbsoluteNativePath(path), recursive, extensions, add, [] { return true; });
+        else if (kind != PathKind::Missing)
+            add(FoundFile::fromNative(path));
     }
     return files;
 }
 
-bool AnyWmaFile(const QList<QFileInfo>& files) {
-    return std::any_of(files.begin(), files.end(), [](const QFileInfo& file) {
-        return FormatOfExtension(file.fileName()) == AudioFormat::Wma;
+bool AnyWmaFile(const QList<FoundFile>& files) {
+    return std::any_of(files.begin(), files.end(), [](const FoundFile& file) {
+        return file.utf8 && FormatOfExtension(file.file.fileName()) == AudioFormat::Wma;
     });
 }
 
-void ReadFiles(const QList<QFileInfo>& files, const MediaReaderHandles& handles,
+void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles,
                const std::function<void(const QString&)>& message, FileListModel& list) {
-    for (const QFileInfo& file : files)
+    for (const FoundFile& file : files)
         list.append(ReadFile(file, handles, message));
 }
 

@@ -4,30 +4,228 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <algorithm>
 #include <array>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
-void ScanFolderFiles(const QDir& dir, const QStringList& extensions,
-                     const std::function<void(const QFileInfo&)>& addFile,
-                     const std::function<bool()>& keepGoing) {
-    // Hidden files count; pipes, sockets and devices do not (opening a pipe would block the walk).
-    // The names are sorted so a folder always arrives in the same order.
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+// The length of the valid UTF-8 sequence that starts at `at`, or 0 when the byte there starts none.
+qsizetype Utf8SequenceLength(QByteArrayView bytes, qsizetype at) {
+    const auto byte = [&](qsizetype index) { return static_cast<uchar>(bytes[index]); };
+    const uchar lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    char32_t code = 0;
+    char32_t shortest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+        shortest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+        shortest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+        shortest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (qsizetype index = at + 1; index < at + length; ++index) {
+        if ((byte(index) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(index) & 0x3F);
+    }
+    if (code < shortest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+QByteArray JoinNative(const QByteArray& folder, const QByteArray& name) {
+    if (folder.isEmpty())
+        return name;
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// One name in a folder, as read from the file system.
+struct FolderItem {
+    QByteArray name;
+    QString shown;   // decoded, or escaped when it is not valid UTF-8
+    QString sortKey; // `shown` in lower case: the list's order ignores letter case
+};
+
+// The regular files of a folder (a link counts as the file it leads to) and its folders (links to
+// folders left out: a link back up the tree would never end), each sorted by name, letter case
+// ignored, so a folder always arrives in the same order. Hidden files count; pipes, sockets and devices
+// do not (opening a pipe would block the walk). False when the folder cannot be listed.
+bool ListFolder(const QByteArray& folder, std::vector<FolderItem>& files, std::vector<FolderItem>& folders) {
+    DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    while (const dirent* item = ::readdir(dir)) {
+        const QByteArrayView name(item->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isFile = item->d_type == DT_REG;
+        bool isFolder = item->d_type == DT_DIR;
+        struct stat info {};
+        if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+            // Some file systems tell no type; a link is judged by what it leads to, and only a link to
+            // a regular file is taken.
+            const bool link =
+                item->d_type == DT_LNK ||
+                (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode));
+            if (::fstatat(fd, item->d_name, &info, 0) != 0)
+                continue;
+            isFile = S_ISREG(info.st_mode);
+            isFolder = !link && S_ISDIR(info.st_mode);
+        }
+        if (!isFile && !isFolder)
+            continue;
+        FolderItem entry;
+        entry.name = name.toByteArray();
+        entry.shown = EscapedNativeText(name);
+        entry.sortKey = entry.shown.toLower();
+        (isFile ? files : folders).push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    const auto byName = [](const FolderItem& a, const FolderItem& b) {
+        if (const int byKey = a.sortKey.compare(b.sortKey))
+            return byKey < 0;
+        return a.name < b.name;
+    };
+    std::sort(files.begin(), files.end(), byName);
+    std::sort(folders.begin(), folders.end(), byName);
+    return true;
+}
+
+void ScanNativeFolder(const QByteArray& folder, bool includeSubfolders, const QStringList& extensions,
+                      const std::function<void(const FoundFile&)>& addFile,
+                      const std::function<bool()>& keepGoing,
+                      const std::function<void(const QString&)>& enterFolder) {
+    if (enterFolder)
+        enterFolder(EscapedNativeText(folder));
+    std::vector<FolderItem> files;
+    std::vector<FolderItem> folders;
+    if (!ListFolder(folder, files, folders))
+        return;
     for (const QString& extension : extensions) {
         if (!keepGoing())
             return;
-        for (const QFileInfo& entry : entries) {
+        for (const FolderItem& file : files) {
             if (!keepGoing())
                 return;
-            if (ExtensionText(entry.fileName()) == extension)
-                addFile(entry);
+            if (ExtensionText(file.shown) == extension)
+                addFile(FoundFile::fromNative(JoinNative(folder, file.name)));
         }
+    }
+    if (!includeSubfolders)
+        return;
+    for (const FolderItem& subfolder : folders) {
+        if (!keepGoing())
+            return;
+        ScanNativeFolder(JoinNative(folder, subfolder.name), true, extensions, addFile, keepGoing,
+                         enterFolder);
     }
 }
 
+QString LastModifiedText(const QDateTime& stamp) {
+    return stamp.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+// The row of a file that no QString can name: what the file system tells of it, and the reason.
+void ListUnnameableFile(MediaEntry& entry, MediaRowWriter& row, const QByteArray& nativePath) {
+    const QByteArray absolute = AbsoluteNativePath(nativePath);
+    const qsizetype slash = absolute.lastIndexOf('/');
+    const QString name = EscapedNativeText(QByteArrayView(absolute).sliced(slash + 1));
+    row.setCellText(ColumnName, name);
+    // Separators and dots are plain ASCII, never part of an escape, so the escaped folder cleans as
+    // the folder itself would.
+    row.setCellText(ColumnPath, QDir::cleanPath(EscapedNativeText(absolute.left(slash + 1))) + u'/');
+    struct stat info {};
+    const bool found = ::stat(nativePath.constData(), &info) == 0;
+    entry.sizeMB = found ? static_cast<double>(info.st_size) / 1048576.0 : 0.0;
+    row.setCellText(ColumnSize, QString::asprintf("%.2f", entry.sizeMB));
+    entry.format = static_cast<uint8_t>(FormatOfExtension(name));
+    row.setCellText(ColumnType, ExtensionText(name));
+    row.setCellText(ColumnLastModified,
+                    found ? LastModifiedText(QDateTime::fromMSecsSinceEpoch(
+                                qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000))
+                          : QString());
+    for (int column = ColumnTag; column <= ColumnComment; ++column)
+        row.setCellText(FileListColumn(column), QString());
+    entry.unreadable = 1;
+    entry.unreadableReason = NameNotUtf8Reason();
+    row.markUnreadable();
+}
+
 } // namespace
+
+FoundFile FoundFile::fromNative(const QByteArray& nativePath) {
+    FoundFile found;
+    found.nativePath = nativePath;
+    found.utf8 = IsValidUtf8(nativePath);
+    if (found.utf8)
+        found.file = QFileInfo(QFile::decodeName(nativePath));
+    return found;
+}
+
+QString NameNotUtf8Reason() {
+    return QStringLiteral("File Error: The file name is not valid UTF-8");
+}
+
+bool IsValidUtf8(QByteArrayView bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype length = Utf8SequenceLength(bytes, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+QString EscapedNativeText(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype validFrom = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype length = Utf8SequenceLength(bytes, at);
+        if (length > 0) {
+            at += length;
+            continue;
+        }
+        text += QString::fromUtf8(bytes.sliced(validFrom, at - validFrom));
+        text += QStringLiteral("\\x") +
+                QString::number(static_cast<uchar>(bytes[at]), 16).toUpper().rightJustified(2, u'0');
+        validFrom = ++at;
+    }
+    text += QString::fromUtf8(bytes.sliced(validFrom));
+    return text;
+}
+
+QByteArray AbsoluteNativePath(const QByteArray& nativePath) {
+    if (IsValidUtf8(nativePath))
+        return QFile::encodeName(QFileInfo(QFile::decodeName(nativePath)).absoluteFilePath());
+    return nativePath.startsWith('/') ? nativePath
+                                      : JoinNative(QFile::encodeName(QDir::currentPath()), nativePath);
+}
+
+PathKind KindOfPath(const QByteArray& nativePath) {
+    struct stat info {};
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0)
+        return PathKind::Missing;
+    if (S_ISREG(info.st_mode))
+        return PathKind::File;
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::Other;
+}
 
 QString SameFileKey(const QString& path) {
     const QFileInfo file(path);
@@ -63,8 +261,7 @@ void FillFileCells(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file
     row.setCellText(ColumnSize, QString::asprintf("%.2f", entry.sizeMB));
     entry.format = static_cast<uint8_t>(FormatOfExtension(name));
     row.setCellText(ColumnType, ExtensionText(name));
-    row.setCellText(ColumnLastModified,
-                    file.lastModified().toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    row.setCellText(ColumnLastModified, LastModifiedText(file.lastModified()));
 }
 
 void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file,
@@ -75,24 +272,23 @@ void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& fi
     ReadBitrate(entry, row, path, entry.format);
 }
 
-void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList& extensions,
-                const std::function<void(const QFileInfo&)>& addFile, const std::function<bool()>& keepGoing,
+void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const FoundFile& file,
+                     const MediaReaderHandles& handles) {
+    if (file.utf8)
+        ReadFileIntoRow(entry, row, file.file, handles);
+    else
+        ListUnnameableFile(entry, row, file.nativePath);
+}
+
+void ScanFolder(const QByteArray& nativeFolder, bool includeSubfolders, const QStringList& extensions,
+                const std::function<void(const FoundFile&)>& addFile, const std::function<bool()>& keepGoing,
                 const std::function<void(const QString&)>& enterFolder) {
-    if (extensions.isEmpty())
-        return;
-    if (enterFolder)
-        enterFolder(folder);
-    const QDir dir(folder);
-    ScanFolderFiles(dir, extensions, addFile, keepGoing);
-    if (!includeSubfolders || !keepGoing())
-        return;
-    // Links to folders are not entered: a link back up the tree would never end.
-    const QFileInfoList subfolders =
-        dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& subfolder : subfolders) {
-        if (!keepGoing())
-            return;
-        if (!subfolder.isSymLink())
-            ScanFolder(subfolder.filePath(), true, extensions, addFile, keepGoing, enterFolder);
-    }
+    if (!extensions.isEmpty())
+        ScanNativeFolder(nativeFolder, includeSubfolders, extensions, addFile, keepGoing, enterFolder);
+}
+
+void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList& extensions,
+                const std::function<void(const FoundFile&)>& addFile, const std::function<bool()>& keepGoing,
+                const std::function<void(const QString&)>& enterFolder) {
+    ScanFolder(QFile::encodeName(folder), includeSubfolders, extensions, addFile, keepGoing, enterFolder);
 }

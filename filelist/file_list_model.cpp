@@ -77,6 +77,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         return column == 0 ? cells.icon : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(columnAlignment(column) | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        // Why the file could not be read, over the whole row, when the reader could tell.
+        return cells.entry.unreadableReason.isEmpty() ? QVariant() : QVariant(cells.entry.unreadableReason);
     case UnreadableRole:
         return cells.entry.unreadable;
     case TextInRedRole:

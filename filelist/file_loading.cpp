@@ -15,19 +15,21 @@ struct LoadedRow : MediaRow {
     }
 };
 
-void AddFile(const QFileInfo& file, const MediaReaderHandles& handles, const LoadSink& sink) {
-    sink.progress(QStringLiteral("Reading  ") + QDir::toNativeSeparators(file.absoluteFilePath()));
+void AddFile(const FoundFile& file, const MediaReaderHandles& handles, const LoadSink& sink) {
+    sink.progress(QStringLiteral("Reading  ") +
+                  QDir::toNativeSeparators(file.utf8 ? file.file.absoluteFilePath()
+                                                     : EscapedNativeText(file.nativePath)));
     LoadedRow row;
     row.sink = &sink;
     ReadFileIntoRow(row.entry, row, file, handles);
     sink.addRow(std::move(row));
 }
 
-void Scan(const QString& folder, bool includeSubfolders, const LoadRequest& request,
+void Scan(const QByteArray& folder, bool includeSubfolders, const LoadRequest& request,
           const MediaReaderHandles& handles, const LoadSink& sink) {
     ScanFolder(
         folder, includeSubfolders, request.extensions,
-        [&](const QFileInfo& file) { AddFile(file, handles, sink); }, sink.keepGoing,
+        [&](const FoundFile& file) { AddFile(file, handles, sink); }, sink.keepGoing,
         [&](const QString& entered) {
             sink.progress(QStringLiteral("Scanning  ") + QDir::toNativeSeparators(entered));
         });
@@ -38,29 +40,37 @@ void RunLoad(const LoadRequest& request, const MediaReaderHandles& handles, cons
     switch (request.kind) {
     case LoadRequest::Kind::Folder:
         if (sink.keepGoing() && !request.paths.isEmpty())
-            Scan(request.paths.front(), request.includeSubfolders, request, handles, sink);
+            Scan(request.nativePath(0), request.includeSubfolders, request, handles, sink);
         return;
     case LoadRequest::Kind::Files:
-        for (const QString& path : request.paths) {
+        for (qsizetype index = 0; index < request.paths.size(); ++index) {
             if (!sink.keepGoing())
                 return;
-            const QFileInfo file(path);
-            if (file.isFile())
-                AddFile(file, handles, sink);
+            const QByteArray path = request.nativePath(index);
+            if (KindOfPath(path) == PathKind::File)
+                AddFile(FoundFile::fromNative(path), handles, sink);
         }
         return;
     case LoadRequest::Kind::Dropped:
-        for (const QString& path : request.paths) {
+        for (qsizetype index = 0; index < request.paths.size(); ++index) {
             if (!sink.keepGoing())
                 return;
-            const QFileInfo entry(path);
-            if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
+            const QByteArray path = request.nativePath(index);
+            const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+            if (name == "." || name == "..")
                 continue;
-            if (entry.isDir())
-                Scan(entry.absoluteFilePath(), true, request, handles, sink);
-            else if (entry.isFile() && FormatOfExtension(entry.fileName()) != 0)
-                AddFile(entry, handles, sink);
+            const PathKind kind = KindOfPath(path);
+            if (kind == PathKind::Folder)
+                Scan(AbsoluteNativePath(path), true, request, handles, sink);
+            else if (kind == PathKind::File && FormatOfExtension(EscapedNativeText(name)) != 0)
+                AddFile(FoundFile::fromNative(path), handles, sink);
         }
         return;
     }
+}
+
+QByteArray LoadRequest::nativePath(qsizetype index) const {
+    if (index < nativePaths.size() && !nativePaths[index].isEmpty())
+        return nativePaths[index];
+    return QFile::encodeName(paths[index]);
 }

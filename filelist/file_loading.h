@@ -5,6 +5,8 @@
 #include "filelist/media_info_reader.h"
 #include "filelist/media_row.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <functional>
 
@@ -18,6 +20,12 @@ struct LoadRequest {
     QStringList paths;
     bool includeSubfolders = false;
     QStringList extensions; // the file-type filter's extensions, in their order
+    // The paths as the file system spells them, where a path's text cannot: a dropped name that is not
+    // valid UTF-8 decodes with U+FFFD and names no file. An entry left out or empty stands for its
+    // path's text.
+    QList<QByteArray> nativePaths = {};
+
+    QByteArray nativePath(qsizetype index) const;
 };
 
 // Where a load reports. Every call comes from the loading thread.
@@ -33,5 +41,6 @@ struct LoadSink {
 };
 
 // Runs the request to its end or until keepGoing() says stop. Paths that do not exist, and folders
-// that cannot be listed, are skipped without a word.
+// that cannot be listed, are skipped without a word; a file whose path is not valid UTF-8 is listed as
+// an unreadable row.
 void RunLoad(const LoadRequest& request, const MediaReaderHandles& handles, const LoadSink& sink);

@@ -28,4 +28,7 @@ struct MediaEntry {
     QString genre;
     QString year; // a year or a date
     QString comment;
+    // Why the file is unreadable, when the reader can tell more than the row's red "Unknown" does;
+    // the list shows it with the row and the command line prints it.
+    QString unreadableReason;
 };

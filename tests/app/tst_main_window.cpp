@@ -36,7 +36,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 namespace {
 void WriteWav(const QString& path) {
@@ -450,6 +452,60 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, files);
         QCOMPARE(FilesFromArguments(arguments, QStringLiteral("/work/here")), files);
+    }
+
+    // A name that is not valid UTF-8 (a Latin-1 byte from an old rip) has no text that names it: given
+    // to the program as bytes or as a "file:" address, or dropped, it keeps its bytes in its address,
+    // and the list shows the file as an unreadable row with the reason, the byte escaped, in drop order.
+    void namesThatAreNotUtf8FromTheCommandLineAndDrops() {
+        const QByteArray bytes = "a\xff.wav";
+        QCOMPARE(
+            FilesFromArguments({QFile::decodeName(bytes), QStringLiteral("b.wav")},
+                               QStringLiteral("/work/here"), {bytes, "b.wav"}),
+            (QStringList{QStringLiteral("file:///work/here/a%FF.wav"), QStringLiteral("/work/here/b.wav")}));
+        QCOMPARE(FilesFromArguments({QStringLiteral("file:///m/a%FF.wav")}, QStringLiteral("/work/here")),
+                 QStringList{QStringLiteral("file:///m/a%FF.wav")});
+
+        const QString folder = file(QStringLiteral("latin1"));
+        WriteWav(folder + QStringLiteral("/plain.wav"));
+        const QByteArray native = QFile::encodeName(folder) + '/' + bytes;
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QString reason = QStringLiteral("File Error: The file name is not valid UTF-8");
+        const QString shown = QStringLiteral("a\\xFF.wav");
+
+        ConverterSettings settings = DefaultSettings();
+        CKESTODlg window(*m_engine, settings);
+        QSignalSpy idle(&window.loading().loader(), &FileLoader::idle);
+        window.openFiles(FilesFromArguments({QFile::decodeName(native)}, QDir::currentPath(), {native}));
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(Names(window.fileList()), QStringList{shown});
+        QCOMPARE(window.fileList().entry(0)->unreadableReason, reason);
+
+        QMimeData data;
+        data.setUrls(
+            {QUrl::fromLocalFile(folder + QStringLiteral("/plain.wav")), QUrl(AddressOfNativePath(native))});
+        QVERIFY(Drop(window.fileList(), data));
+        QVERIFY(idle.wait(10000));
+        // The row it already has is not added again; the file beside it is.
+        QCOMPARE(Names(window.fileList()), (QStringList{shown, QStringLiteral("plain.wav")}));
+        QVERIFY(!window.fileList().entry(1)->unreadable);
+
+        QMimeData alone;
+        alone.setUrls({QUrl(AddressOfNativePath(QFile::encodeName(folder) + "/b\xfe.wav"))});
+        const int fd2 = ::open((QFile::encodeName(folder) + "/b\xfe.wav").constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd2 >= 0);
+        ::close(fd2);
+        QVERIFY(Drop(window.fileList(), alone));
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(Names(window.fileList()),
+                 (QStringList{shown, QStringLiteral("plain.wav"), QStringLiteral("b\\xFE.wav")}));
+        QVERIFY(window.fileList().entry(2)->unreadable);
+        QCOMPARE(window.fileList().entry(2)->unreadableReason, reason);
+        QCOMPARE(window.fileList().cellText(2, ColumnPath), folder + u'/');
+        window.close();
     }
 
     // Files given to the program fill the list in place of the last session's folder; files given

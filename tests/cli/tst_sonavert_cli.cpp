@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <sndfile.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -454,6 +457,69 @@ private slots:
             QVERIFY2(!line.startsWith(forged), qPrintable(converted.err));
         QVERIFY2(converted.err.contains(QStringLiteral("bad\\x0a%1\\x0d\\x0a.wav").arg(forged)),
                  qPrintable(converted.err));
+    }
+
+    // A name that is not valid UTF-8 (a Latin-1 byte from an old rip): --info lists the file as an
+    // unreadable row with the byte escaped and the reason on the error stream, whether a folder holds
+    // it or it is named itself; converting the folder converts the file beside it and exits with 1 for
+    // the one it skipped.
+    void namesThatAreNotUtf8() {
+        const QString folder = path(QStringLiteral("latin1"));
+        makeWav(folder + QStringLiteral("/plain.wav"));
+        QFile plain(folder + QStringLiteral("/plain.wav"));
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        const QByteArray wav = plain.readAll();
+        // The same valid WAV under the bad name: only the name makes it unreadable.
+        const QByteArray native = QFile::encodeName(folder) + "/a\xff.wav";
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, wav.constData(), size_t(wav.size())), ssize_t(wav.size()));
+        ::close(fd);
+        const QString shown = folder + QStringLiteral("/a\\xFF.wav");
+        const QString reasonLine = shown + QStringLiteral(": File Error: The file name is not valid UTF-8");
+        const QString rowStart = QStringLiteral("a\\xFF.wav\t%1/\tUnknown\t").arg(folder);
+
+        const CliRun info = run({QStringLiteral("--info"), folder});
+        QCOMPARE(info.exitCode, 0);
+        QStringList lines = Lines(info.out);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[1].startsWith(rowStart), qPrintable(info.out));
+        QCOMPARE(lines[1].split(u'\t').size(), 18);
+        QVERIFY(lines[2].startsWith(QStringLiteral("plain.wav\t")));
+        QVERIFY2(info.err.contains(reasonLine), qPrintable(info.err));
+
+        // Named itself: the argument's bytes name the file where its text does not. QProcess hands on
+        // arguments as UTF-8, so the shell's printf makes the byte.
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        shell.setProcessEnvironment(environment);
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --info \"$1$(printf '\\377').wav\""),
+                     QStringLiteral(SONAVERT_CLI), folder + QStringLiteral("/a")});
+        QVERIFY(shell.waitForFinished(60000));
+        const QString namedOut = QString::fromLocal8Bit(shell.readAllStandardOutput());
+        const QString namedErr = QString::fromLocal8Bit(shell.readAllStandardError());
+        QVERIFY2(shell.exitCode() == 0, qPrintable(namedErr));
+        lines = Lines(namedOut);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].startsWith(rowStart), qPrintable(namedOut));
+        QVERIFY2(namedErr.contains(reasonLine), qPrintable(namedErr));
+
+        const CliRun converted = run(
+            {QStringLiteral("--format"), QStringLiteral("mp3"), QStringLiteral("--same-as-source"), folder});
+        QVERIFY2(converted.exitCode == 1, qPrintable(converted.err));
+        QVERIFY2(converted.err.contains(QStringLiteral("Skipped, not a readable audio file: ") + shown),
+                 qPrintable(converted.err));
+        QCOMPARE(Probe(folder + QStringLiteral("/plain.mp3")), QStringLiteral("mp3,44100,2"));
+        // Nothing else was made: the folder holds the two sources and the one output.
+        int entries = 0;
+        if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+            while (const dirent* entry = ::readdir(dir))
+                entries += entry->d_name[0] != '.';
+            ::closedir(dir);
+        }
+        QCOMPARE(entries, 3);
     }
 
     // Ctrl-C cancels as the progress window's confirmed Cancel does: the task ends with an error line,

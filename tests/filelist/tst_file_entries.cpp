@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +18,16 @@ void Touch(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot create %s", qPrintable(path));
+}
+
+// Creates a file or folder under a name that no QString can spell.
+void TouchNative(const QByteArray& path, bool folder = false) {
+    const int made = folder ? ::mkdir(path.constData(), 0755)
+                            : ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made < 0)
+        qFatal("cannot create %s", path.constData());
+    if (!folder)
+        ::close(made);
 }
 
 } // namespace
@@ -97,7 +109,9 @@ private slots:
             QStringList found;
             ScanFolder(
                 root, subfolders, FilterExtensions(filter),
-                [&](const QFileInfo& file) { found.append(QDir(root).relativeFilePath(file.filePath())); },
+                [&](const FoundFile& file) {
+                    found.append(QDir(root).relativeFilePath(file.file.filePath()));
+                },
                 [] { return true; });
             return found;
         };
@@ -111,8 +125,97 @@ private slots:
 
         int calls = 0;
         ScanFolder(
-            root, true, FilterExtensions(15), [&](const QFileInfo&) { ++calls; }, [&] { return calls < 2; });
+            root, true, FilterExtensions(15), [&](const FoundFile&) { ++calls; }, [&] { return calls < 2; });
         QCOMPARE(calls, 2);
+    }
+
+    // Valid UTF-8 shows as its characters; every byte outside it as "\xHH", upper-case hex. What is
+    // valid here is exactly what survives Qt's decoding and encoding of a file name.
+    void escapedNames_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("latin-1 byte") << QByteArray("a\xff.wav") << QStringLiteral("a\\xFF.wav") << false;
+        QTest::newRow("latin-1 word")
+            << QByteArray("Caf\xe9 d\xe9j\xe0.mp3") << QStringLiteral("Caf\\xE9 d\\xE9j\\xE0.mp3") << false;
+        QTest::newRow("valid umlaut and emoji") << QByteArray("\xc3\x9cn\xc3\xaf"
+                                                              "code \xf0\x9f\x8e\xb5.ogg")
+                                                << QStringLiteral("Ünïcode 🎵.ogg") << true;
+        QTest::newRow("valid next to invalid")
+            << QByteArray("\xc3\xa9\xe9.wav") << QStringLiteral("é\\xE9.wav") << false;
+        QTest::newRow("overlong slash")
+            << QByteArray("x\xc0\xaf.wav") << QStringLiteral("x\\xC0\\xAF.wav") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80.wav") << QStringLiteral("\\xED\\xA0\\x80.wav")
+                                   << false;
+        QTest::newRow("cut short") << QByteArray("end\xe2\x82") << QStringLiteral("end\\xE2\\x82") << false;
+        QTest::newRow("past U+10FFFF")
+            << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xF4\\x90\\x80\\x80") << false;
+        QTest::newRow("plain ascii") << QByteArray("song.wav") << QStringLiteral("song.wav") << true;
+    }
+    void escapedNames() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(bool, valid);
+        QCOMPARE(EscapedNativeText(bytes), shown);
+        QCOMPARE(IsValidUtf8(bytes), valid);
+        QCOMPARE(QFile::encodeName(QFile::decodeName(bytes)) == bytes, valid);
+        QCOMPARE(FoundFile::fromNative(bytes).utf8, valid);
+    }
+
+    // The walk reads names as the file system spells them: a file whose name, or whose folder's name,
+    // is not valid UTF-8 is found beside the others, in name order and by its (escaped) extension, and
+    // reads into an unreadable row that gives the reason, its escaped name and folder, its size and
+    // date.
+    void scanFindsNamesThatAreNotUtf8() {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("rips"));
+        Touch(root + QStringLiteral("/b.wav"));
+        Touch(root + QStringLiteral("/notes.txt"));
+        const QByteArray native = QFile::encodeName(root);
+        TouchNative(native + "/a\xe9.wav");
+        TouchNative(native + "/c.w\xe4v"); // not a WAV by its extension, as notes.txt is not
+        TouchNative(native + "/Alb\xfcm", true);
+        TouchNative(native + "/Alb\xfcm/t\xe9.mp3");
+        TouchNative(native + "/Alb\xfcm/plain.mp3");
+
+        QList<FoundFile> found;
+        QStringList entered;
+        ScanFolder(
+            root, true, FilterExtensions(15), [&](const FoundFile& file) { found.append(file); },
+            [] { return true; }, [&](const QString& folder) { entered.append(folder); });
+        QCOMPARE(entered, (QStringList{root, root + QStringLiteral("/Alb\\xFCm")}));
+        QStringList names;
+        for (const FoundFile& file : std::as_const(found))
+            names.append(EscapedNativeText(file.nativePath.mid(native.size() + 1)));
+        QCOMPARE(names, (QStringList{QStringLiteral("a\\xE9.wav"), QStringLiteral("b.wav"),
+                                     QStringLiteral("Alb\\xFCm/plain.mp3"),
+                                     QStringLiteral("Alb\\xFCm/t\\xE9.mp3")}));
+        QCOMPARE(found[1].utf8, true);
+        QCOMPARE(found[1].file.filePath(), root + QStringLiteral("/b.wav"));
+        // A valid name inside a folder whose name is not: no text names the path either.
+        QCOMPARE(found[2].utf8, false);
+
+        const int fd = ::open(found[0].nativePath.constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const QByteArray content(524288, 'x'); // 0.5 MiB
+        QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(fd);
+        const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 5, 9));
+        const timespec times[2] = {{time_t(stamp.toSecsSinceEpoch()), 0},
+                                   {time_t(stamp.toSecsSinceEpoch()), 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, found[0].nativePath.constData(), times, 0), 0);
+
+        MediaRow row;
+        ReadFileIntoRow(row.entry, row, found[0], MediaReaderHandles{});
+        QVERIFY(row.entry.unreadable);
+        QCOMPARE(row.entry.unreadableReason, QStringLiteral("File Error: The file name is not valid UTF-8"));
+        QCOMPARE(row.cells[ColumnName], QStringLiteral("a\\xE9.wav"));
+        QCOMPARE(row.cells[ColumnPath], root + u'/');
+        QCOMPARE(row.cells[ColumnType], QStringLiteral("Unknown"));
+        QVERIFY(row.typeInRed);
+        QCOMPARE(row.entry.format, uint8_t(AudioFormat::Wav));
+        QCOMPARE(row.cells[ColumnSize], QStringLiteral("0.50"));
+        QCOMPARE(row.cells[ColumnLastModified], QStringLiteral("2024/02/29 23:05:09"));
     }
 };
 

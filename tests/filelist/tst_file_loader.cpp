@@ -1,6 +1,7 @@
 // Loading files into the list: the order and filter of a folder walk, drops, and the loader thread
 // with its rows arriving on the user-interface thread, Cancel, a load replacing another, and the
 // reader's message boxes shown while the loader waits.
+#include "batch/conversion_request.h"
 #include "engine/mpg123_library.h"
 #include "filelist/file_entries.h"
 #include "filelist/file_loading.h"
@@ -18,8 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 void WriteWavFile(const QString& path) {
@@ -283,6 +286,64 @@ private slots:
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
         QVERIFY(window.list.state() == FileListState::Idle);
         QVERIFY(!window.loader.isLoading());
+    }
+
+    // A name that is not valid UTF-8 (a Latin-1 byte from an old rip) decodes with U+FFFD, and that text
+    // names no file. The loader still lists the file, as an unreadable row that gives the reason and
+    // shows the byte escaped, whether the folder walk finds it or it is dropped by itself; the file
+    // beside it loads as ever, and a batch of the list leaves the unreadable row out.
+    void namesThatAreNotUtf8AreListedAsUnreadable() {
+        const QString folder = path(QStringLiteral("latin1"));
+        WriteWavFile(folder + QStringLiteral("/plain.wav"));
+        QFile plain(folder + QStringLiteral("/plain.wav"));
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        const QByteArray wav = plain.readAll();
+        // The same valid WAV under the bad name: only the name makes it unreadable.
+        const QByteArray native = QFile::encodeName(folder) + "/a\xff.wav";
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, wav.constData(), size_t(wav.size())), ssize_t(wav.size()));
+        ::close(fd);
+        const QString reason = QStringLiteral("File Error: The file name is not valid UTF-8");
+        const QString shown = QStringLiteral("a\\xFF.wav");
+
+        Window window(m_mpg123);
+        window.list.setSortOrder({{ColumnName, 0}});
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        window.loader.start(FolderRequest(folder), {true, true, false});
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(Names(window.list), (QStringList{QStringLiteral("plain.wav"), shown}));
+        const QAbstractItemModel* model = window.list.model();
+        QVERIFY(window.list.entry(1)->unreadable);
+        QCOMPARE(window.list.entry(1)->unreadableReason, reason);
+        QCOMPARE(window.list.cellText(1, ColumnPath), folder + u'/');
+        QCOMPARE(window.list.cellText(1, ColumnType), QStringLiteral("Unknown"));
+        QCOMPARE(window.list.cellText(1, ColumnSize), window.list.cellText(0, ColumnSize));
+        QVERIFY(model->data(model->index(1, ColumnType), FileListModel::UnreadableRole).toBool());
+        QCOMPARE(model->data(model->index(1, ColumnName), Qt::ToolTipRole).toString(), reason);
+        QVERIFY(model->data(model->index(0, ColumnName), Qt::ToolTipRole).isNull());
+        QVERIFY(!window.list.entry(0)->unreadable);
+        QVERIFY(window.list.entry(0)->duration > 0);
+        QCOMPARE(window.list.totals().fileCount, 2);
+
+        // The batch takes the readable file only.
+        std::vector<ConversionRow> rows;
+        for (int row = 0; row < window.list.rowCount(); ++row)
+            rows.push_back({window.list.cellText(row, ColumnName), window.list.cellText(row, ColumnPath),
+                            window.list.entry(row)});
+        ConverterSettings settings = DefaultSettings();
+        settings.sameAsSource = true;
+        const ConversionRequest request = BuildConversionRequest(rows, settings);
+        QCOMPARE(request.tasks.size(), size_t(1));
+        QCOMPARE(request.tasks[0].sourcePath, folder + QStringLiteral("/plain.wav"));
+
+        // Dropped by itself: the drop's address keeps the byte that the path's text lost.
+        LoadRequest dropped{LoadRequest::Kind::Dropped, {QFile::decodeName(native)}, false, {}};
+        dropped.nativePaths = {native};
+        const auto droppedRows = load(dropped);
+        QCOMPARE(Names(droppedRows), QStringList{shown});
+        QCOMPARE(droppedRows[0].entry.unreadableReason, reason);
+        QVERIFY(droppedRows[0].typeInRed);
     }
 };
 
