@@ -4,6 +4,7 @@
 #include "app/engine_owner.h"
 #include "app/main_toolbar.h"
 #include "app/main_window.h"
+#include "batch/program_end.h"
 #include "controls/text/message_box.h"
 #include "platform/single_instance/single_instance.h"
 #include "settings/settings_store.h"
@@ -61,6 +62,9 @@ int main(int argc, char* argv[]) {
                      });
     window.showWithStoredPlacement(files);
     QApplication::exec();
-    // The window goes before the engine's objects it used.
-    return window.exitCode();
+    // The window goes before the engine's objects it used, unless a stage left behind by a batch still
+    // runs: then nothing is destroyed under it, and the program ends at once.
+    return EndProgram(window.exitCode(), [](const QString& text) {
+        std::fprintf(stderr, "sonavert: %s\n", qUtf8Printable(text));
+    });
 }

@@ -29,6 +29,10 @@ struct ConversionBatch {
     std::atomic<uint32_t> taskStartTick{0};
     // Written by the worker just before it reports that every task was converted; read by the owner.
     std::atomic<bool> completed{false};
+    // Set by the owner when it begins its limited wait for the batch's threads (a cancel, or its window
+    // closing); read by the worker, which from then on leaves behind a task that does not end within
+    // kLeaveBehindLimit.
+    std::atomic<bool> ownerWaiting{false};
 
     // How long the runner waits for each stage thread of a task before it abandons it.
     std::chrono::milliseconds stageWaitLimit = kStageWaitLimit;
@@ -38,6 +42,11 @@ struct ConversionBatch {
     // wait for.
     std::chrono::milliseconds startDelay = kBatchStartDelay;
 };
+
+// Once the owner waits for the batch, how long the worker still waits for a task's thread before it
+// leaves the task behind, keeping and naming its output. Well within the owner's wait for the worker, so
+// the batch has settled every other task and said what it left before its owner may go.
+inline constexpr std::chrono::milliseconds kLeaveBehindLimit{500};
 
 // The most tasks a batch converts at once.
 inline constexpr int kMostJobs = 16;

@@ -45,6 +45,7 @@ void BatchSession::cancel() {
 }
 
 void BatchSession::waitForStages() {
+    m_batch->ownerWaiting.store(true);
     const ConversionControl& control = *m_batch->control;
     m_waitFor = {control.resampleThread.get(), control.encoderThread.get(), m_batch->workerThread.get()};
     m_waiting = 0;

@@ -22,6 +22,8 @@ struct BatchSetup {
 // How long a cancel or a close waits for each thread of the batch (resample, encoder, worker) before it
 // leaves that thread behind.
 inline constexpr std::chrono::milliseconds kCancelWaitLimit{1000};
+// The worker has said what it left by the time the owner stops waiting for it.
+static_assert(kLeaveBehindLimit < kCancelWaitLimit);
 
 // Lives on its owner's thread (the user-interface thread, or the terminal's main thread) and is used
 // from there only; the batch it drives is shared with the worker and the stage threads.
@@ -49,7 +51,8 @@ public:
     // Marks the batch cancelled, stops it and begins waiting for its threads (see pollStages).
     void cancel();
     // Begins waiting for the threads of the batch as they are now: the current task's resample and
-    // encoder threads, then the worker.
+    // encoder threads, then the worker. The worker leaves behind a task that does not end soon (see
+    // kLeaveBehindLimit), so it ends within the wait with every output settled or named.
     void waitForStages();
     // One step of that wait, blocking at most `wait`: true once every thread ended or had its
     // kCancelWaitLimit, so the window's timer and the terminal's loop both drive it.

@@ -1,6 +1,7 @@
 #include "batch/parallel_runner.h"
 
 #include "batch/folder_paths.h"
+#include "batch/incomplete_outputs.h"
 #include "batch/task_log.h"
 #include "batch/task_log_lines.h"
 #include "engine/tick_count.h"
@@ -31,7 +32,8 @@ struct Job {
     std::atomic<int> converted{-1};      // written by the job thread when it ends: 1 converted, 0 not
     std::atomic<bool> abandoned{false};  // written by the job thread: a stage may still use the run
     uint32_t startTick = 0;
-    bool stopped = false; // cancelled by the runner
+    bool stopped = false;  // cancelled by the runner
+    bool reserved = false; // the runner created the output, so it is this run's
     uint32_t stopTick = 0;
     size_t lane = 0;
     bool holdsLane = false;
@@ -79,6 +81,7 @@ private:
     void reportProgress(const Job& job, bool final);
     void finish(Job& job);
     void removeIncompleteOutput(Job& job);
+    void nameOutputLeft(const Job& job);
 
     ConversionBatch& m_batch;
     ConversionControl& m_control;
@@ -92,6 +95,8 @@ private:
     int m_current = -1;          // the task shown as the current one
     bool m_batchStopped = false; // Cancel, or a failure, dropped the batch's `running`
     uint32_t m_batchStopTick = 0;
+    bool m_ownerWaiting = false; // the owner began its limited wait for the batch
+    uint32_t m_ownerWaitTick = 0;
 };
 
 bool TasksAtOnce::ended(const Job& job) const {
@@ -101,7 +106,11 @@ bool TasksAtOnce::ended(const Job& job) const {
     const auto limit = 2 * uint32_t(m_batch.stageWaitLimit.count()) + 1000;
     if (job.stopped && TickCount() - job.stopTick > limit)
         return true;
-    return m_batchStopped && TickCount() - m_batchStopTick > limit;
+    if (m_batchStopped && TickCount() - m_batchStopTick > limit)
+        return true;
+    // The owner goes when its own wait is over, and may end the program: the batch settles what it can
+    // and names what it leaves before then.
+    return m_ownerWaiting && TickCount() - m_ownerWaitTick > uint32_t(kLeaveBehindLimit.count());
 }
 
 // A task's lane is free for the next task once its job thread has ended, also while its lines still
@@ -159,6 +168,9 @@ void TasksAtOnce::start(int index) {
     // Decided here, in list order, and held from now on. A name that cannot be created is left to the
     // encoder, which reports it as it does for a single task.
     job->run->reservedOutput = ReserveDestination(task.destinationPath);
+    job->reserved = job->run->reservedOutput >= 0;
+    if (job->reserved)
+        NoteOutputInDoubt(task.destinationPath);
 
     const std::chrono::milliseconds waitLimit = m_batch.stageWaitLimit;
     job->thread = StartStageThread(*job->run->control, [job, waitLimit] { DriveTask(job, waitLimit); });
@@ -203,12 +215,26 @@ void TasksAtOnce::removeIncompleteOutput(Job& job) {
     // A task left behind keeps its file: whether it is ours is not settled.
     const bool ours = job.settled() && (run.outputCreated || run.reservedOutput >= 0);
     if (ours && QFile::remove(run.task.destinationPath)) {
+        ForgetOutput(run.task.destinationPath);
         m_observer.postLog(QStringLiteral("Cancelled: %1. Its incomplete output %2 was removed.")
                                .arg(shownSource, Shown(run.task.destinationPath)),
                            LOG_ERROR);
     } else {
         m_observer.postLog(QStringLiteral("Cancelled: %1.").arg(shownSource), LOG_ERROR);
+        nameOutputLeft(job);
     }
+}
+
+// A task that a thread may still write keeps its output, and the output stays noted for the program's
+// end; a settled one is as its task's rules left it.
+void TasksAtOnce::nameOutputLeft(const Job& job) {
+    const QString& output = job.run->task.destinationPath;
+    if (job.settled() || !job.reserved) {
+        ForgetOutput(output);
+        return;
+    }
+    if (QFileInfo::exists(output))
+        m_observer.postLog(IncompleteOutputLeftText(output), LOG_ERROR);
 }
 
 void TasksAtOnce::finish(Job& job) {
@@ -228,6 +254,10 @@ void TasksAtOnce::finish(Job& job) {
     TaskRun& run = *job.run;
     if (!converted && job.settled() && run.reservedOutput >= 0)
         QFile::remove(run.task.destinationPath);
+    if (converted)
+        ForgetOutput(run.task.destinationPath);
+    else
+        nameOutputLeft(job);
 }
 
 void TasksAtOnce::run() {
@@ -237,6 +267,10 @@ void TasksAtOnce::run() {
         if (!m_batchStopped && !m_control.isRunning()) {
             m_batchStopped = true;
             m_batchStopTick = TickCount();
+        }
+        if (!m_ownerWaiting && m_batch.ownerWaiting.load()) {
+            m_ownerWaiting = true;
+            m_ownerWaitTick = TickCount();
         }
         // Lanes first: a task that ended after the look for failures below must not free a lane for
         // the next task before its failure is seen.

@@ -32,6 +32,10 @@ void LogFolderFailure(const QString& folder, ConversionObserver& log) {
     log.postLog(QStringLiteral("Fail to create folder %1 !").arg(Shown(folder)), LOG_ERROR);
 }
 
+QString IncompleteOutputLeftText(const QString& path) {
+    return QStringLiteral("Incomplete output left: %1").arg(Shown(path));
+}
+
 void LogTaskStart(const CConversionTask& task, ConversionObserver& log) {
     log.postLog(QStringLiteral("Start a new converting task."), LOG_INFO);
     log.postLog(QStringLiteral("Source:  %1.").arg(Shown(task.sourcePath)), LOG_INFO);

@@ -20,6 +20,9 @@ QString Shown(const QString& path);
 float SecondsSince(uint32_t startTick);
 
 void LogFolderFailure(const QString& folder, ConversionObserver& log);
+// Names an output that is left on disk incomplete because a thread of its task may still write it; also
+// the program's last words for each such file.
+QString IncompleteOutputLeftText(const QString& path);
 // "Start a new converting task.", the source and the destination.
 void LogTaskStart(const CConversionTask& task, ConversionObserver& log);
 // The time and speed of a converted task and its status line; only the status for one that failed.

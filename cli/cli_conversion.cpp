@@ -54,14 +54,12 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
         }
     }
     observer->finishProgress();
-    // A stage abandoned after its wait, in this batch's cancel or earlier in a task that hung.
-    const bool stagesStillRunning = BatchSession::stagesStillRunning();
     switch (session.state()) {
     case BatchSession::State::Cancelled:
-        return {ExitCancelled, stagesStillRunning};
+        return {ExitCancelled};
     case BatchSession::State::Completed:
-        return {skipped ? ExitFailed : ExitCompleted, stagesStillRunning};
+        return {skipped ? ExitFailed : ExitCompleted};
     default:
-        return {ExitFailed, stagesStillRunning};
+        return {ExitFailed};
     }
 }

@@ -13,12 +13,10 @@
 
 enum CliExitCode : int { ExitCompleted = 0, ExitFailed = 1, ExitUsage = 2, ExitCancelled = 130 };
 
+// A stage that did not stop within its wait (after a cancel, or a task that hung) may still run when
+// this returns, using the buffers, the observer and the codec libraries: main ends through EndProgram.
 struct ConversionOutcome {
     int exitCode = ExitFailed;
-    // A stage that did not stop within its wait (after a cancel, or a task that hung) still runs,
-    // using the buffers, the observer and the codec libraries: the process must end without
-    // destroying them.
-    bool stagesStillRunning = false;
 };
 
 // Converts the readable rows; unreadable ones are named and skipped. The exit code is ExitCompleted

@@ -1,6 +1,7 @@
 // sonavert-cli: converts files and folders, or lists what the file list would show about them, with
 // the converter's own reader, task building and batch runner.
 #include "batch/engine_startup.h"
+#include "batch/program_end.h"
 #include "cli/cli_conversion.h"
 #include "cli/command_line.h"
 #include "cli/media_listing.h"
@@ -24,10 +25,11 @@ namespace {
 std::atomic<bool> g_interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// The first Ctrl-C cancels the batch; a second one ends the program at once.
-extern "C" void OnInterrupt(int) {
+// The first Ctrl-C (or SIGTERM, as a session that ends sends it) cancels the batch, so that it removes
+// or names its incomplete outputs; a second one ends the program at once.
+extern "C" void OnInterrupt(int signal) {
     g_interrupted.store(true);
-    std::signal(SIGINT, SIG_DFL);
+    std::signal(signal, SIG_DFL);
 }
 
 void Print(FILE* stream, const QString& text) {
@@ -127,13 +129,9 @@ int main(int argc, char* argv[]) {
     }
     SampleBufferOwner buffers;
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
     const ConversionOutcome outcome = ConvertRows(rows, line.settings, observer, buffers, g_interrupted);
-    if (outcome.stagesStillRunning) {
-        // The stages left behind use this function's objects and the libraries' statics; returning
-        // would destroy them under the running threads.
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(outcome.exitCode);
-    }
-    return outcome.exitCode;
+    // A stage left behind uses this function's objects and the libraries' statics: then the program
+    // ends without destroying them. Either way the last lines name what the batch left incomplete.
+    return EndProgram(outcome.exitCode, [&](const QString& text) { observer->printError(text); });
 }

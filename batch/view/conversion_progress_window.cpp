@@ -419,6 +419,8 @@ void CConvProg::enterStopped() {
 void CConvProg::finishClose() {
     m_phase = Phase::Closing;
     m_stagePoll.stop();
+    // The batch's last words (what it removed, what it left) go into the log before it closes.
+    showPendingLines();
     WindowStateStore store;
     SavePlacementOrWarn(this, ProgressWindowPlacementKey, store);
     m_observer->detach();

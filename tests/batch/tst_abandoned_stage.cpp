@@ -7,6 +7,7 @@
 #include "tests/support/signal_analysis.h"
 #include "tests/support/wav_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
@@ -72,9 +73,12 @@ private slots:
         first->stageWaitLimit = std::chrono::milliseconds(200);
         RunBatchToEnd(first);
         QVERIFY(m_writeIsStalled()); // abandoned, not ended
+        // The stage may still write its output: the file stays, named.
         QCOMPARE(firstObserver->errors(),
                  (QStringList{QStringLiteral("A conversion thread did not stop in time and was abandoned."),
-                              QStringLiteral("Converting status: ERROR.")}));
+                              QStringLiteral("Converting status: ERROR."),
+                              QStringLiteral("Incomplete output left: %1")
+                                  .arg(QDir::toNativeSeparators(path(QStringLiteral("first.wma"))))}));
         QVERIFY(!firstObserver->done());
 
         // The next batch runs while the abandoned stage still holds its instance and buffers.

@@ -619,6 +619,64 @@ private slots:
         delete process;
     }
 
+    void cancelWithAHungStageNamesWhatItLeaves_data() {
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("one at a time, Ctrl-C") << 1 << SIGINT;
+        QTest::newRow("two at once, SIGTERM") << 2 << SIGTERM;
+    }
+    // Cancelled while the first task's stage hangs inside the component, however the cancel comes: the
+    // batch leaves that task behind and names its output, in the log and in the program's last line;
+    // the second task, if it was converting, has its incomplete output removed before the program ends.
+    // The program ends with the cancel's exit code, without the component's static destructors.
+    void cancelWithAHungStageNamesWhatItLeaves() {
+        QFETCH(int, jobs);
+        QFETCH(int, signal);
+        const QString config = path(QStringLiteral("stalling-config"));
+        QVERIFY(registerComponent(config, QStringLiteral(STALLING_COMPONENT)));
+        const QString folder =
+            path(QStringLiteral("left-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QString first = folder + QStringLiteral("/in/a.wav");
+        const QString second = folder + QStringLiteral("/in/b.wav");
+        // Long enough that the second task is still converting when the signal comes.
+        makeWav(first, 44100, 2, 60);
+        makeWav(second, 44100, 2, 60);
+        const QString out = folder + QStringLiteral("/out");
+        const QString log = folder + QStringLiteral("/component.log");
+        const QString stalled = folder + QStringLiteral("/stalled");
+        QProcess* process =
+            start({QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--jobs"),
+                   QString::number(jobs), QStringLiteral("--out"), out, first, second},
+                  {{QStringLiteral("XDG_CONFIG_HOME"), config},
+                   {QStringLiteral("STALLING_COMPONENT_LOG"), log},
+                   {QStringLiteral("STALLING_COMPONENT_STALL"), QStringLiteral("1")},
+                   {QStringLiteral("STALLING_COMPONENT_STALL_NAME"), QStringLiteral("a.wma")},
+                   {QStringLiteral("STALLING_COMPONENT_STALLED"), stalled}});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(stalled), 20000);
+        ::kill(static_cast<pid_t>(process->processId()), signal);
+        QVERIFY(process->waitForFinished(20000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 130);
+
+        const QString err = QString::fromLocal8Bit(process->readAllStandardError());
+        const QString left = QStringLiteral("Incomplete output left: %1")
+                                 .arg(QDir::toNativeSeparators(out + QStringLiteral("/a.wma")));
+        const QStringList errors = Lines(err);
+        QVERIFY2(!errors.isEmpty() && errors.last() == left, qPrintable(err));
+        QVERIFY2(std::any_of(errors.begin(), errors.end(),
+                             [&](const QString& line) { return line != left && line.endsWith(u' ' + left); }),
+                 qPrintable(err)); // the log's own line, numbered and timed
+        if (jobs > 1) {
+            QVERIFY2(err.contains(QStringLiteral("Cancelled: %1. Its incomplete output %2 was removed.")
+                                      .arg(QDir::toNativeSeparators(second),
+                                           QDir::toNativeSeparators(out + QStringLiteral("/b.wma")))),
+                     qPrintable(err));
+        }
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("a.wma")});
+        QVERIFY(!ComponentEvents(log).contains(QStringLiteral("unloaded")));
+        delete process;
+    }
+
     // A mixed folder converted two at a time gives the same files and the same log as one at a time.
     void jobsChangeNothingButTheSpeed() {
         const QString folder = path(QStringLiteral("jobs/in"));

@@ -6,7 +6,10 @@
 // A test that runs the program in another process controls it through the environment:
 // STALLING_COMPONENT_STALL arms the stall when the library is loaded, and STALLING_COMPONENT_LOG names
 // a file that gets a line for each instance created ("create"), each profile file handed over
-// ("profile"), and the library's static destructors ("unloaded").
+// ("profile"), and the library's static destructors ("unloaded"). STALLING_COMPONENT_STALL_NAME keeps
+// the stall for an instance writing a file whose path ends with that text, so a test of several tasks at
+// once knows which one hangs; STALLING_COMPONENT_STALLED names a file that is created once a write
+// stalls.
 #include "platform/wma_component/wma_file_interface.h"
 
 #include <atomic>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -59,11 +63,15 @@ public:
 
     wmafile::Status OpenRead(const char16_t* path) override { return m_real->OpenRead(path); }
     wmafile::Status Close() override { return m_real->Close(); }
-    wmafile::Status OpenWrite(const char16_t* path) override { return m_real->OpenWrite(path); }
+    wmafile::Status OpenWrite(const char16_t* path) override {
+        m_stalls = WritesStall(path);
+        return m_real->OpenWrite(path);
+    }
     wmafile::Status WriteSamples(const int16_t* samples, int32_t count) override {
-        if (g_armed.exchange(false)) {
+        if (m_stalls && g_armed.exchange(false)) {
             std::unique_lock lock(g_mutex);
             g_stalled = true;
+            MarkStalled();
             g_letGo.wait(lock, [] { return g_released; });
             g_stalled = false;
         }
@@ -94,7 +102,25 @@ public:
     }
 
 private:
+    // Whether a write into `path` may stall.
+    static bool WritesStall(const char16_t* path) {
+        const char* name = std::getenv("STALLING_COMPONENT_STALL_NAME");
+        if (!name)
+            return true;
+        const std::u16string written(path ? path : u"");
+        const std::u16string ending(name, name + std::char_traits<char>::length(name)); // ASCII names only
+        return written.size() >= ending.size() &&
+               written.compare(written.size() - ending.size(), ending.size(), ending) == 0;
+    }
+    static void MarkStalled() {
+        if (const char* file = std::getenv("STALLING_COMPONENT_STALLED")) {
+            if (FILE* mark = std::fopen(file, "w"))
+                std::fclose(mark);
+        }
+    }
+
     wmafile::IWmaFile2* m_real;
+    bool m_stalls = true; // the instance writes a file whose writes may stall
 };
 
 } // namespace

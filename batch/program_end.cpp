@@ -1,0 +1,22 @@
+#include "batch/program_end.h"
+
+#include "batch/batch_session.h"
+#include "batch/incomplete_outputs.h"
+#include "batch/task_log_lines.h"
+
+#include <QSettings>
+#include <cstdio>
+#include <cstdlib>
+
+int EndProgram(int exitCode, const std::function<void(const QString&)>& say) {
+    for (const QString& path : OutputsLeftIncomplete())
+        say(tasklog::IncompleteOutputLeftText(path));
+    if (!BatchSession::stagesStillRunning())
+        return exitCode;
+    // The window placements are written as they change; a QSettings write still held in memory goes
+    // to disk here, since no destructor will write it.
+    QSettings().sync();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(exitCode);
+}
