@@ -88,7 +88,16 @@ private slots:
         QCOMPARE(batch->isRunning(), state == BatchSession::State::Completed);
         // The tasks before a failure are converted, the ones after it never written.
         QVERIFY(QFile::exists(folder + QStringLiteral("/a.wav")));
-        QCOMPARE(QFile::exists(folder + QStringLiteral("/c.wav")), state == BatchSession::State::Completed);
+        // With two jobs the third task runs beside the failing one, and on a busy machine it can end
+        // before the failure is seen: then it is a whole conversion and stays. Never a partial one.
+        const QString third = folder + QStringLiteral("/c.wav");
+        if (state == BatchSession::State::Completed || jobs == 1) {
+            QCOMPARE(QFile::exists(third), state == BatchSession::State::Completed);
+        } else if (QFile::exists(third)) {
+            WavContent out;
+            QVERIFY(ReadWav(third, out));
+            QCOMPARE(out.samples.size(), size_t(11025 * 2));
+        }
         if (state == BatchSession::State::Completed) {
             for (const CConversionTask& task : list) {
                 WavContent out;
@@ -103,7 +112,8 @@ private slots:
             // With two jobs the third task may have started before the failure was seen: it is then
             // cancelled with a line of its own.
             QCOMPARE(observer->errors().count(QStringLiteral("Converting status: ERROR.")), 1);
-            QCOMPARE(batch->batch()->currentTaskIndex.load(), missingTask);
+            // The log ends with the failed task's block, or with the third's when it ended whole.
+            QCOMPARE(batch->batch()->currentTaskIndex.load(), QFile::exists(third) ? 2 : missingTask);
         }
     }
 
