@@ -59,6 +59,11 @@ const sox_effect_handler_t kInputHandler = {"input", nullptr,    SOX_EFF_MCHAN, 
 const sox_effect_handler_t kOutputHandler = {"output",   nullptr, SOX_EFF_MCHAN, nullptr, nullptr,
                                              FlowOutput, nullptr, nullptr,       nullptr, sizeof(EffectData)};
 
+std::mutex& SoxSetupMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 // libsox keeps process-wide state; it is set up once, before the first chain.
 bool InitialiseSox() {
     static const bool ready = [] {
@@ -141,10 +146,19 @@ int RunResampler(const std::shared_ptr<TaskRun>& run) {
     sox_signalinfo_t source = {double(task.sourceSampleRate), task.sourceChannels, 32, SOX_UNKNOWN_LEN,
                                nullptr};
 
-    sox_effects_chain_t* chain = InitialiseSox() ? sox_create_effects_chain(&encoding, &encoding) : nullptr;
-    if (!chain || !BuildChain(chain, *run, source)) {
-        if (chain)
+    sox_effects_chain_t* chain = nullptr;
+    bool built = false;
+    {
+        // Setting up a rate effect fills tables that libsox shares between all its chains, without a
+        // lock of its own: two tasks resampling at once corrupted the heap. Building and freeing
+        // chains take turns; the flows themselves run side by side.
+        const std::lock_guard lock(SoxSetupMutex());
+        chain = InitialiseSox() ? sox_create_effects_chain(&encoding, &encoding) : nullptr;
+        built = chain && BuildChain(chain, *run, source);
+        if (chain && !built)
             sox_delete_effects_chain(chain);
+    }
+    if (!built) {
         run->control->stop();
         run->postError(QStringLiteral("An error occurred while processing audio data"));
         task.resamplerRunning = 0;
@@ -152,6 +166,7 @@ int RunResampler(const std::shared_ptr<TaskRun>& run) {
     }
 
     if (!StartEncoderThread(run)) {
+        const std::lock_guard lock(SoxSetupMutex());
         sox_delete_effects_chain(chain);
         task.resamplerRunning = 0;
         return 0;
@@ -159,7 +174,10 @@ int RunResampler(const std::shared_ptr<TaskRun>& run) {
     // The chain ends when the input reports the end of the stream (after the rate effect's flush) or
     // when `running` drops; its own result says nothing more.
     sox_flow_effects(chain, nullptr, nullptr);
-    sox_delete_effects_chain(chain);
+    {
+        const std::lock_guard lock(SoxSetupMutex());
+        sox_delete_effects_chain(chain);
+    }
     task.resamplerRunning = 0;
     return 1;
 }

@@ -1,11 +1,16 @@
 // Channel and rate conversion between the decoder and the encoder, checked on the real output.
+#include "engine/pipeline.h"
+#include "tests/support/headless_observer.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/wav_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <numbers>
 #include <sndfile.h>
+#include <thread>
+#include <vector>
 
 using namespace fixture;
 
@@ -72,6 +77,44 @@ private slots:
         QVERIFY(std::all_of(progress.begin(), progress.end(),
                             [](auto p) { return p.file <= 100 && p.batch <= 100; }));
         QCOMPARE(progress.back().file, 100.0f);
+    }
+
+    // Tasks that resample side by side, as parallel jobs do, each with its own rates: libsox sets up
+    // tables that all its chains share, which two chains being built at once used to corrupt.
+    void chainsOfTasksSideBySide() {
+        const int rates[] = {8000, 22050, 32000, 96000};
+        std::vector<QString> sources;
+        for (int rate : rates) {
+            sources.push_back(path(QStringLiteral("side-%1.wav").arg(rate)));
+            QVERIFY(WriteWav(sources.back(), rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate / 10,
+                             [&](int64_t f, int) { return 0.5 * std::sin(0.05 * double(f)); }));
+        }
+        std::atomic<int> converted{0};
+        std::vector<std::thread> threads;
+        constexpr int kTasksEach = 12;
+        for (size_t t = 0; t < sources.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kTasksEach; ++i) {
+                    OutputSettings settings;
+                    settings.outputFormat = AudioFormat::Wav;
+                    settings.wavRateIndex = (t + size_t(i)) % 2 == 0 ? 8 : 9; // 44100 or 48000 Hz
+                    auto run = std::make_shared<TaskRun>();
+                    run->task = MakeWavTask(
+                        sources[t], path(QStringLiteral("side-%1-%2.out.wav").arg(t).arg(i)), settings);
+                    run->control = std::make_shared<ConversionControl>();
+                    run->control->observer = std::make_shared<HeadlessObserver>();
+                    run->control->buffers = std::make_shared<SampleBuffers>();
+                    run->control->settings = settings;
+                    run->control->samplesTotal = run->task.totalOutputSamples;
+                    run->control->running = true;
+                    if (ConvertTaskAndWait(run, kStageWaitLimit).converted)
+                        ++converted;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(converted.load(), int(sources.size()) * kTasksEach);
     }
 
     // The channels effect duplicates mono into both sides and averages stereo into mono.
