@@ -230,9 +230,15 @@ int FileListModel::moveListRow(int from, int to) {
 
 std::vector<int> FileListModel::deadRows() const {
     std::vector<int> rows;
-    for (int row = 0; row < rowCount(); ++row)
-        if (!QFileInfo::exists(this->row(row).path()))
+    for (int row = 0; row < rowCount(); ++row) {
+        const FileListRow& listed = this->row(row);
+        // A name that is not UTF-8 is shown escaped, so its row's path names no file; the file is
+        // there all the same.
+        if (listed.entry.unreadableReason == NameNotUtf8Reason())
+            continue;
+        if (!QFileInfo::exists(listed.path()))
             rows.push_back(row);
+    }
     return rows;
 }
 

@@ -2,6 +2,7 @@
 // Delete Files, renaming, Open, the drag's data, and the commands refused while a load runs.
 #include "app/list_commands.h"
 #include "controls/folder_tree/file_tree_ctrl.h"
+#include "filelist/file_entries.h"
 #include "filelist/view/file_list_view.h"
 #include "tests/support/recording_shell.h"
 
@@ -169,8 +170,17 @@ private slots:
         QCOMPARE(f.names(), (QStringList{QStringLiteral("x.mp3"), QStringLiteral("gone1.mp3"),
                                          QStringLiteral("gone2.mp3"), QStringLiteral("X.MP3")}));
         QCOMPARE(f.list->totals().fileCount, 4);
+        // A file whose name is not UTF-8 is there under its raw name, which its row cannot name: it is
+        // not dead, and Convert (which removes dead rows first) must not drop it without a word.
+        MediaRow notUtf8;
+        notUtf8.cells[ColumnName] = QStringLiteral("a\\xFF.wav");
+        notUtf8.cells[ColumnPath] = f.dir.path() + u'/';
+        notUtf8.entry.unreadable = true;
+        notUtf8.entry.unreadableReason = NameNotUtf8Reason();
+        f.list->appendRow(notUtf8);
         f.commands.removeDead();
-        QCOMPARE(f.names(), (QStringList{QStringLiteral("x.mp3"), QStringLiteral("X.MP3")}));
+        QCOMPARE(f.names(), (QStringList{QStringLiteral("x.mp3"), QStringLiteral("X.MP3"),
+                                         QStringLiteral("a\\xFF.wav")}));
     }
 
     void deleteFilesAsksAndKeepsWhatItCouldNotDelete() {
