@@ -667,10 +667,15 @@ private slots:
                              [&](const QString& line) { return line != left && line.endsWith(u' ' + left); }),
                  qPrintable(err)); // the log's own line, numbered and timed
         if (jobs > 1) {
-            QVERIFY2(err.contains(QStringLiteral("Cancelled: %1. Its incomplete output %2 was removed.")
-                                      .arg(QDir::toNativeSeparators(second),
-                                           QDir::toNativeSeparators(out + QStringLiteral("/b.wma")))),
-                     qPrintable(err));
+            // The second task's output goes: with a line of its own when the task was converting; on a
+            // busy machine the cancel can come before that task got as far as its output.
+            const QString removed = QStringLiteral("Cancelled: %1. Its incomplete output %2 was removed.")
+                                        .arg(QDir::toNativeSeparators(second),
+                                             QDir::toNativeSeparators(out + QStringLiteral("/b.wma")));
+            for (const QString& line : errors) {
+                if (line.contains(QStringLiteral("b.wma")))
+                    QVERIFY2(line.endsWith(removed), qPrintable(err));
+            }
         }
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("a.wma")});
         QVERIFY(!ComponentEvents(log).contains(QStringLiteral("unloaded")));
