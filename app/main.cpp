@@ -4,9 +4,7 @@
 #include "app/engine_owner.h"
 #include "app/main_toolbar.h"
 #include "app/main_window.h"
-#include "batch/incomplete_outputs.h"
 #include "batch/program_end.h"
-#include "batch/task_log_lines.h"
 #include "controls/text/message_box.h"
 #include "platform/single_instance/single_instance.h"
 #include "settings/settings_store.h"
@@ -64,18 +62,13 @@ int main(int argc, char* argv[]) {
                      });
     window.showWithStoredPlacement(files);
     QApplication::exec();
-    // Standard error is not where a desktop user looks: what a stuck conversion leaves on disk is
-    // also named in a box, the last thing the program shows.
-    const QStringList left = OutputsLeftIncomplete();
-    if (!left.isEmpty()) {
-        QStringList lines;
-        for (const QString& path : left)
-            lines << tasklog::IncompleteOutputLeftText(path);
-        ShowMessageBox(nullptr, {.icon = QMessageBox::Warning, .text = lines.join(u'\n')});
-    }
     // The window goes before the engine's objects it used, unless a stage left behind by a batch still
-    // runs: then nothing is destroyed under it, and the program ends at once.
-    return EndProgram(window.exitCode(), [](const QString& text) {
-        std::fprintf(stderr, "sonavert: %s\n", qUtf8Printable(text));
+    // runs: then nothing is destroyed under it, and the program ends at once. What a stuck conversion
+    // leaves on disk is named on standard error and, since that is not where a desktop user looks, in
+    // a box, the last thing the program shows.
+    return EndProgram(window.exitCode(), [](const QStringList& lines) {
+        for (const QString& line : lines)
+            std::fprintf(stderr, "sonavert: %s\n", qUtf8Printable(line));
+        ShowMessageBox(nullptr, {.icon = QMessageBox::Warning, .text = lines.join(u'\n')});
     });
 }

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-int EndProgram(int exitCode, const std::function<void(const QString&)>& say) {
+int EndProgram(int exitCode, const std::function<void(const QStringList& lines)>& say) {
+    QStringList lines;
     for (const QString& path : OutputsLeftIncomplete())
-        say(tasklog::IncompleteOutputLeftText(path));
+        lines << tasklog::IncompleteOutputLeftText(path);
+    if (!lines.isEmpty())
+        say(lines);
     if (!BatchSession::stagesStillRunning())
         return exitCode;
     // The window placements are written as they change; a QSettings write still held in memory goes

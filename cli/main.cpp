@@ -133,5 +133,8 @@ int main(int argc, char* argv[]) {
     const ConversionOutcome outcome = ConvertRows(rows, line.settings, observer, buffers, g_interrupted);
     // A stage left behind uses this function's objects and the libraries' statics: then the program
     // ends without destroying them. Either way the last lines name what the batch left incomplete.
-    return EndProgram(outcome.exitCode, [&](const QString& text) { observer->printError(text); });
+    return EndProgram(outcome.exitCode, [&](const QStringList& lines) {
+        for (const QString& line : lines)
+            observer->printError(line);
+    });
 }

@@ -100,7 +100,10 @@ int RunProgram(const QStringList& arguments) {
             std::printf("%s\n", qUtf8Printable(log->topLevelItem(row)->text(ConversionLogView::ColumnText)));
     }
     batch.reset();
-    return EndProgram(0, [](const QString& text) { std::fprintf(stderr, "%s\n", qUtf8Printable(text)); });
+    return EndProgram(0, [](const QStringList& lines) {
+        for (const QString& line : lines)
+            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    });
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <csignal>
 #include <dirent.h>
-#include <fcntl.h>
 #include <map>
 #include <sndfile.h>
 #include <unistd.h>
@@ -466,15 +465,8 @@ private slots:
     void namesThatAreNotUtf8() {
         const QString folder = path(QStringLiteral("latin1"));
         makeWav(folder + QStringLiteral("/plain.wav"));
-        QFile plain(folder + QStringLiteral("/plain.wav"));
-        QVERIFY(plain.open(QIODevice::ReadOnly));
-        const QByteArray wav = plain.readAll();
         // The same valid WAV under the bad name: only the name makes it unreadable.
-        const QByteArray native = QFile::encodeName(folder) + "/a\xff.wav";
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, wav.constData(), size_t(wav.size())), ssize_t(wav.size()));
-        ::close(fd);
+        QVERIFY(fixture::CopyUnderRawName(folder + QStringLiteral("/plain.wav"), folder, "a\xff.wav"));
         const QString shown = folder + QStringLiteral("/a\\xFF.wav");
         const QString reasonLine = shown + QStringLiteral(": File Error: The file name is not valid UTF-8");
         const QString rowStart = QStringLiteral("a\\xFF.wav\t%1/\tUnknown\t").arg(folder);

@@ -19,10 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <fcntl.h>
 #include <sndfile.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 void WriteWavFile(const QString& path) {
@@ -295,15 +293,9 @@ private slots:
     void namesThatAreNotUtf8AreListedAsUnreadable() {
         const QString folder = path(QStringLiteral("latin1"));
         WriteWavFile(folder + QStringLiteral("/plain.wav"));
-        QFile plain(folder + QStringLiteral("/plain.wav"));
-        QVERIFY(plain.open(QIODevice::ReadOnly));
-        const QByteArray wav = plain.readAll();
         // The same valid WAV under the bad name: only the name makes it unreadable.
         const QByteArray native = QFile::encodeName(folder) + "/a\xff.wav";
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, wav.constData(), size_t(wav.size())), ssize_t(wav.size()));
-        ::close(fd);
+        QVERIFY(fixture::CopyUnderRawName(folder + QStringLiteral("/plain.wav"), folder, "a\xff.wav"));
         const QString reason = QStringLiteral("File Error: The file name is not valid UTF-8");
         const QString shown = QStringLiteral("a\\xFF.wav");
 

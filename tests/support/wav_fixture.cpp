@@ -10,11 +10,26 @@
 #include <QTest>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <numbers>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fixture {
+
+bool CopyUnderRawName(const QString& source, const QString& folder, const QByteArray& rawName) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    const QByteArray native = QFile::encodeName(folder) + '/' + rawName;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && written;
+}
 
 namespace {
 

@@ -16,6 +16,10 @@ namespace fixture {
 // A file name in `folder` made of the current test function and data row, so rows never share files.
 QString RowPath(const QString& folder, const QString& suffix);
 
+// Copies `source` into `folder` under `rawName`, bytes that need not be valid UTF-8 (a Latin-1 name
+// from an old rip), which Qt's own file names cannot spell; never replaces an existing file.
+bool CopyUnderRawName(const QString& source, const QString& folder, const QByteArray& rawName);
+
 struct WavContent {
     int sampleRate = 0;
     int channels = 0;
