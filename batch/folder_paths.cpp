@@ -1,5 +1,7 @@
 #include "batch/folder_paths.h"
 
+#include "engine/output_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -77,6 +79,8 @@ QString UniqueDestinationPath(const QString& path) {
 }
 
 int ReserveDestination(QString& path) {
+    // A task handing its reserved name over to a library holds this, so the name is not free meanwhile.
+    std::lock_guard lock(OutputNamesMutex());
     // Another program may take a free name between the look and the create; the next name is tried.
     for (;;) {
         if (PathIsTaken(path))

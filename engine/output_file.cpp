@@ -40,6 +40,18 @@ int CreateOutputFile(TaskRun& run) {
     return fd;
 }
 
+std::mutex& OutputNamesMutex() {
+    static std::mutex names;
+    return names;
+}
+
+void GiveBackReservation(TaskRun& run) {
+    if (run.reservedOutput < 0)
+        return;
+    ::close(std::exchange(run.reservedOutput, -1));
+    ::unlink(ToAnsi(run.task.destinationPath).constData());
+}
+
 bool KeepCreatedOutput(TaskRun& run) {
     ReleaseCreatedOutput(run);
     // Read-only and non-blocking, so that whatever took the name (a FIFO, a device) is only looked at.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <cstddef>
+#include <mutex>
 
 // Creates the task's destination exclusively for reading and writing, so that a file that appeared
 // after the batch runner picked the name is never replaced; a destination the runner already reserved
@@ -13,6 +14,21 @@
 // this encoder created the file, only such a file gets tags, and keeps a duplicate of the descriptor in
 // createdOutput for writing them.
 int CreateOutputFile(TaskRun& run);
+
+// Held while a name is reserved, and while a reserved name is handed over to a library that creates its
+// file by name, so that no other task of this program reserves the name in between.
+std::mutex& OutputNamesMutex();
+
+// Closes and removes the name the runner reserved for the task, if it reserved one.
+void GiveBackReservation(TaskRun& run);
+
+// For a library that creates its output exclusively by name: the name the runner reserved is given back
+// and `create` runs while no other task of this program can reserve a name. Returns what `create` does.
+template <typename Create> auto CreateInPlaceOfReservation(TaskRun& run, Create create) {
+    std::lock_guard lock(OutputNamesMutex());
+    GiveBackReservation(run);
+    return create();
+}
 
 // For an output that a library created by name, right after it did: keeps a descriptor of the file the
 // name refers to now, but only when that is what the library has just made, a regular file of this

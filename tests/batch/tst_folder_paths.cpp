@@ -1,10 +1,14 @@
 // Destination folders and free names.
 #include "batch/folder_paths.h"
+#include "engine/output_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 class TestFolderPaths : public QObject {
@@ -115,6 +119,41 @@ private slots:
         QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere")), link));
         QVERIFY(PathIsTaken(link));
         QCOMPARE(UniqueDestinationPath(link), m_dir.filePath(QStringLiteral("dangling (2).wav")));
+    }
+
+    // A task whose encoder library creates its file by name gives its reserved name back just before;
+    // two sources with the same base name ran into each other there in parallel batches.
+    void aNameHandedToALibraryIsNotReservedMeanwhile() {
+        QTemporaryDir dir;
+        const QString wanted = dir.filePath(QStringLiteral("tagged.wma"));
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            while (!done.load()) {
+                QString path = wanted;
+                const int fd = ReserveDestination(path);
+                if (fd >= 0) {
+                    ::close(fd);
+                    QFile::remove(path);
+                }
+            }
+        });
+        int refused = 0;
+        for (int i = 0; i < 3000; ++i) {
+            TaskRun run;
+            run.task.destinationPath = wanted;
+            run.reservedOutput = ReserveDestination(run.task.destinationPath);
+            const QByteArray name = QFile::encodeName(run.task.destinationPath);
+            const int created = CreateInPlaceOfReservation(
+                run, [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+            if (created < 0)
+                ++refused;
+            else
+                ::close(created);
+            ::unlink(name.constData());
+        }
+        done.store(true);
+        other.join();
+        QCOMPARE(refused, 0);
     }
 };
 

@@ -1,11 +1,8 @@
-#include "engine/ansi_path.h"
 #include "engine/formats/wma/wma_codec.h"
 #include "engine/output_file.h"
 #include "engine/stage_loops.h"
 #include "engine/wma_components.h"
 
-#include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -31,12 +28,9 @@ int EncodeWma(TaskRun& run) {
     CheckWma(wma->SetProfileIndex(static_cast<int16_t>(run.control->settings.wmaProfileIndex)));
     CheckWma(wma->SetFormat(task.outputSampleRate, task.outputChannels));
     // The component creates its file exclusively by name, so a name the runner reserved is given
-    // back just before; a file that takes the name in between is refused, never replaced.
-    if (run.reservedOutput >= 0) {
-        ::close(std::exchange(run.reservedOutput, -1));
-        ::unlink(ToAnsi(task.destinationPath).constData());
-    }
-    CheckWma(wma->OpenWrite(ToComponentText(task.destinationPath).c_str()));
+    // back just before; a file another program puts there in between is refused, never replaced.
+    CheckWma(CreateInPlaceOfReservation(
+        run, [&] { return wma->OpenWrite(ToComponentText(task.destinationPath).c_str()); }));
     run.outputCreated = true; // the component creates its file exclusively
     // The component keeps its descriptor to itself, so the file for the tags is taken by name right
     // after, while a swap of the name has had the least time, and only when it is what the component has
