@@ -8,6 +8,7 @@
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
 
+#include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,38 @@ double Busy(int64_t frame, int channel) {
     const uint64_t x = uint64_t(frame) * 2654435761u + uint64_t(channel) * 40503u;
     const double noise = double((x ^ (x >> 13)) % 65536) / 65536.0 - 0.5;
     return 0.6 * std::sin(double(frame) * 0.031 * (channel + 1)) + 0.3 * noise;
+}
+
+// The reference tool's test of every frame's CRC and of the stream's MD5, any warning (an MD5 left
+// unset) counting as a failure.
+bool FlacToolAccepts(const QString& path) {
+    return RunTool(QStringLiteral("flac"),
+                   {QStringLiteral("-t"), QStringLiteral("-w"), QStringLiteral("-s"), path});
+}
+
+// The file has a seek table whose points the encoder filled in: each one that is not a placeholder
+// names a frame (a template point left unfilled has no samples).
+bool SeekTableFilled(const QString& path) {
+    FLAC__Metadata_SimpleIterator* iterator = FLAC__metadata_simple_iterator_new();
+    bool filled = false;
+    if (FLAC__metadata_simple_iterator_init(iterator, QFile::encodeName(path).constData(), true, false)) {
+        do {
+            if (FLAC__metadata_simple_iterator_get_block_type(iterator) != FLAC__METADATA_TYPE_SEEKTABLE)
+                continue;
+            FLAC__StreamMetadata* block = FLAC__metadata_simple_iterator_get_block(iterator);
+            const FLAC__StreamMetadata_SeekTable& table = block->data.seek_table;
+            filled = table.num_points > 0;
+            for (uint32_t i = 0; i < table.num_points; ++i) {
+                const FLAC__StreamMetadata_SeekPoint& point = table.points[i];
+                if (point.sample_number != FLAC__STREAM_METADATA_SEEKPOINT_PLACEHOLDER &&
+                    point.frame_samples == 0)
+                    filled = false;
+            }
+            FLAC__metadata_object_delete(block);
+        } while (FLAC__metadata_simple_iterator_next(iterator));
+    }
+    FLAC__metadata_simple_iterator_delete(iterator);
+    return filled;
 }
 
 QString Tag(const TagLib::Ogg::XiphComment& comment, const char* name) {
@@ -88,7 +121,8 @@ private slots:
         encode(source, flac);
 
         // The reference decoder checks every frame's CRC and the stream's MD5 against STREAMINFO.
-        QVERIFY(RunTool(QStringLiteral("flac"), {QStringLiteral("-t"), QStringLiteral("-s"), flac}));
+        QVERIFY(FlacToolAccepts(flac));
+        QVERIFY(SeekTableFilled(flac));
 
         MediaProperties read;
         ReadFlacProperties(read, flac, {});
@@ -219,6 +253,24 @@ private slots:
         QVERIFY(std::equal(decoded.begin(), decoded.end(), original.samples.begin()));
     }
 
+    // The length the task expects is an estimate (a header that overstates it, a decode that stops
+    // early): seek points past the real end become placeholders, and STREAMINFO tells the real length.
+    void lengthEstimatesDoNotLeaveBrokenSeekPoints() {
+        const QString source = path(QStringLiteral("estimate.wav"));
+        const QString flac = path(QStringLiteral("estimate.flac"));
+        const int64_t frames = 44100 * 3;
+        QVERIFY(WriteWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, frames, Busy));
+        CConversionTask task = MakeTask(source, flac, FlacSettings());
+        task.totalOutputSamples *= 12; // points every ten seconds up to 36 s
+        const TaskResult result = RunTask(task, FlacSettings());
+        QVERIFY2(result.running && result.result == 1, qPrintable(result.observer->errors().join(u'\n')));
+        QVERIFY(FlacToolAccepts(flac));
+        QVERIFY(SeekTableFilled(flac));
+        MediaProperties read;
+        ReadFlacProperties(read, flac, {});
+        QCOMPARE(read.totalSamples, frames * 2);
+    }
+
     // A full disk is reported once and stops the batch.
     void writeFailureIsReported() {
         const QString source = path(QStringLiteral("big.wav"));
@@ -269,7 +321,7 @@ private slots:
             QCOMPARE(Tag(comment, "ENCODED BY"), EncoderText());
         }
         // The tags did not disturb the audio.
-        QVERIFY(RunTool(QStringLiteral("flac"), {QStringLiteral("-t"), QStringLiteral("-s"), flac}));
+        QVERIFY(FlacToolAccepts(flac));
 
         MediaProperties read;
         ReadFlacProperties(read, flac, {});

@@ -134,8 +134,7 @@ public:
                   FLAC__stream_encoder_set_sample_rate(m_encoder, rate) &&
                   FLAC__stream_encoder_set_compression_level(m_encoder, compression) &&
                   FLAC__stream_encoder_set_total_samples_estimate(m_encoder, frames);
-        // Room for the seek points; libFLAC fills in those the stream reaches when it finishes, and the
-        // others stay placeholders, which readers skip.
+        // Room for the seek points, which libFLAC fills in as the stream reaches them.
         m_seekTable = FLAC__metadata_object_new(FLAC__METADATA_TYPE_SEEKTABLE);
         ok = ok && m_seekTable;
         if (ok && frames > 0) {
@@ -150,6 +149,19 @@ public:
         return ok;
     }
 
+    // libFLAC fills in the seek points the stream reaches and writes the table, which it reads from our
+    // object, when it finishes. The length was an estimate: points at or past the end of what was
+    // submitted would stay templates naming no frame, so they become placeholders, which readers skip.
+    void dropSeekPointsFrom(uint64_t frames) {
+        if (!m_seekTable)
+            return;
+        FLAC__StreamMetadata_SeekTable& table = m_seekTable->data.seek_table;
+        for (uint32_t i = 0; i < table.num_points; ++i) {
+            if (table.points[i].sample_number >= frames)
+                table.points[i].sample_number = FLAC__STREAM_METADATA_SEEKPOINT_PLACEHOLDER;
+        }
+    }
+
     FLAC__StreamEncoder* get() const { return m_encoder; }
 
 private:
@@ -157,8 +169,10 @@ private:
     FLAC__StreamMetadata* m_seekTable = nullptr;
 };
 
-bool EncodeStream(TaskRun& run, FLAC__StreamEncoder* encoder, uint32_t channels, SampleReducer& reducer,
+bool EncodeStream(TaskRun& run, FlacEncoder& flac, uint32_t channels, SampleReducer& reducer,
                   OutputWriteCheck& writes) {
+    FLAC__StreamEncoder* encoder = flac.get();
+    uint64_t submitted = 0;
     const uint32_t chunkSize = stage::SamplesThatFit(*run.task.encoderInput, channels, kChunkFrames);
     std::vector<int32_t> chunk(chunkSize);
     std::vector<FLAC__int32> reduced(chunkSize);
@@ -168,6 +182,7 @@ bool EncodeStream(TaskRun& run, FLAC__StreamEncoder* encoder, uint32_t channels,
             if (frames == 0)
                 return true;
             reducer.reduce(samples, reduced.data(), size_t(frames) * channels);
+            submitted += frames;
             if (FLAC__stream_encoder_process_interleaved(encoder, reduced.data(), frames))
                 return true;
             // A refused write has been reported by the write check already.
@@ -177,6 +192,7 @@ bool EncodeStream(TaskRun& run, FLAC__StreamEncoder* encoder, uint32_t channels,
         });
     // A cancelled run still completes its STREAMINFO. After a failure libFLAC writes nothing more, but
     // finishing frees what it holds while the output is still open.
+    flac.dropSeekPointsFrom(submitted);
     const bool finished = FLAC__stream_encoder_finish(encoder) != 0;
     return encoded && finished;
 }
@@ -217,7 +233,7 @@ int EncodeFlac(TaskRun& run) {
     }
 
     SampleReducer reducer(bits, NeedsDither(task, bits));
-    const bool encoded = EncodeStream(run, encoder.get(), uint32_t(task.outputChannels), reducer, writes);
+    const bool encoded = EncodeStream(run, encoder, uint32_t(task.outputChannels), reducer, writes);
     if (!encoded && !writes.failed())
         writes.fail();
     // A failing close can be the first report of a write that did not reach the disk.
