@@ -102,6 +102,8 @@ private slots:
         QTest::addColumn<bool>("exact");
         QTest::newRow("16-bit stereo 44100") << int(SF_FORMAT_PCM_16) << 44100 << 2 << 16 << true;
         QTest::newRow("16-bit mono 22050") << int(SF_FORMAT_PCM_16) << 22050 << 1 << 16 << true;
+        // A rate that FLAC's streamable subset cannot name in a frame header.
+        QTest::newRow("16-bit stereo 88201") << int(SF_FORMAT_PCM_16) << 88201 << 2 << 16 << true;
         QTest::newRow("24-bit stereo 96000") << int(SF_FORMAT_PCM_24) << 96000 << 2 << 24 << true;
         QTest::newRow("24-bit 5.1 48000") << int(SF_FORMAT_PCM_24) << 48000 << 6 << 24 << true;
         QTest::newRow("8-bit as 16") << int(SF_FORMAT_PCM_U8) << 11025 << 1 << 16 << true;

@@ -134,6 +134,10 @@ public:
                   FLAC__stream_encoder_set_sample_rate(m_encoder, rate) &&
                   FLAC__stream_encoder_set_compression_level(m_encoder, compression) &&
                   FLAC__stream_encoder_set_total_samples_estimate(m_encoder, frames);
+        // The streamable subset (what hardware players promise to decode) names only some rates in its
+        // frame headers; any other rate the pipeline carries is still a valid FLAC file outside it.
+        if (!FLAC__format_sample_rate_is_subset(rate))
+            ok = ok && FLAC__stream_encoder_set_streamable_subset(m_encoder, false);
         // Room for the seek points, which libFLAC fills in as the stream reaches them.
         m_seekTable = FLAC__metadata_object_new(FLAC__METADATA_TYPE_SEEKTABLE);
         ok = ok && m_seekTable;
