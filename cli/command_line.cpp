@@ -14,10 +14,11 @@
 namespace {
 
 // Options that take a value, and the flags.
-const QStringList kValueOptions = {
-    QStringLiteral("format"),     QStringLiteral("out"),      QStringLiteral("bitrate"),
-    QStringLiteral("rate"),       QStringLiteral("channels"), QStringLiteral("quality"),
-    QStringLiteral("wav-format"), QStringLiteral("profile"),  QStringLiteral("jobs")};
+const QStringList kValueOptions = {QStringLiteral("format"),     QStringLiteral("out"),
+                                   QStringLiteral("bitrate"),    QStringLiteral("rate"),
+                                   QStringLiteral("channels"),   QStringLiteral("quality"),
+                                   QStringLiteral("wav-format"), QStringLiteral("profile"),
+                                   QStringLiteral("jobs"),       QStringLiteral("compression")};
 const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
                             QStringLiteral("info"),           QStringLiteral("quiet"),
                             QStringLiteral("help"),           QStringLiteral("version")};
@@ -156,6 +157,8 @@ private:
                 applyProfile(option.value);
             else if (option.name == QStringLiteral("jobs"))
                 applyJobs(option.value);
+            else if (option.name == QStringLiteral("compression"))
+                applyCompression(option.value);
         }
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
@@ -173,7 +176,7 @@ private:
                 return;
             }
         }
-        fail(QStringLiteral("--format must be wav, mp3, ogg or wma, not \"%1\"").arg(value));
+        fail(QStringLiteral("--format must be wav, mp3, ogg, wma or flac, not \"%1\"").arg(value));
     }
 
     void applyOutputFolder(const QString& value) {
@@ -280,6 +283,16 @@ private:
             output().oggQuality = *quality;
     }
 
+    void applyCompression(const QString& value) {
+        if (!requireFormat(QStringLiteral("compression"), {AudioFormat::Flac}))
+            return;
+        const std::optional<int> level = ParseInteger(value);
+        if (!level || *level < 0 || *level > 8)
+            fail(QStringLiteral("--compression must be a whole number from 0 to 8, not \"%1\"").arg(value));
+        else
+            output().flacCompression = *level;
+    }
+
     void applyWavFormat(const QString& value) {
         if (!requireFormat(QStringLiteral("wav-format"), {AudioFormat::Wav}))
             return;
@@ -347,7 +360,7 @@ QString UsageText() {
                "Usage: sonavert-cli [options] FILE|FOLDER...\n"
                "       sonavert-cli --info FILE|FOLDER...\n"
                "\n"
-               "Converts audio files (WAV, MP3, WMA, Ogg Vorbis) with the settings of Sonavert's "
+               "Converts audio files (WAV, MP3, WMA, Ogg Vorbis, FLAC) with the settings of Sonavert's "
                "Config.ini;\n"
                "the options below override them for this run. Folders add the files the file-type filter\n"
                "allows. An existing file is never overwritten: the output gets a free name instead.\n"
@@ -357,7 +370,8 @@ QString UsageText() {
                "folder is %2\n"
                "Config.ini: %1\n"
                "\n"
-               "  --format wav|mp3|ogg|wma     output format\n"
+               "  --format wav|mp3|ogg|wma|flac\n"
+               "                               output format\n"
                "  --out DIR                    write the outputs into DIR (created when missing)\n"
                "  --same-as-source             write each output next to its source\n"
                "  --recursive                  include the subfolders of the folders given\n"
@@ -368,6 +382,7 @@ QString UsageText() {
                "  --quality Q                  Ogg Vorbis quality times ten, -1 to 10\n"
                "  --wav-format u8|s16          WAV sample format\n"
                "  --profile N                  WMA profile number, 12 to 55\n"
+               "  --compression N              FLAC compression level, 0 to 8\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
                "(Config.ini's\n"
                "                               Jobs key, automatic by default)\n"

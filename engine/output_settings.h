@@ -18,7 +18,8 @@ struct OutputSettings {
     int32_t wmaProfileIndex = 47;
     int32_t oggChannels = 0;
     int32_t oggRateIndex = 0;
-    int32_t oggQuality = 3; // Vorbis quality times ten, -1 to 10
+    int32_t oggQuality = 3;      // Vorbis quality times ten, -1 to 10
+    int32_t flacCompression = 5; // libFLAC's compression level, 0 to 8
 };
 
 // Index 0 stands for "automatic" and holds no rate.

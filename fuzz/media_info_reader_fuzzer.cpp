@@ -1,7 +1,7 @@
 // Fuzzes the media information reader: each input becomes a file with the extension the build gives
-// (FUZZ_EXTENSION: .wav, .mp3, .ogg or .wma, one target each) and is read into a row as the file list
-// reads a new file, so libsndfile, mpg123, vorbisfile, TagLib and the WMA component over FFmpeg all
-// meet untrusted bytes through our code.
+// (FUZZ_EXTENSION: .wav, .mp3, .ogg, .wma or .flac, one target each) and is read into a row as the file
+// list reads a new file, so libsndfile, mpg123, vorbisfile, libFLAC, TagLib and the WMA component over
+// FFmpeg all meet untrusted bytes through our code.
 #include "engine/mpg123_library.h"
 #include "filelist/file_entries.h"
 #include "fuzz/fuzz_support.h"

@@ -13,7 +13,7 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
     targets=(media_info_reader_wav_fuzzer media_info_reader_mp3_fuzzer media_info_reader_ogg_fuzzer
         media_info_reader_wma_fuzzer wma_reader_fuzzer wma_profiles_fuzzer config_ini_fuzzer
-        component_registry_fuzzer)
+        component_registry_fuzzer media_info_reader_flac_fuzzer)
 fi
 
 launcher=()
@@ -52,6 +52,13 @@ if [[ ! -f $seeds/done ]]; then
     printf '%s\n' '[Classes]' '%7B6ED74AE3-8066-4385-AABA-243E033F75A3%7D=/opt/sonavert/bin/NCTWMAFile2.dll' \
         >"$seeds/registry/Components.ini"
     touch "$seeds/done"
+fi
+# Seeds of formats added later, for corpora made before them.
+if [[ ! -d $seeds/flac ]]; then
+    mkdir -p "$seeds/flac"
+    flac -s -0 -o "$seeds/flac/plain.flac" "$seeds/wav/pcm16.wav"
+    flac -s -0 -T TITLE=Tone -T ARTIST=Sonavert -T "ALBUM ARTIST=Various" -o "$seeds/flac/tagged.flac" \
+        "$seeds/wav/pcm8.wav"
 fi
 
 seed_folder() {

@@ -177,7 +177,7 @@ private slots:
         const QString wav = QStringLiteral("@wav");
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("--fast"), wav} << QStringLiteral("unknown option");
-        QTest::newRow("bad format") << QStringList{QStringLiteral("--format"), QStringLiteral("flac"), wav}
+        QTest::newRow("bad format") << QStringList{QStringLiteral("--format"), QStringLiteral("aiff"), wav}
                                     << QStringLiteral("--format must be");
         QTest::newRow("bit rate not in the table")
             << QStringList{QStringLiteral("--format=mp3"), QStringLiteral("--bitrate"), QStringLiteral("100"),
@@ -199,6 +199,14 @@ private slots:
             << QStringList{QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--quality"),
                            QStringLiteral("11"), wav}
             << QStringLiteral("--quality must be");
+        QTest::newRow("compression out of range")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("flac"),
+                           QStringLiteral("--compression"), QStringLiteral("9"), wav}
+            << QStringLiteral("--compression must be");
+        QTest::newRow("compression for Ogg")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--compression"),
+                           QStringLiteral("5"), wav}
+            << QStringLiteral("does not apply to OGG");
         QTest::newRow("profile out of range")
             << QStringList{QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--profile"),
                            QStringLiteral("5"), wav}
@@ -331,6 +339,24 @@ private slots:
         const SF_INFO fromOgg = WavInfo(out + QStringLiteral("/voice.wav"));
         QCOMPARE(fromOgg.samplerate, 48000);
         QCOMPARE(fromOgg.channels, 1);
+    }
+
+    // FLAC by name, at the compression level asked for: a smaller file at 8 than at 0, the same audio.
+    void flacAtEachCompression() {
+        const QString source = path(QStringLiteral("flac/tone.wav"));
+        makeWav(source, 48000, 2, 2.0);
+        qint64 sizes[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const QString out = path(QStringLiteral("flac/level%1").arg(i * 8));
+            const CliRun result =
+                run({QStringLiteral("--format"), QStringLiteral("FLAC"), QStringLiteral("--compression"),
+                     QString::number(i * 8), QStringLiteral("--out"), out, source});
+            QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+            const QString flac = out + QStringLiteral("/tone.flac");
+            QCOMPARE(Probe(flac), QStringLiteral("flac,48000,2"));
+            sizes[i] = QFileInfo(flac).size();
+        }
+        QVERIFY2(sizes[1] < sizes[0], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
     }
 
     // The user's Config.ini chooses the format; an edited value out of range falls back to its default.

@@ -51,7 +51,8 @@ private slots:
         QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Mp3), QStringLiteral("mp3"));
         QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Wma), QStringLiteral("wma"));
         QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Ogg), QStringLiteral("ogg"));
-        QVERIFY(AudioFormat::OutputExtension(5).isEmpty());
+        QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Flac), QStringLiteral("flac"));
+        QVERIFY(AudioFormat::OutputExtension(9).isEmpty());
     }
 
     void deriveTaskOutput_data() {

@@ -25,10 +25,9 @@ struct Tolerance {
     double level;   // the tone's RMS level
 };
 const std::map<int32_t, Tolerance> kTolerances = {
-    {AudioFormat::Wav, {true, 0.0, 0.0, 0.0}},
-    {AudioFormat::Mp3, {false, 0.06, 2.0, 0.05}},
-    {AudioFormat::Wma, {false, 0.25, 3.0, 0.08}},
-    {AudioFormat::Ogg, {false, 0.01, 2.0, 0.05}},
+    {AudioFormat::Wav, {true, 0.0, 0.0, 0.0}},    {AudioFormat::Mp3, {false, 0.06, 2.0, 0.05}},
+    {AudioFormat::Wma, {false, 0.25, 3.0, 0.08}}, {AudioFormat::Ogg, {false, 0.01, 2.0, 0.05}},
+    {AudioFormat::Flac, {true, 0.0, 0.0, 0.0}},
 };
 
 constexpr int kRate = 44100;

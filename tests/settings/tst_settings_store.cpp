@@ -40,6 +40,8 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
         return o.oggRateIndex;
     if (name == QLatin1String("OGG/QualityCompression"))
         return o.oggQuality;
+    if (name == QLatin1String("FLAC/Compression"))
+        return o.flacCompression;
     qFatal("no such key");
 }
 
@@ -56,7 +58,8 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("WMA/Profile"),
                                   QStringLiteral("OGG/Channel"),
                                   QStringLiteral("OGG/Freq"),
-                                  QStringLiteral("OGG/QualityCompression")};
+                                  QStringLiteral("OGG/QualityCompression"),
+                                  QStringLiteral("FLAC/Compression")};
 
 int32_t Number(const ConverterSettings& s, const QString& name) {
     return Number(s, name.section(u'/', 0, 0), name.section(u'/', 1));
@@ -106,6 +109,7 @@ class TestSettingsStore : public QObject {
         s.output.oggChannels = 2;
         s.output.oggRateIndex = 8;
         s.output.oggQuality = -1;
+        s.output.flacCompression = 8;
         s.OutputFolder = QStringLiteral("/srv/out/");
         s.LastFolder = QStringLiteral("/srv/in");
         s.jobs = 3;
@@ -152,7 +156,8 @@ private slots:
             "[WAV]\nSubFormat=1\nFreq=0\nChannel=0\n"
             "[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n"
             "[WMA]\nProfile=47\n"
-            "[OGG]\nChannel=0\nFreq=0\nQualityCompression=3\n";
+            "[OGG]\nChannel=0\nFreq=0\nQualityCompression=3\n"
+            "[FLAC]\nCompression=5\n";
         QCOMPARE(configContent(), expected);
         QCOMPARE(m_messages, QStringList());
     }
@@ -230,7 +235,8 @@ private slots:
         };
         row("format in range", "OUTPUT", "OutputFormat", "4", 4);
         row("format 0", "OUTPUT", "OutputFormat", "0", 2);
-        row("format 5", "OUTPUT", "OutputFormat", "5", 2);
+        row("format 5 (FLAC)", "OUTPUT", "OutputFormat", "5", 5);
+        row("format 9", "OUTPUT", "OutputFormat", "9", 2);
         row("format 16-bit wrap 65540", "OUTPUT", "OutputFormat", "65540", 4);
         row("format 16-bit wrap -65535", "OUTPUT", "OutputFormat", "-65535", 1);
         row("format 32-bit wrap", "OUTPUT", "OutputFormat", "4294967297", 1);
@@ -242,8 +248,11 @@ private slots:
         row("same as source 2", "OUTPUT", "SameAsSrc", "2", 0);
         row("same as source is 32-bit", "OUTPUT", "SameAsSrc", "65537", 0);
         row("filter", "OUTPUT", "Filter", "7", 7);
-        row("filter 16", "OUTPUT", "Filter", "16", 15);
+        row("filter 16 (FLAC)", "OUTPUT", "Filter", "16", 16);
+        row("filter 32", "OUTPUT", "Filter", "32", 15);
         row("filter negative", "OUTPUT", "Filter", "-1", 15);
+        row("FLAC compression", "FLAC", "Compression", "8", 8);
+        row("FLAC compression 9", "FLAC", "Compression", "9", 5);
         row("filter is 32-bit", "OUTPUT", "Filter", "65539", 15);
         row("jobs 16", "OUTPUT", "Jobs", "16", 16);
         row("jobs 17 is automatic", "OUTPUT", "Jobs", "17", 0);
@@ -340,7 +349,8 @@ private slots:
                                              "[WAV]\nSubFormat=0\nFreq=3\nChannel=1\n"
                                              "[MP3]\nLameBits=16\nLameChannel=4\nFreq=9\n"
                                              "[WMA]\nProfile=12\n"
-                                             "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"));
+                                             "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
+                                             "[FLAC]\nCompression=8\n"));
         QCOMPARE(m_messages, QStringList());
     }
 

@@ -1,5 +1,6 @@
 #include "tests/support/wav_fixture.h"
 
+#include "engine/formats/format_table.h"
 #include "engine/pipeline.h"
 #include "engine/program_folder.h"
 #include "engine/sample_convert.h"
@@ -32,6 +33,35 @@ bool CopyUnderRawName(const QString& source, const QString& folder, const QByteA
 }
 
 namespace {
+
+// The depth of a lossless source as the properties readers tell it; lossy streams have none.
+void SetSourceDepth(CConversionTask& task, int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        task.sourceBitsPerSample = 8;
+        break;
+    case SF_FORMAT_PCM_16:
+        task.sourceBitsPerSample = 16;
+        break;
+    case SF_FORMAT_PCM_24:
+        task.sourceBitsPerSample = 24;
+        break;
+    case SF_FORMAT_PCM_32:
+        task.sourceBitsPerSample = 32;
+        break;
+    case SF_FORMAT_FLOAT:
+        task.sourceBitsPerSample = 32;
+        task.sourceFloatingPoint = true;
+        break;
+    case SF_FORMAT_DOUBLE:
+        task.sourceBitsPerSample = 64;
+        task.sourceFloatingPoint = true;
+        break;
+    default:
+        break;
+    }
+}
 
 SampleBufferOwner& Buffers() {
     static SampleBufferOwner owner; // created once, as the main window does
@@ -133,6 +163,7 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
         task.sourceSampleRate = static_cast<uint32_t>(info.samplerate);
         task.sourceChannels = static_cast<uint32_t>(info.channels);
         totalSamples = static_cast<uint64_t>(info.frames * info.channels);
+        SetSourceDepth(task, info.format);
         sf_close(file);
     } else {
         task.sourceSampleRate = 44100;
@@ -144,10 +175,8 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
 
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings) {
     CConversionTask task = MakeWavTask(source, destination, settings);
-    const QString extension = QFileInfo(source).suffix().toLower();
-    task.sourceFormat = extension == QStringLiteral("mp3")   ? AudioFormat::Mp3
-                        : extension == QStringLiteral("ogg") ? AudioFormat::Ogg
-                                                             : AudioFormat::Wav;
+    const AudioFormatEntry* format = FormatOfFileName(source);
+    task.sourceFormat = format ? format->code : AudioFormat::Wav;
     return task;
 }
 

@@ -39,10 +39,11 @@ bool ReadWav(const QString& path, WavContent& content);
 // Settings for a WAV output: 16-bit signed PCM, or 8-bit unsigned with subFormat 0.
 OutputSettings WavSettings(int subFormat = 1);
 
-// A task for a source WAV file and the settings, as the task builder would make it.
+// A task for a source WAV file and the settings, as the task builder would make it, with the depth of
+// the source's samples.
 CConversionTask MakeWavTask(const QString& source, const QString& destination,
                             const OutputSettings& settings);
-// The same for a WAV, MP3 or Ogg Vorbis source, by its extension; libsndfile reads the properties.
+// The same for a source of any format but WMA, by its extension; libsndfile reads the properties.
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings);
 
 // A task for a WMA source; the reading instance tells its properties, as the media reader does.

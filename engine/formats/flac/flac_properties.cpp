@@ -1,0 +1,56 @@
+// The FLAC properties reader: STREAMINFO through libFLAC, and the Vorbis comment through TagLib.
+#include "engine/ansi_path.h"
+#include "engine/formats/flac/flac_format.h"
+#include "engine/tag_fields.h"
+
+#include <FLAC/metadata.h>
+#include <QDir>
+#include <QFileInfo>
+#include <taglib/flacfile.h>
+#include <taglib/xiphcomment.h>
+
+namespace {
+
+QString VorbisField(const TagLib::Ogg::XiphComment& tag, const char* name) {
+    const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
+    const auto found = fields.find(TagLib::String(name));
+    if (found == fields.end())
+        return {};
+    return TagTextToWide(found->second.toString(" "));
+}
+
+void ReadTags(MediaProperties& read, const QString& path) {
+    TagLib::FLAC::File file(ToAnsi(path).constData(), false);
+    const TagLib::Ogg::XiphComment* comment =
+        file.isValid() && file.hasXiphComment() ? file.xiphComment() : nullptr;
+    if (!comment || comment->isEmpty())
+        return;
+    const auto field = [comment](const char* name) { return VorbisField(*comment, name); };
+    FillEmptyTexts(read.tags,
+                   [&](TagField tagField) { return FirstOfKeys(TextTagKeysOf(tagField).vorbis, field); });
+    read.tagTypes |= TagKind::VorbisComment;
+}
+
+} // namespace
+
+void ReadFlacProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+    FLAC__StreamMetadata streamInfo;
+    if (!FLAC__metadata_get_streaminfo(ToAnsi(path).constData(), &streamInfo)) {
+        read.messages.push_back(
+            {QStringLiteral("Error : could not open file : %1").arg(QDir::toNativeSeparators(path)), false});
+        read.markUnreadable();
+        return;
+    }
+    const FLAC__StreamMetadata_StreamInfo& info = streamInfo.data.stream_info;
+    read.channels = info.channels;
+    read.sampleRate = info.sample_rate;
+    read.bitsPerSample = info.bits_per_sample;
+    // 0 when the encoder did not know the length; the list then shows none.
+    if (info.total_samples > 0 && info.sample_rate > 0) {
+        read.totalSamples = int64_t(info.total_samples) * info.channels;
+        read.duration = double(info.total_samples) / double(info.sample_rate);
+        const double fileBits = double(QFileInfo(path).size()) * 8.0;
+        read.bitrate = static_cast<int32_t>(fileBits / read.duration / 1000.0 + 0.5);
+    }
+    ReadTags(read, path);
+}
