@@ -1,5 +1,6 @@
 #include "tests/support/wav_fixture.h"
 
+#include "engine/formats/format_table.h"
 #include "engine/pipeline.h"
 #include "engine/program_folder.h"
 #include "engine/sample_convert.h"
@@ -128,6 +129,21 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
 }
 
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings) {
+    // Opus decodes at 48 kHz, not at the rate libsndfile reports: the format's own reader tells the
+    // stream the decoder delivers.
+    if (const AudioFormatEntry* format = FormatOfFileName(source);
+        format && format->code == AudioFormat::Opus) {
+        CConversionTask task;
+        task.sourcePath = source;
+        task.destinationPath = destination;
+        task.sourceFormat = format->code;
+        MediaProperties read;
+        format->readProperties(read, source, {});
+        task.sourceSampleRate = read.sampleRate;
+        task.sourceChannels = read.channels;
+        DeriveTaskOutput(task, settings, uint64_t(read.totalSamples));
+        return task;
+    }
     CConversionTask task = MakeWavTask(source, destination, settings);
     const QString extension = QFileInfo(source).suffix().toLower();
     task.sourceFormat = extension == QStringLiteral("mp3")   ? AudioFormat::Mp3

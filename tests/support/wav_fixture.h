@@ -38,7 +38,8 @@ OutputSettings WavSettings(int subFormat = 1);
 // A task for a source WAV file and the settings, as the task builder would make it.
 CConversionTask MakeWavTask(const QString& source, const QString& destination,
                             const OutputSettings& settings);
-// The same for a WAV, MP3 or Ogg Vorbis source, by its extension; libsndfile reads the properties.
+// The same for a WAV, MP3, Ogg Vorbis or Opus source, by its extension; libsndfile reads the
+// properties, the format's own reader those of an Opus source.
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings);
 
 // A task for a WMA source; the reading instance tells its properties, as the media reader does.
