@@ -40,6 +40,10 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
         return o.oggRateIndex;
     if (name == QLatin1String("OGG/QualityCompression"))
         return o.oggQuality;
+    if (name == QLatin1String("OPUS/Bitrate"))
+        return o.opusBitrate;
+    if (name == QLatin1String("OPUS/VBR"))
+        return o.opusVbr;
     qFatal("no such key");
 }
 
@@ -56,7 +60,9 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("WMA/Profile"),
                                   QStringLiteral("OGG/Channel"),
                                   QStringLiteral("OGG/Freq"),
-                                  QStringLiteral("OGG/QualityCompression")};
+                                  QStringLiteral("OGG/QualityCompression"),
+                                  QStringLiteral("OPUS/Bitrate"),
+                                  QStringLiteral("OPUS/VBR")};
 
 int32_t Number(const ConverterSettings& s, const QString& name) {
     return Number(s, name.section(u'/', 0, 0), name.section(u'/', 1));
@@ -106,6 +112,8 @@ class TestSettingsStore : public QObject {
         s.output.oggChannels = 2;
         s.output.oggRateIndex = 8;
         s.output.oggQuality = -1;
+        s.output.opusBitrate = 256;
+        s.output.opusVbr = 0;
         s.OutputFolder = QStringLiteral("/srv/out/");
         s.LastFolder = QStringLiteral("/srv/in");
         s.jobs = 3;
@@ -152,7 +160,8 @@ private slots:
             "[WAV]\nSubFormat=1\nFreq=0\nChannel=0\n"
             "[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n"
             "[WMA]\nProfile=47\n"
-            "[OGG]\nChannel=0\nFreq=0\nQualityCompression=3\n";
+            "[OGG]\nChannel=0\nFreq=0\nQualityCompression=3\n"
+            "[OPUS]\nBitrate=128\nVBR=1\n";
         QCOMPARE(configContent(), expected);
         QCOMPARE(m_messages, QStringList());
     }
@@ -203,6 +212,7 @@ private slots:
             saved.output.wmaProfileIndex = 55;
             saved.output.oggQuality = 10;
             saved.output.mp3BitrateIndex = 0;
+            saved.output.opusBitrate = 6;
             saved.jobs = 16;
         }
         saved.OutputFolder = outputFolder;
@@ -231,6 +241,7 @@ private slots:
         row("format in range", "OUTPUT", "OutputFormat", "4", 4);
         row("format 0", "OUTPUT", "OutputFormat", "0", 2);
         row("format 5", "OUTPUT", "OutputFormat", "5", 2);
+        row("format 6", "OUTPUT", "OutputFormat", "6", 6);
         row("format 16-bit wrap 65540", "OUTPUT", "OutputFormat", "65540", 4);
         row("format 16-bit wrap -65535", "OUTPUT", "OutputFormat", "-65535", 1);
         row("format 32-bit wrap", "OUTPUT", "OutputFormat", "4294967297", 1);
@@ -243,6 +254,9 @@ private slots:
         row("same as source is 32-bit", "OUTPUT", "SameAsSrc", "65537", 0);
         row("filter", "OUTPUT", "Filter", "7", 7);
         row("filter 16", "OUTPUT", "Filter", "16", 15);
+        row("filter with Opus", "OUTPUT", "Filter", "32", 32);
+        row("filter every format", "OUTPUT", "Filter", "47", 47);
+        row("filter 48", "OUTPUT", "Filter", "48", 15);
         row("filter negative", "OUTPUT", "Filter", "-1", 15);
         row("filter is 32-bit", "OUTPUT", "Filter", "65539", 15);
         row("jobs 16", "OUTPUT", "Jobs", "16", 16);
@@ -275,6 +289,11 @@ private slots:
         row("quality 10", "OGG", "QualityCompression", "10", 10);
         row("quality 11", "OGG", "QualityCompression", "11", 3);
         row("quality 16-bit wrap to -1", "OGG", "QualityCompression", "65535", -1);
+        row("Opus bit rate 6", "OPUS", "Bitrate", "6", 6);
+        row("Opus bit rate 5", "OPUS", "Bitrate", "5", 128);
+        row("Opus bit rate 257", "OPUS", "Bitrate", "257", 128);
+        row("Opus VBR 0", "OPUS", "VBR", "0", 0);
+        row("Opus VBR 2", "OPUS", "VBR", "2", 1);
         QTest::newRow("names ignore case")
             << QByteArray("[output]\noutputformat = 4\n") << QStringLiteral("OUTPUT/OutputFormat") << 4;
         QTest::newRow("key in the wrong section")
@@ -340,7 +359,8 @@ private slots:
                                              "[WAV]\nSubFormat=0\nFreq=3\nChannel=1\n"
                                              "[MP3]\nLameBits=16\nLameChannel=4\nFreq=9\n"
                                              "[WMA]\nProfile=12\n"
-                                             "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"));
+                                             "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
+                                             "[OPUS]\nBitrate=256\nVBR=0\n"));
         QCOMPARE(m_messages, QStringList());
     }
 
