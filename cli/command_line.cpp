@@ -14,11 +14,11 @@
 namespace {
 
 // Options that take a value, and the flags.
-const QStringList kValueOptions = {QStringLiteral("format"),     QStringLiteral("out"),
-                                   QStringLiteral("bitrate"),    QStringLiteral("rate"),
-                                   QStringLiteral("channels"),   QStringLiteral("quality"),
-                                   QStringLiteral("wav-format"), QStringLiteral("profile"),
-                                   QStringLiteral("jobs"),       QStringLiteral("compression")};
+const QStringList kValueOptions = {
+    QStringLiteral("format"),      QStringLiteral("out"),      QStringLiteral("bitrate"),
+    QStringLiteral("rate"),        QStringLiteral("channels"), QStringLiteral("quality"),
+    QStringLiteral("wav-format"),  QStringLiteral("profile"),  QStringLiteral("jobs"),
+    QStringLiteral("compression"), QStringLiteral("vbr")};
 const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
                             QStringLiteral("info"),           QStringLiteral("quiet"),
                             QStringLiteral("help"),           QStringLiteral("version")};
@@ -159,6 +159,8 @@ private:
                 applyJobs(option.value);
             else if (option.name == QStringLiteral("compression"))
                 applyCompression(option.value);
+            else if (option.name == QStringLiteral("vbr"))
+                applyVbr(option.value);
         }
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
@@ -176,7 +178,12 @@ private:
                 return;
             }
         }
-        fail(QStringLiteral("--format must be wav, mp3, ogg, wma or flac, not \"%1\"").arg(value));
+        QStringList names;
+        for (const AudioFormatEntry& format : AudioFormats())
+            names << QString::fromLatin1(format.cliName).toLower();
+        const QString last = names.takeLast();
+        fail(QStringLiteral("--format must be %1 or %2, not \"%3\"")
+                 .arg(names.join(QStringLiteral(", ")), last, value));
     }
 
     void applyOutputFolder(const QString& value) {
@@ -201,8 +208,18 @@ private:
     }
 
     void applyBitrate(const QString& value) {
-        if (!requireFormat(QStringLiteral("bitrate"), {AudioFormat::Mp3}))
+        if (!requireFormat(QStringLiteral("bitrate"), {AudioFormat::Mp3, AudioFormat::Opus}))
             return;
+        if (output().outputFormat == AudioFormat::Opus) {
+            const std::optional<int> kbps = ParseInteger(value);
+            if (!kbps || *kbps < 6 || *kbps > 256)
+                fail(QStringLiteral(
+                         "--bitrate must be a whole number from 6 to 256 for Opus output, not \"%1\"")
+                         .arg(value));
+            else
+                output().opusBitrate = *kbps;
+            return;
+        }
         const std::optional<int> kbps = ParseInteger(value);
         const std::optional<int> index =
             kbps && *kbps > 0 ? TableIndex(BitrateTable, uint32_t(*kbps), 0) : std::nullopt;
@@ -293,6 +310,17 @@ private:
             output().flacCompression = *level;
     }
 
+    void applyVbr(const QString& value) {
+        if (!requireFormat(QStringLiteral("vbr"), {AudioFormat::Opus}))
+            return;
+        if (value.compare(QStringLiteral("on"), Qt::CaseInsensitive) == 0)
+            output().opusVbr = 1;
+        else if (value.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0)
+            output().opusVbr = 0;
+        else
+            fail(QStringLiteral("--vbr must be on or off, not \"%1\"").arg(value));
+    }
+
     void applyWavFormat(const QString& value) {
         if (!requireFormat(QStringLiteral("wav-format"), {AudioFormat::Wav}))
             return;
@@ -360,7 +388,7 @@ QString UsageText() {
                "Usage: sonavert-cli [options] FILE|FOLDER...\n"
                "       sonavert-cli --info FILE|FOLDER...\n"
                "\n"
-               "Converts audio files (WAV, MP3, WMA, Ogg Vorbis, FLAC) with the settings of Sonavert's "
+               "Converts audio files (WAV, MP3, WMA, Ogg Vorbis, FLAC, Opus) with the settings of Sonavert's "
                "Config.ini;\n"
                "the options below override them for this run. Folders add the files the file-type filter\n"
                "allows. An existing file is never overwritten: the output gets a free name instead.\n"
@@ -370,12 +398,12 @@ QString UsageText() {
                "folder is %2\n"
                "Config.ini: %1\n"
                "\n"
-               "  --format wav|mp3|ogg|wma|flac\n"
+               "  --format wav|mp3|ogg|wma|flac|opus\n"
                "                               output format\n"
                "  --out DIR                    write the outputs into DIR (created when missing)\n"
                "  --same-as-source             write each output next to its source\n"
                "  --recursive                  include the subfolders of the folders given\n"
-               "  --bitrate KBPS               MP3 bit rate: 8 to 320\n"
+               "  --bitrate KBPS               MP3 bit rate: 8 to 320; Opus: 6 to 256 per stereo pair\n"
                "  --rate HZ|auto               output sampling frequency (WAV, MP3, Ogg)\n"
                "  --channels auto|mono|stereo|joint|dual\n"
                "                               output channels (joint and dual: MP3 only)\n"
@@ -383,6 +411,7 @@ QString UsageText() {
                "  --wav-format u8|s16          WAV sample format\n"
                "  --profile N                  WMA profile number, 12 to 55\n"
                "  --compression N              FLAC compression level, 0 to 8\n"
+               "  --vbr on|off                 Opus: variable bit rate (on by default) or constant\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
                "(Config.ini's\n"
                "                               Jobs key, automatic by default)\n"

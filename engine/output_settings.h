@@ -20,6 +20,8 @@ struct OutputSettings {
     int32_t oggRateIndex = 0;
     int32_t oggQuality = 3;      // Vorbis quality times ten, -1 to 10
     int32_t flacCompression = 5; // libFLAC's compression level, 0 to 8
+    int32_t opusBitrate = 128;   // kbit/s per stereo pair, 6 to 256
+    int32_t opusVbr = 1;         // 1 variable, 0 constant bit rate
 };
 
 // Index 0 stands for "automatic" and holds no rate.

@@ -22,7 +22,13 @@ struct NumberKey {
     int32_t highest;
     std::function<int32_t(const ConverterSettings&)> get;
     std::function<void(ConverterSettings&, int32_t)> set;
+    // Further rule within the range; null when every value of the range makes sense.
+    std::function<bool(int32_t)> accepts = nullptr;
 };
+
+bool Accepts(const NumberKey& key, int32_t value) {
+    return value >= key.lowest && value <= key.highest && (!key.accepts || key.accepts(value));
+}
 
 NumberKey IntegerKey(QLatin1String section, QLatin1String key, bool sixteenBit, int32_t lowest,
                      int32_t highest, int32_t ConverterSettings::*field) {
@@ -54,14 +60,21 @@ const std::vector<NumberKey>& NumberKeys() {
         int32_t allFilterBits = 0;
         for (const AudioFormatEntry& format : formats)
             allFilterBits |= format.filterBit;
-        std::vector<NumberKey> list = {
+        NumberKey outputFormat =
             IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, formats.front().code,
-                       formats.back().code, &OutputSettings::outputFormat),
+                       formats.back().code, &OutputSettings::outputFormat);
+        // Codes are not contiguous while a reserved one has no format yet.
+        outputFormat.accepts = [](int32_t code) { return FindAudioFormat(code) != nullptr; };
+        NumberKey filter = IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0,
+                                      allFilterBits, &ConverterSettings::ExtensionFilter);
+        // Only the bits of formats that exist.
+        filter.accepts = [allFilterBits](int32_t bits) { return (bits & ~allFilterBits) == 0; };
+        std::vector<NumberKey> list = {
+            outputFormat,
             {QLatin1String("OUTPUT"), QLatin1String("SameAsSrc"), false, 0, 1,
              [](const ConverterSettings& s) { return int32_t(s.sameAsSource ? 1 : 0); },
              [](ConverterSettings& s, int32_t value) { s.sameAsSource = value != 0; }},
-            IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0, allFilterBits,
-                       &ConverterSettings::ExtensionFilter),
+            filter,
         };
         for (const AudioFormatEntry& format : formats) {
             for (const FormatSettingKey& key : format.settingKeys)
@@ -113,7 +126,7 @@ void ValidateSettings(ConverterSettings& settings) {
     ConverterSettings builtIn;
     for (const NumberKey& key : NumberKeys()) {
         const int32_t value = key.get(settings);
-        if (value < key.lowest || value > key.highest)
+        if (!Accepts(key, value))
             key.set(settings, key.get(builtIn));
     }
 }
@@ -138,7 +151,7 @@ bool LoadSettings(ConverterSettings& settings, const QString& path, const Settin
         if (key.sixteenBit)
             value = int16_t(value);
         // Checked here, before a flag turns every other number into "set".
-        if (value < key.lowest || value > key.highest)
+        if (!Accepts(key, value))
             value = key.get(builtIn);
         key.set(settings, value);
     }

@@ -3,6 +3,7 @@
 #include "engine/formats/flac/flac_format.h"
 #include "engine/formats/mp3/mp3_format.h"
 #include "engine/formats/ogg/ogg_format.h"
+#include "engine/formats/opus/opus_format.h"
 #include "engine/formats/wav/wav_format.h"
 #include "engine/formats/wma/wma_format.h"
 
@@ -11,8 +12,8 @@
 namespace {
 
 // In code order: the file-type filter and a folder's files follow it.
-const std::array<const AudioFormatEntry*, 5> kFormats = {&kWavFormat, &kMp3Format, &kWmaFormat, &kOggFormat,
-                                                         &kFlacFormat};
+const std::array<const AudioFormatEntry*, 6> kFormats = {&kWavFormat, &kMp3Format,  &kWmaFormat,
+                                                         &kOggFormat, &kFlacFormat, &kOpusFormat};
 
 } // namespace
 

@@ -19,15 +19,16 @@ namespace {
 
 // How far a format's decoded tone may stray from the source. Every format of the table needs one.
 struct Tolerance {
-    bool exact;     // lossless: every sample comes back
-    double seconds; // length: encoder delay and padding
-    double hertz;   // the tone's frequency
-    double level;   // the tone's RMS level
+    bool exact;          // lossless: every sample comes back
+    double seconds;      // length: encoder delay and padding
+    double hertz;        // the tone's frequency
+    double level;        // the tone's RMS level
+    int decodedRate = 0; // the rate the format always decodes to; 0: the source's
 };
 const std::map<int32_t, Tolerance> kTolerances = {
     {AudioFormat::Wav, {true, 0.0, 0.0, 0.0}},    {AudioFormat::Mp3, {false, 0.06, 2.0, 0.05}},
     {AudioFormat::Wma, {false, 0.25, 3.0, 0.08}}, {AudioFormat::Ogg, {false, 0.01, 2.0, 0.05}},
-    {AudioFormat::Flac, {true, 0.0, 0.0, 0.0}},
+    {AudioFormat::Flac, {true, 0.0, 0.0, 0.0}},   {AudioFormat::Opus, {false, 1.0 / 48000, 2.0, 0.05, 48000}},
 };
 
 constexpr int kRate = 44100;
@@ -124,7 +125,8 @@ private slots:
         format->readProperties(read, middle, {m_mpg123.infoHandle(), m_wma->reader()});
         QVERIFY(!read.unreadable);
         QCOMPARE(read.channels, uint32_t(kChannels));
-        QCOMPARE(read.sampleRate, uint32_t(kRate));
+        const int decodedRate = tolerance->second.decodedRate != 0 ? tolerance->second.decodedRate : kRate;
+        QCOMPARE(read.sampleRate, uint32_t(decodedRate));
         QVERIFY2(std::abs(read.duration - kSeconds) <= tolerance->second.seconds + 0.01,
                  qPrintable(QString::number(read.duration)));
 
@@ -137,17 +139,17 @@ private slots:
         WavContent out;
         QVERIFY(ReadWav(m_source, source));
         QVERIFY(ReadWav(back, out));
-        QCOMPARE(out.sampleRate, kRate);
+        QCOMPARE(out.sampleRate, decodedRate);
         QCOMPARE(out.channels, kChannels);
         if (tolerance->second.exact) {
             QVERIFY(out.samples == source.samples);
             return;
         }
-        const double seconds = double(out.samples.size() / size_t(kChannels)) / kRate;
+        const double seconds = double(out.samples.size() / size_t(kChannels)) / decodedRate;
         QVERIFY2(std::abs(seconds - kSeconds) <= tolerance->second.seconds,
                  qPrintable(QString::number(seconds)));
         for (int c = 0; c < kChannels; ++c) {
-            const double hertz = analysis::ToneFrequency(out.samples, kChannels, c, kRate);
+            const double hertz = analysis::ToneFrequency(out.samples, kChannels, c, decodedRate);
             QVERIFY2(std::abs(hertz - kHertz) <= tolerance->second.hertz, qPrintable(QString::number(hertz)));
             const double level = analysis::RmsLevel(out.samples, kChannels, c);
             QVERIFY2(std::abs(level - kLevel / std::sqrt(2.0)) <= tolerance->second.level,

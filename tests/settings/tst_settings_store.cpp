@@ -42,6 +42,10 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
         return o.oggQuality;
     if (name == QLatin1String("FLAC/Compression"))
         return o.flacCompression;
+    if (name == QLatin1String("OPUS/Bitrate"))
+        return o.opusBitrate;
+    if (name == QLatin1String("OPUS/VBR"))
+        return o.opusVbr;
     qFatal("no such key");
 }
 
@@ -59,7 +63,9 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OGG/Channel"),
                                   QStringLiteral("OGG/Freq"),
                                   QStringLiteral("OGG/QualityCompression"),
-                                  QStringLiteral("FLAC/Compression")};
+                                  QStringLiteral("FLAC/Compression"),
+                                  QStringLiteral("OPUS/Bitrate"),
+                                  QStringLiteral("OPUS/VBR")};
 
 int32_t Number(const ConverterSettings& s, const QString& name) {
     return Number(s, name.section(u'/', 0, 0), name.section(u'/', 1));
@@ -110,6 +116,8 @@ class TestSettingsStore : public QObject {
         s.output.oggRateIndex = 8;
         s.output.oggQuality = -1;
         s.output.flacCompression = 8;
+        s.output.opusBitrate = 256;
+        s.output.opusVbr = 0;
         s.OutputFolder = QStringLiteral("/srv/out/");
         s.LastFolder = QStringLiteral("/srv/in");
         s.jobs = 3;
@@ -157,7 +165,8 @@ private slots:
             "[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n"
             "[WMA]\nProfile=47\n"
             "[OGG]\nChannel=0\nFreq=0\nQualityCompression=3\n"
-            "[FLAC]\nCompression=5\n";
+            "[FLAC]\nCompression=5\n"
+            "[OPUS]\nBitrate=128\nVBR=1\n";
         QCOMPARE(configContent(), expected);
         QCOMPARE(m_messages, QStringList());
     }
@@ -208,6 +217,7 @@ private slots:
             saved.output.wmaProfileIndex = 55;
             saved.output.oggQuality = 10;
             saved.output.mp3BitrateIndex = 0;
+            saved.output.opusBitrate = 6;
             saved.jobs = 16;
         }
         saved.OutputFolder = outputFolder;
@@ -236,6 +246,7 @@ private slots:
         row("format in range", "OUTPUT", "OutputFormat", "4", 4);
         row("format 0", "OUTPUT", "OutputFormat", "0", 2);
         row("format 5 (FLAC)", "OUTPUT", "OutputFormat", "5", 5);
+        row("format 6 (Opus)", "OUTPUT", "OutputFormat", "6", 6);
         row("format 9", "OUTPUT", "OutputFormat", "9", 2);
         row("format 16-bit wrap 65540", "OUTPUT", "OutputFormat", "65540", 4);
         row("format 16-bit wrap -65535", "OUTPUT", "OutputFormat", "-65535", 1);
@@ -248,8 +259,10 @@ private slots:
         row("same as source 2", "OUTPUT", "SameAsSrc", "2", 0);
         row("same as source is 32-bit", "OUTPUT", "SameAsSrc", "65537", 0);
         row("filter", "OUTPUT", "Filter", "7", 7);
-        row("filter 16 (FLAC)", "OUTPUT", "Filter", "16", 16);
-        row("filter 32", "OUTPUT", "Filter", "32", 15);
+        row("filter with FLAC", "OUTPUT", "Filter", "16", 16);
+        row("filter with Opus", "OUTPUT", "Filter", "32", 32);
+        row("filter every format", "OUTPUT", "Filter", "63", 63);
+        row("filter 64", "OUTPUT", "Filter", "64", 15);
         row("filter negative", "OUTPUT", "Filter", "-1", 15);
         row("FLAC compression", "FLAC", "Compression", "8", 8);
         row("FLAC compression 9", "FLAC", "Compression", "9", 5);
@@ -284,6 +297,11 @@ private slots:
         row("quality 10", "OGG", "QualityCompression", "10", 10);
         row("quality 11", "OGG", "QualityCompression", "11", 3);
         row("quality 16-bit wrap to -1", "OGG", "QualityCompression", "65535", -1);
+        row("Opus bit rate 6", "OPUS", "Bitrate", "6", 6);
+        row("Opus bit rate 5", "OPUS", "Bitrate", "5", 128);
+        row("Opus bit rate 257", "OPUS", "Bitrate", "257", 128);
+        row("Opus VBR 0", "OPUS", "VBR", "0", 0);
+        row("Opus VBR 2", "OPUS", "VBR", "2", 1);
         QTest::newRow("names ignore case")
             << QByteArray("[output]\noutputformat = 4\n") << QStringLiteral("OUTPUT/OutputFormat") << 4;
         QTest::newRow("key in the wrong section")
@@ -350,7 +368,8 @@ private slots:
                                              "[MP3]\nLameBits=16\nLameChannel=4\nFreq=9\n"
                                              "[WMA]\nProfile=12\n"
                                              "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
-                                             "[FLAC]\nCompression=8\n"));
+                                             "[FLAC]\nCompression=8\n"
+                                             "[OPUS]\nBitrate=256\nVBR=0\n"));
         QCOMPARE(m_messages, QStringList());
     }
 

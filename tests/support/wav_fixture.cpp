@@ -174,6 +174,21 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
 }
 
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings) {
+    // Opus decodes at 48 kHz, not at the rate libsndfile reports: the format's own reader tells the
+    // stream the decoder delivers.
+    if (const AudioFormatEntry* format = FormatOfFileName(source);
+        format && format->code == AudioFormat::Opus) {
+        CConversionTask task;
+        task.sourcePath = source;
+        task.destinationPath = destination;
+        task.sourceFormat = format->code;
+        MediaProperties read;
+        format->readProperties(read, source, {});
+        task.sourceSampleRate = read.sampleRate;
+        task.sourceChannels = read.channels;
+        DeriveTaskOutput(task, settings, uint64_t(read.totalSamples));
+        return task;
+    }
     CConversionTask task = MakeWavTask(source, destination, settings);
     const AudioFormatEntry* format = FormatOfFileName(source);
     task.sourceFormat = format ? format->code : AudioFormat::Wav;

@@ -43,7 +43,8 @@ OutputSettings WavSettings(int subFormat = 1);
 // the source's samples.
 CConversionTask MakeWavTask(const QString& source, const QString& destination,
                             const OutputSettings& settings);
-// The same for a source of any format but WMA, by its extension; libsndfile reads the properties.
+// The same for a source of any format but WMA, by its extension; libsndfile reads the properties,
+// the format's own reader those of an Opus source.
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings);
 
 // A task for a WMA source; the reading instance tells its properties, as the media reader does.

@@ -1,6 +1,7 @@
 // The window's side of the format table, keyed by the same AudioFormat codes: what a format needs
 // widgets for (the format menu's command and icon, the Options dialog's list entry and page). Listed in
-// the order the format menu and the Options dialog show the formats: by name.
+// the order the format menu and the Options dialog show the formats: the first four by name, as they
+// have always been, then the formats added since, by name.
 #pragma once
 
 #include "settings/view/formats/format_options_page.h"

@@ -42,6 +42,14 @@ void ShowRateRows(const EncoderRows& rows, bool note) {
     rows.frequencyList->addItems(FrequencyTexts());
 }
 
+void ShowOnlyFirstRow(const EncoderRows& rows) {
+    rows.channelLabel->setVisible(false);
+    rows.channelList->setVisible(false);
+    rows.thirdLabel->setVisible(false);
+    rows.thirdList->setVisible(false);
+    rows.note->setVisible(false);
+}
+
 void SelectIn(QComboBox* list, int position) {
     list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
 }

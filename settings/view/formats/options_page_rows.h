@@ -15,6 +15,10 @@ QStringList ChannelTexts(bool mp3);
 // format with a sample rate does.
 void ShowRateRows(const EncoderRows& rows, bool note);
 
+// Shows the first row alone, for the formats that have one choice (or a choice that needs a wide list);
+// the other rows keep their space.
+void ShowOnlyFirstRow(const EncoderRows& rows);
+
 // Selects `position`, or nothing when the list has no such entry.
 void SelectIn(QComboBox* list, int position);
 // The list's position plus `offset` into `field`, unless the list has no selection.

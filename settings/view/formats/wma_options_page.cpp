@@ -16,11 +16,7 @@ constexpr int32_t kFirstProfile = 12;
 // The component encodes at the source's rate and channels, so only the preset row is shown; the other
 // rows keep their space.
 void WmaOptionsPage::fill(const EncoderRows& rows, const OutputSettings& output) const {
-    rows.channelLabel->setVisible(false);
-    rows.channelList->setVisible(false);
-    rows.thirdLabel->setVisible(false);
-    rows.thirdList->setVisible(false);
-    rows.note->setVisible(false);
+    ShowOnlyFirstRow(rows);
     rows.frequencyList->view()->setMinimumWidth(kPresetDropDownWidth);
     rows.frequencyLabel->setText(QStringLiteral("Preset:"));
     // The texts stay as they are, so every entry is distinct and a stored profile keeps its meaning;

@@ -1,0 +1,87 @@
+#include "engine/ansi_path.h"
+#include "engine/formats/opus/opus_channel_order.h"
+#include "engine/formats/opus/opus_codec.h"
+#include "engine/sample_convert.h"
+#include "engine/stage_loops.h"
+
+#include <QDir>
+#include <cstdio>
+#include <opus/opusfile.h>
+#include <vector>
+
+namespace {
+
+// 120 ms at 48 kHz: the longest Opus packet, so that one read never needs more than a block.
+constexpr int kBlockFrames = 5760;
+constexpr int kMaxChannels = 8;
+
+void PostFatalReadError(const TaskRun& run, int code) {
+    run.postError(QStringLiteral("Fatal read error: %1").arg(code));
+}
+
+// The producer loop over an open stream. The channel count is that of the first link: the tasks
+// downstream were set up for one layout, so a link with another count ends the decode instead of being
+// interleaved into a stream that means something else. Every link decodes at 48 kHz.
+int DecodeStream(TaskRun& run, OggOpusFile& opusFile) {
+    const int channels = op_channel_count(&opusFile, -1);
+    if (channels < 1 || channels > kMaxChannels) {
+        PostFatalReadError(run, OP_EBADHEADER);
+        return 0;
+    }
+    const auto blockSize = static_cast<uint32_t>(channels * kBlockFrames);
+    std::vector<float> pcm(blockSize);
+    std::vector<int32_t> block(blockSize);
+    SampleRingBuffer& output = run.decodedBuffer();
+
+    while (stage::WaitForSpace(run, output, blockSize)) {
+        int link = 0;
+        const int frames = op_read_float(&opusFile, pcm.data(), static_cast<int>(blockSize), &link);
+        // A hole (lost or damaged pages) is reported once and the stream goes on after it, as the
+        // other decoders go on after a damaged frame.
+        if (frames == OP_HOLE)
+            continue;
+        if (frames < 0) {
+            PostFatalReadError(run, frames);
+            return 0;
+        }
+        if (frames == 0)
+            return 1;
+        if (op_channel_count(&opusFile, link) != channels) {
+            PostFatalReadError(run, OP_EBADLINK);
+            return 0;
+        }
+        // opusfile delivers three channels and more in the Vorbis order; the pipeline keeps WAVE's.
+        const float* in = pcm.data();
+        int32_t* out = block.data();
+        for (int frame = 0; frame < frames; ++frame, in += channels, out += channels) {
+            for (int channel = 0; channel < channels; ++channel)
+                out[PipelineChannelOfOpus(channels, channel)] = FloatToSample(in[channel]);
+        }
+        output.Write(block.data(), static_cast<uint32_t>(frames * channels));
+    }
+    return 1; // `running` dropped: a cancel or another stage's failure, not ours to report
+}
+
+} // namespace
+
+int DecodeOpus(TaskRun& run) {
+    OpusFileCallbacks callbacks{};
+    void* stream = op_fopen(&callbacks, ToAnsi(run.task.sourcePath).constData(), "rbe");
+    if (!stream) {
+        run.postError(QStringLiteral("Error : could not open file : %1")
+                          .arg(QDir::toNativeSeparators(run.task.sourcePath)));
+        return 0;
+    }
+
+    int error = 0;
+    OggOpusFile* opusFile = op_open_callbacks(stream, &callbacks, nullptr, 0, &error);
+    if (!opusFile) {
+        // opusfile leaves a stream it refused to its caller.
+        callbacks.close(stream);
+        run.postError(QStringLiteral("Invalid ogg opus stream"));
+        return 0;
+    }
+    const int result = DecodeStream(run, *opusFile);
+    op_free(opusFile); // closes the stream too
+    return result;
+}

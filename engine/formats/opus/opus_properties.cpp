@@ -1,0 +1,70 @@
+// The Ogg Opus properties reader: the stream through opusfile, and the OpusTags through TagLib.
+#include "engine/ansi_path.h"
+#include "engine/formats/opus/opus_format.h"
+#include "engine/tag_fields.h"
+
+#include <opus/opusfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/xiphcomment.h>
+
+namespace {
+
+// Opus decodes at 48 kHz whatever rate the encoder was given.
+constexpr uint32_t kDecodedRate = 48000;
+
+QString CommentField(const TagLib::Ogg::XiphComment& tag, const char* name) {
+    const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
+    const auto found = fields.find(TagLib::String(name));
+    if (found == fields.end())
+        return {};
+    return TagTextToWide(found->second.toString(" "));
+}
+
+// False when opusfile does not take the file for an Ogg Opus stream.
+bool ReadStream(MediaProperties& read, const QString& path) {
+    int error = 0;
+    OggOpusFile* opusFile = op_open_file(ToAnsi(path).constData(), &error);
+    if (!opusFile)
+        return false;
+    const OpusHead* head = op_head(opusFile, -1);
+    const int channels = op_channel_count(opusFile, -1);
+    if (head && channels > 0) {
+        read.channels = static_cast<uint32_t>(channels);
+        read.sampleRate = kDecodedRate;
+        // An encoder that did not know its input's rate writes 0.
+        read.headerSampleRate = head->input_sample_rate != 0 ? head->input_sample_rate : kDecodedRate;
+        const opus_int32 bitrate = op_bitrate(opusFile, -1);
+        if (bitrate > 0)
+            read.bitrate = static_cast<int32_t>(bitrate / 1000);
+        // A negative total is opusfile's error code, never a length; the total is past the pre-skip
+        // and the end trim, as the decoder delivers it.
+        const ogg_int64_t frames = op_pcm_total(opusFile, -1);
+        if (frames > 0) {
+            read.totalSamples = int64_t(frames) * channels;
+            read.duration = double(frames) / double(kDecodedRate);
+        }
+    }
+    op_free(opusFile);
+    return true;
+}
+
+void ReadTags(MediaProperties& read, const QString& path) {
+    TagLib::Ogg::Opus::File file(ToAnsi(path).constData(), false);
+    const TagLib::Ogg::XiphComment* comment = file.isValid() ? file.tag() : nullptr;
+    if (!comment || comment->isEmpty())
+        return;
+    const auto field = [comment](const char* name) { return CommentField(*comment, name); };
+    FillEmptyTexts(read.tags,
+                   [&](TagField tagField) { return FirstOfKeys(TextTagKeysOf(tagField).vorbis, field); });
+    read.tagTypes |= TagKind::VorbisComment;
+}
+
+} // namespace
+
+void ReadOpusProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+    if (!ReadStream(read, path)) {
+        read.markUnreadable();
+        return;
+    }
+    ReadTags(read, path);
+}
