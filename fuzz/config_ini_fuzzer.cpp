@@ -31,7 +31,10 @@ void RequireInRanges(const ConverterSettings& s) {
         Require(range.value >= range.lowest && range.value <= range.highest, range.name);
     // Within the ranges, only codes and filter bits that name a format.
     Require(FindAudioFormat(o.outputFormat) != nullptr, "OutputFormat names a format");
-    Require((s.ExtensionFilter & ~47) == 0, "Filter holds format bits only");
+    int32_t formatBits = 0;
+    for (const AudioFormatEntry& format : AudioFormats())
+        formatBits |= format.filterBit;
+    Require((s.ExtensionFilter & ~formatBits) == 0, "Filter holds format bits only");
 }
 
 } // namespace

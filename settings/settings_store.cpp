@@ -12,6 +12,16 @@
 
 namespace {
 
+// The bits "Filter" has always held: 1 WAV, 2 MP3, 4 WMA, 8 OGG.
+constexpr int32_t kFirstFormatsFilterBits = 15;
+
+int32_t AllFilterBits() {
+    int32_t bits = 0;
+    for (const AudioFormatEntry& format : AudioFormats())
+        bits |= format.filterBit;
+    return bits;
+}
+
 // One number of Config.ini: where it lives, how wide it is in memory, which values make sense, and
 // the setting it stands for (a flag in memory is 0 or 1 in the file).
 struct NumberKey {
@@ -53,22 +63,40 @@ NumberKey IntegerKey(QLatin1String section, QLatin1String key, bool sixteenBit, 
 }
 
 // In the order the file is read and written: the OUTPUT numbers, each format's section in the format
-// table's order, then the number of jobs. The folders follow the OUTPUT numbers.
+// table's order, then the number of jobs and the added formats that are filtered out. The folders follow the
+// OUTPUT numbers.
 const std::vector<NumberKey>& NumberKeys() {
     static const std::vector<NumberKey> keys = [] {
         const std::span<const AudioFormatEntry> formats = AudioFormats();
-        int32_t allFilterBits = 0;
-        for (const AudioFormatEntry& format : formats)
-            allFilterBits |= format.filterBit;
         NumberKey outputFormat =
             IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, formats.front().code,
                        formats.back().code, &OutputSettings::outputFormat);
         // Codes are not contiguous while a reserved one has no format yet.
         outputFormat.accepts = [](int32_t code) { return FindAudioFormat(code) != nullptr; };
-        NumberKey filter = IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Filter"), false, 0,
-                                      allFilterBits, &ConverterSettings::ExtensionFilter);
+        // "Filter" holds the first four formats' bits, as it always has; "FilterOff" the formats added
+        // since that the user turned off, so a file written before a format existed leaves it on.
+        const NumberKey filter = {
+            QLatin1String("OUTPUT"),
+            QLatin1String("Filter"),
+            false,
+            0,
+            kFirstFormatsFilterBits,
+            [](const ConverterSettings& s) { return s.ExtensionFilter & kFirstFormatsFilterBits; },
+            [](ConverterSettings& s, int32_t bits) {
+                s.ExtensionFilter = (s.ExtensionFilter & ~kFirstFormatsFilterBits) | bits;
+            }};
+        const int32_t added = AllFilterBits() & ~kFirstFormatsFilterBits;
+        NumberKey filterOff = {QLatin1String("OUTPUT"),
+                               QLatin1String("FilterOff"),
+                               false,
+                               0,
+                               added,
+                               [added](const ConverterSettings& s) { return added & ~s.ExtensionFilter; },
+                               [added](ConverterSettings& s, int32_t bits) {
+                                   s.ExtensionFilter = (s.ExtensionFilter & ~added) | (added & ~bits);
+                               }};
         // Only the bits of formats that exist.
-        filter.accepts = [allFilterBits](int32_t bits) { return (bits & ~allFilterBits) == 0; };
+        filterOff.accepts = [added](int32_t bits) { return (bits & ~added) == 0; };
         std::vector<NumberKey> list = {
             outputFormat,
             {QLatin1String("OUTPUT"), QLatin1String("SameAsSrc"), false, 0, 1,
@@ -83,6 +111,7 @@ const std::vector<NumberKey>& NumberKeys() {
         }
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
                                   &ConverterSettings::jobs));
+        list.push_back(filterOff);
         return list;
     }();
     return keys;
@@ -108,6 +137,7 @@ void Show(const SettingsMessage& message, const QString& text) {
 
 ConverterSettings DefaultSettings() {
     ConverterSettings settings;
+    settings.ExtensionFilter &= AllFilterBits();
     settings.OutputFolder = DefaultOutputFolder();
     return settings;
 }
@@ -156,6 +186,7 @@ bool LoadSettings(ConverterSettings& settings, const QString& path, const Settin
         key.set(settings, value);
     }
     ValidateSettings(settings);
+    settings.ExtensionFilter &= AllFilterBits();
 
     // Outputs are named folder + file name, so the folder needs its separator and may not be empty.
     const QString defaultFolder = DefaultOutputFolder();

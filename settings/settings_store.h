@@ -16,14 +16,18 @@
 //   MP3 LameBits 0..16 (11), LameChannel 0..4 (0), Freq 0..9 (0);
 //   WMA Profile 12..55 (47);
 //   OGG Channel 0..2 (0), Freq 0..9 (0), QualityCompression -1..10 (3);
-//   OUTPUT Jobs 0..16 (0).
+//   OUTPUT Jobs 0..16 (0), FilterOff: the bits of the formats added since the first four that the user
+//   turned off (0).
 struct ConverterSettings {
     OutputSettings output;
-    bool sameAsSource = false;    // "SameAsSrc": write each output next to its source
-    int32_t ExtensionFilter = 15; // "Filter": bits 1 WAV, 2 MP3, 4 WMA, 8 OGG
-    QString OutputFolder;         // "DesDir", with a trailing separator
-    QString LastFolder;           // "LastDir"
-    int32_t jobs = 0;             // "Jobs": files converted at once; 0 automatic (one per core)
+    bool sameAsSource = false; // "SameAsSrc": write each output next to its source
+    // Every format's filter bit: "Filter" holds 1 WAV, 2 MP3, 4 WMA, 8 OGG, and "FilterOff" the formats
+    // added since that are off. All on by default, including formats this build does not know; the
+    // store keeps only the bits of those it knows.
+    int32_t ExtensionFilter = -1;
+    QString OutputFolder; // "DesDir", with a trailing separator
+    QString LastFolder;   // "LastDir"
+    int32_t jobs = 0;     // "Jobs": files converted at once; 0 automatic (one per core)
 };
 
 // The built-in values; OutputFolder is DefaultOutputFolder().

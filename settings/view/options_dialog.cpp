@@ -88,6 +88,8 @@ void COption::buildControls() {
     };
     for (const FormatView& view : FormatViews()) {
         const AudioFormatEntry* format = FindAudioFormat(view.code);
+        if (!format->filterBit)
+            continue; // written only: its files are read under another format's entry
         const QByteArray extension(format->extension);
         m_filterBoxes.push_back(
             {addBox(extension + "Box", QStringLiteral("*.") + QLatin1String(extension)), format->filterBit});

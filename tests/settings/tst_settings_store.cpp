@@ -17,7 +17,9 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
     if (name == QLatin1String("OUTPUT/SameAsSrc"))
         return s.sameAsSource ? 1 : 0;
     if (name == QLatin1String("OUTPUT/Filter"))
-        return s.ExtensionFilter;
+        return s.ExtensionFilter & 15;
+    if (name == QLatin1String("OUTPUT/FilterOff"))
+        return 48 & ~s.ExtensionFilter;
     if (name == QLatin1String("OUTPUT/Jobs"))
         return s.jobs;
     if (name == QLatin1String("WAV/SubFormat"))
@@ -52,6 +54,7 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
 const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OUTPUT/SameAsSrc"),
                                   QStringLiteral("OUTPUT/Filter"),
+                                  QStringLiteral("OUTPUT/FilterOff"),
                                   QStringLiteral("OUTPUT/Jobs"),
                                   QStringLiteral("WAV/SubFormat"),
                                   QStringLiteral("WAV/Freq"),
@@ -104,7 +107,7 @@ class TestSettingsStore : public QObject {
         ConverterSettings s;
         s.output.outputFormat = 4;
         s.sameAsSource = true;
-        s.ExtensionFilter = 5;
+        s.ExtensionFilter = 5 | 32; // MP3 off among the first four, FLAC off among the added formats
         s.output.wavSubFormat = 0;
         s.output.wavRateIndex = 3;
         s.output.wavChannels = 1;
@@ -150,7 +153,7 @@ private slots:
         QCOMPARE(settings.output.wavSubFormat, 1);
         QCOMPARE(settings.output.wmaProfileIndex, 47);
         QCOMPARE(settings.output.oggQuality, 3);
-        QCOMPARE(settings.ExtensionFilter, 15);
+        QCOMPARE(settings.ExtensionFilter, 63); // every format
         QCOMPARE(settings.sameAsSource, 0);
         QCOMPARE(settings.OutputFolder, musicFolder());
         QCOMPARE(settings.LastFolder, QString());
@@ -160,7 +163,7 @@ private slots:
         QVERIFY(SaveSettings(settings, configPath(), collect()));
         const QByteArray expected =
             "[OUTPUT]\nOutputFormat=2\nSameAsSrc=0\nFilter=15\nDesDir=" + QFile::encodeName(musicFolder()) +
-            "\nLastDir=\nJobs=0\n"
+            "\nLastDir=\nJobs=0\nFilterOff=0\n"
             "[WAV]\nSubFormat=1\nFreq=0\nChannel=0\n"
             "[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n"
             "[WMA]\nProfile=47\n"
@@ -234,6 +237,25 @@ private slots:
         QCOMPARE(loaded.LastFolder, lastFolder);
     }
 
+    // A filter written before FLAC and Opus existed leaves them on; one that turned them off keeps them
+    // off, and the first four keep their bits either way.
+    void addedFormatsFilter_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("filter");
+        QTest::newRow("written before them") << QByteArray("[OUTPUT]\nFilter=6\n") << (6 | 16 | 32);
+        QTest::newRow("no filter at all") << QByteArray() << 63;
+        QTest::newRow("FLAC turned off") << QByteArray("[OUTPUT]\nFilter=6\nFilterOff=16\n") << (6 | 32);
+        QTest::newRow("all off") << QByteArray("[OUTPUT]\nFilter=0\nFilterOff=48\n") << 0;
+    }
+    void addedFormatsFilter() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, filter);
+        QVERIFY(writeConfig(content));
+        ConverterSettings settings = DefaultSettings();
+        QVERIFY(LoadSettings(settings, configPath(), collect()));
+        QCOMPARE(settings.ExtensionFilter, filter);
+    }
+
     void editedNumbers_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("name");
@@ -259,11 +281,11 @@ private slots:
         row("same as source 2", "OUTPUT", "SameAsSrc", "2", 0);
         row("same as source is 32-bit", "OUTPUT", "SameAsSrc", "65537", 0);
         row("filter", "OUTPUT", "Filter", "7", 7);
-        row("filter with FLAC", "OUTPUT", "Filter", "16", 16);
-        row("filter with Opus", "OUTPUT", "Filter", "32", 32);
-        row("filter every format", "OUTPUT", "Filter", "63", 63);
-        row("filter 64", "OUTPUT", "Filter", "64", 15);
+        row("filter 16", "OUTPUT", "Filter", "16", 15);
         row("filter negative", "OUTPUT", "Filter", "-1", 15);
+        row("added formats off", "OUTPUT", "FilterOff", "48", 48);
+        row("added formats off, unknown bit", "OUTPUT", "FilterOff", "64", 0);
+        row("added formats off, a first four's bit", "OUTPUT", "FilterOff", "1", 0);
         row("FLAC compression", "FLAC", "Compression", "8", 8);
         row("FLAC compression 9", "FLAC", "Compression", "9", 5);
         row("filter is 32-bit", "OUTPUT", "Filter", "65539", 15);
@@ -361,6 +383,7 @@ private slots:
                                              "DesDir=/srv/out/\n"
                                              "LastDir=/srv/in\n"
                                              "Jobs=3\n"
+                                             "FilterOff=16\n"
                                              "\n"
                                              "[Plugins]\n"
                                              "Name=Caf\xE9\n"
