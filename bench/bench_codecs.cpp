@@ -1,6 +1,7 @@
 // The codec stages through the threaded pipeline against the reference command-line tools, in one run:
-// WAV to MP3 (128 kbit/s CBR) against lame, WAV to Ogg Vorbis (quality 3) against oggenc, and MP3 to
-// 16-bit WAV against mpg123, decoding the MP3 that lame made.
+// WAV to MP3 (128 kbit/s CBR) against lame, WAV to Ogg Vorbis (quality 3) against oggenc, MP3 to
+// 16-bit WAV against mpg123 (decoding the MP3 that lame made), WAV to FLAC (level 5) against flac -5,
+// WAV to Opus (128 kbit/s VBR) against opusenc, and FLAC to WAV against flac -d (decoding flac's file).
 //
 //   bench_codecs [minutes]                  generates the source, runs every tool, prints the table
 //   bench_codecs --convert SOURCEFORMAT IN OUT OUTPUTFORMAT RATE CHANNELS TOTAL
@@ -24,7 +25,8 @@ namespace {
 constexpr int kRepeats = 3;
 constexpr double kEncodeTimeTarget = 1.1; // at most this many times the peer's wall time
 constexpr double kDecodeTimeTarget = 1.2;
-constexpr double kPeakMiBTarget = 64.0; // below this, for every conversion
+constexpr double kAddedEncodeTimeTarget = 1.05; // FLAC and Opus against their reference encoders
+constexpr double kPeakMiBTarget = 64.0;         // below this, for every conversion
 
 // The choices the options dialog would hold for each benchmarked output.
 OutputSettings SettingsFor(int32_t outputFormat) {
@@ -41,6 +43,13 @@ OutputSettings SettingsFor(int32_t outputFormat) {
         settings.oggQuality = 3; // oggenc -q 3
         settings.oggChannels = 0;
         settings.oggRateIndex = 0;
+        break;
+    case AudioFormat::Flac:
+        settings.flacCompression = 5; // flac -5
+        break;
+    case AudioFormat::Opus:
+        settings.opusBitrate = 128; // opusenc --bitrate 128, VBR as opusenc defaults
+        settings.opusVbr = 1;
         break;
     default:
         settings.wavSubFormat = 1; // 16-bit, as mpg123 -w writes
@@ -71,6 +80,7 @@ int ConvertOnce(const QStringList& args) {
     task.sourceFormat = sourceFormat;
     task.sourceSampleRate = args[6].toUInt();
     task.sourceChannels = args[7].toUInt();
+    task.sourceBitsPerSample = 16; // the generated tone, and what flac and lame keep of it
     DeriveTaskOutput(task, settings, args[8].toULongLong());
     return RunConversion(task, settings);
 }
@@ -166,6 +176,10 @@ int main(int argc, char* argv[]) {
     const QString lameMp3 = dir.filePath(QStringLiteral("lame.mp3"));
     const QString oggencOgg = dir.filePath(QStringLiteral("oggenc.ogg"));
     const QString mpg123Wav = dir.filePath(QStringLiteral("mpg123.wav"));
+    // The FLAC decode reads flac's file, which the FLAC encode comparison leaves behind.
+    const QString flacFlac = dir.filePath(QStringLiteral("flac.flac"));
+    const QString opusencOpus = dir.filePath(QStringLiteral("opusenc.opus"));
+    const QString flacWav = dir.filePath(QStringLiteral("flac-d.wav"));
     const Comparison comparisons[] = {
         {"WAV -> MP3 128k / lame",
          AudioFormat::Wav,
@@ -196,12 +210,39 @@ int main(int argc, char* argv[]) {
          {QStringLiteral("-q"), QStringLiteral("-w"), mpg123Wav, lameMp3},
          mpg123Wav,
          kDecodeTimeTarget},
+        {"WAV -> FLAC 5 / flac",
+         AudioFormat::Wav,
+         AudioFormat::Flac,
+         wav,
+         dir.filePath(QStringLiteral("ours.flac")),
+         QStringLiteral("flac"),
+         {QStringLiteral("-s"), QStringLiteral("-5"), QStringLiteral("-o"), flacFlac, wav},
+         flacFlac,
+         kAddedEncodeTimeTarget},
+        {"WAV -> Opus 128k / opusenc",
+         AudioFormat::Wav,
+         AudioFormat::Opus,
+         wav,
+         dir.filePath(QStringLiteral("ours.opus")),
+         QStringLiteral("opusenc"),
+         {QStringLiteral("--quiet"), QStringLiteral("--bitrate"), QStringLiteral("128"), wav, opusencOpus},
+         opusencOpus,
+         kAddedEncodeTimeTarget},
+        {"FLAC -> WAV 16 / flac -d",
+         AudioFormat::Flac,
+         AudioFormat::Wav,
+         flacFlac,
+         dir.filePath(QStringLiteral("ours-flac.wav")),
+         QStringLiteral("flac"),
+         {QStringLiteral("-s"), QStringLiteral("-d"), QStringLiteral("-o"), flacWav, flacFlac},
+         flacWav,
+         kDecodeTimeTarget},
     };
 
     std::printf(
-        "%d min of 44.1 kHz stereo 16-bit, best of %d runs each; targets: encodes <= %.1fx the peer's "
-        "time, decode <= %.1fx, peak memory < %.0f MiB\n",
-        minutes, kRepeats, kEncodeTimeTarget, kDecodeTimeTarget, kPeakMiBTarget);
+        "%d min of 44.1 kHz stereo 16-bit, best of %d runs each; targets: encodes <= %.2fx the peer's "
+        "time (FLAC, Opus <= %.2fx), decodes <= %.1fx, peak memory < %.0f MiB\n",
+        minutes, kRepeats, kEncodeTimeTarget, kAddedEncodeTimeTarget, kDecodeTimeTarget, kPeakMiBTarget);
     std::printf("%-24s %11s %8s %7s %7s %9s %13s %9s  %s\n", "conversion", "sonavert s", "peer s", "ratio",
                 "target", "cpu ratio", "sonavert MiB", "peer MiB", "targets");
     bool allRan = true;
