@@ -13,7 +13,7 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
     targets=(media_info_reader_wav_fuzzer media_info_reader_mp3_fuzzer media_info_reader_ogg_fuzzer
         media_info_reader_wma_fuzzer wma_reader_fuzzer wma_profiles_fuzzer config_ini_fuzzer
-        component_registry_fuzzer media_info_reader_flac_fuzzer)
+        component_registry_fuzzer media_info_reader_flac_fuzzer media_info_reader_opus_fuzzer)
 fi
 
 launcher=()
@@ -59,6 +59,12 @@ if [[ ! -d $seeds/flac ]]; then
     flac -s -0 -o "$seeds/flac/plain.flac" "$seeds/wav/pcm16.wav"
     flac -s -0 -T TITLE=Tone -T ARTIST=Sonavert -T "ALBUM ARTIST=Various" -o "$seeds/flac/tagged.flac" \
         "$seeds/wav/pcm8.wav"
+fi
+if [[ ! -d $seeds/opus ]]; then
+    mkdir -p "$seeds/opus"
+    opusenc --quiet --bitrate 16 "$seeds/wav/pcm16.wav" "$seeds/opus/plain.opus"
+    opusenc --quiet --bitrate 16 --title Tone --artist Sonavert --album Album --comment "ALBUMARTIST=Various" \
+        "$seeds/wav/pcm8.wav" "$seeds/opus/tagged.opus"
 fi
 
 seed_folder() {
