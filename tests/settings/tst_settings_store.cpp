@@ -184,6 +184,44 @@ private slots:
         QCOMPARE(settings.output.mp3BitrateIndex, 11);
     }
 
+    // A file written before FLAC and Opus existed means what it meant: every value it holds loads as it
+    // was, and saving it again keeps each of its lines, adding only the new keys after them.
+    void fileOfTheFirstFourFormatsLoadsUnchanged() {
+        const QByteArray before = "[OUTPUT]\nOutputFormat=3\nSameAsSrc=1\nFilter=9\nDesDir=/srv/out/\n"
+                                  "LastDir=/srv/in/\nJobs=2\n"
+                                  "[WAV]\nSubFormat=0\nFreq=4\nChannel=1\n"
+                                  "[MP3]\nLameBits=16\nLameChannel=3\nFreq=9\n"
+                                  "[WMA]\nProfile=12\n"
+                                  "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n";
+        QVERIFY(writeConfig(before));
+        ConverterSettings settings = DefaultSettings();
+        QVERIFY(LoadSettings(settings, configPath(), collect()));
+        const int32_t numbers[] = {settings.output.outputFormat,    settings.sameAsSource,
+                                   settings.ExtensionFilter & 15,   settings.jobs,
+                                   settings.output.wavSubFormat,    settings.output.wavRateIndex,
+                                   settings.output.wavChannels,     settings.output.mp3BitrateIndex,
+                                   settings.output.mp3ChannelMode,  settings.output.mp3RateIndex,
+                                   settings.output.wmaProfileIndex, settings.output.oggChannels,
+                                   settings.output.oggRateIndex,    settings.output.oggQuality};
+        QCOMPARE(QList<int32_t>(std::begin(numbers), std::end(numbers)),
+                 (QList<int32_t>{3, 1, 9, 2, 0, 4, 1, 16, 3, 9, 12, 2, 8, -1}));
+        QCOMPARE(settings.ExtensionFilter, 9 | 16 | 32);
+        QCOMPARE(settings.OutputFolder, QStringLiteral("/srv/out/"));
+        QCOMPARE(settings.LastFolder, QStringLiteral("/srv/in/"));
+
+        QVERIFY(SaveSettings(settings, configPath(), collect()));
+        QCOMPARE(configContent(),
+                 QByteArray("[OUTPUT]\nOutputFormat=3\nSameAsSrc=1\nFilter=9\nDesDir=/srv/out/\n"
+                            "LastDir=/srv/in/\nJobs=2\nFilterOff=0\n"
+                            "[WAV]\nSubFormat=0\nFreq=4\nChannel=1\n"
+                            "[MP3]\nLameBits=16\nLameChannel=3\nFreq=9\n"
+                            "[WMA]\nProfile=12\n"
+                            "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
+                            "[FLAC]\nCompression=5\n"
+                            "[OPUS]\nBitrate=128\nVBR=1\n"));
+        QCOMPARE(m_messages, QStringList());
+    }
+
     // The music folder is the one the user's XDG folders name.
     void outputFolderFollowsTheUsersMusicFolder() {
         QVERIFY(QDir().mkpath(m_config));
