@@ -1,6 +1,7 @@
 // Parallel jobs against the peers' sequential loops, in one run: `sonavert-cli --jobs J` converting a
-// batch of long WAV files to MP3 (128 kbit/s CBR) and to Ogg Vorbis (quality 3), against a loop of
-// `lame -q 9 -b 128 --cbr` and of `oggenc -q 3` over the same files.
+// batch of long WAV files to MP3 (128 kbit/s CBR), Ogg Vorbis (quality 3), FLAC (level 5) and Opus
+// (128 kbit/s VBR), against a loop of `lame -q 9 -b 128 --cbr`, `oggenc -q 3`, `flac -5` and
+// `opusenc --bitrate 128` over the same files.
 //
 //   bench_jobs [files] [seconds]   generates the files (8 of 60 s by default), runs everything, prints
 //                                  the table
@@ -64,10 +65,21 @@ int main(int argc, char* argv[]) {
                                QStringLiteral("128")};
     const QStringList toOgg = {QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--quality"),
                                QStringLiteral("3")};
+    const QString flacLoop = QStringLiteral("flac -s -5 -o \"$out/$(basename \"$f\" .wav).flac\" \"$f\"");
+    const QString opusLoop =
+        QStringLiteral("opusenc --quiet --bitrate 128 \"$f\" \"$out/$(basename \"$f\" .wav).opus\"");
+    const QStringList toFlac = {QStringLiteral("--format"), QStringLiteral("flac"),
+                                QStringLiteral("--compression"), QStringLiteral("5")};
+    const QStringList toOpus = {QStringLiteral("--format"), QStringLiteral("opus"),
+                                QStringLiteral("--bitrate"), QStringLiteral("128")};
     const Row rows[] = {{"MP3 128 kbit/s, J = 1", toMp3, mp3Loop, 1, 1.05},
                         {"MP3 128 kbit/s, J = 2", toMp3, mp3Loop, 2, 0.56},
                         {"Ogg Vorbis q3, J = 1", toOgg, oggLoop, 1, 1.05},
-                        {"Ogg Vorbis q3, J = 2", toOgg, oggLoop, 2, 0.56}};
+                        {"Ogg Vorbis q3, J = 2", toOgg, oggLoop, 2, 0.56},
+                        {"FLAC 5, J = 1", toFlac, flacLoop, 1, 1.05},
+                        {"FLAC 5, J = 2", toFlac, flacLoop, 2, 0.56},
+                        {"Opus 128 kbit/s, J = 1", toOpus, opusLoop, 1, 1.05},
+                        {"Opus 128 kbit/s, J = 2", toOpus, opusLoop, 2, 0.56}};
 
     const QString cli = app.applicationDirPath() + QStringLiteral("/sonavert-cli");
     const QString ourOut = dir.filePath(QStringLiteral("ours"));
