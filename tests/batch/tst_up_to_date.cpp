@@ -1,0 +1,101 @@
+// Whether an earlier output stands for a new conversion: only a complete one, no older than its source.
+#include "batch/up_to_date.h"
+#include "engine/formats/format_table.h"
+#include "engine/mpg123_library.h"
+#include "tests/support/wav_fixture.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sndfile.h>
+
+using namespace fixture;
+
+class TestUpToDate : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Mpg123Library> m_mpg123;
+    QString m_source;
+    static constexpr double kSeconds = 3.0;
+
+    MediaReaderHandles handles() const { return {m_mpg123->infoHandle(), nullptr}; }
+
+    // A fresh output of the source in `format`, with the source a minute older.
+    QString convert(int format, const QString& name) {
+        OutputSettings settings = WavSettings();
+        settings.outputFormat = format;
+        const QString output = m_dir.filePath(name + u'.' + AudioFormat::OutputExtension(format));
+        QFile::remove(output);
+        if (!RunTask(MakeWavTask(m_source, output, settings), settings).running)
+            return {};
+        return output;
+    }
+
+private slots:
+    void initTestCase() {
+        m_mpg123 = std::make_unique<Mpg123Library>();
+        QVERIFY(m_mpg123->isReady());
+        m_source = m_dir.filePath(QStringLiteral("source.wav"));
+        QVERIFY(
+            WriteToneWav(m_source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, int64_t(44100 * kSeconds)));
+        QFile source(m_source);
+        QVERIFY(source.open(QIODevice::ReadWrite));
+        QVERIFY(
+            source.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+
+    void outputs_data() {
+        QTest::addColumn<int>("format");
+        // Whether a copy cut short reads short. MP3 and FLAC outputs state their length in a header that
+        // the encoder completes at the end, so only a cut of a finished file keeps the full length there.
+        QTest::addColumn<bool>("cutReadsShort");
+        for (const int format : {int(AudioFormat::Wav), int(AudioFormat::Mp3), int(AudioFormat::Ogg),
+                                 int(AudioFormat::Flac), int(AudioFormat::Opus)})
+            QTest::newRow(FindAudioFormat(format)->menuText)
+                << format << (format != AudioFormat::Mp3 && format != AudioFormat::Flac);
+    }
+    // A complete output counts; the same output cut short (a crash), a source changed since, a source of
+    // another length, or no output at all does not.
+    void outputs() {
+        QFETCH(int, format);
+        QFETCH(bool, cutReadsShort);
+        const QString output = convert(format, QStringLiteral("out%1").arg(format));
+        QVERIFY(!output.isEmpty());
+        const QFileInfo source(m_source);
+        QVERIFY(OutputIsUpToDate(output, source, kSeconds, handles()));
+        QVERIFY(!OutputIsUpToDate(output, source, kSeconds + 0.25, handles()));
+        QVERIFY(!OutputIsUpToDate(output + QStringLiteral(".missing"), source, kSeconds, handles()));
+
+        // Cut to two thirds, as a power cut leaves it.
+        const QString cut =
+            m_dir.filePath(QStringLiteral("cut%1").arg(format)) + u'.' + AudioFormat::OutputExtension(format);
+        QVERIFY(QFile::copy(output, cut));
+        QVERIFY(QFile::resize(cut, QFileInfo(output).size() * 2 / 3));
+        if (cutReadsShort)
+            QVERIFY(!OutputIsUpToDate(cut, source, kSeconds, handles()));
+
+        // The source changed after the output was written.
+        QFile touched(m_source);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        touched.close();
+        QVERIFY(!OutputIsUpToDate(output, QFileInfo(m_source), kSeconds, handles()));
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                    QFileDevice::FileModificationTime));
+    }
+
+    void aLinkNeverCounts() {
+        const QString output = convert(AudioFormat::Wav, QStringLiteral("linked"));
+        const QString link = m_dir.filePath(QStringLiteral("link.wav"));
+        QVERIFY(QFile::link(output, link));
+        QVERIFY(!OutputIsUpToDate(link, QFileInfo(m_source), kSeconds, handles()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpToDate)
+#include "tst_up_to_date.moc"
