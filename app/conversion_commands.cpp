@@ -41,6 +41,10 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         rows.push_back({listed.name, listed.folder, &listed.entry});
     }
     ConversionRequest request = BuildConversionRequest(rows, m_settings);
+    if (!request.refusal.isEmpty()) {
+        ShowMessageBox(&m_window, {.icon = QMessageBox::Warning, .text = request.refusal});
+        return;
+    }
     if (request.tasks.empty())
         return;
 

@@ -1,6 +1,7 @@
 #include "batch/conversion_request.h"
 
 #include "batch/folder_paths.h"
+#include "batch/name_pattern.h"
 #include "engine/audio_format.h"
 #include "engine/output_settings.h"
 
@@ -13,18 +14,74 @@ QString DestinationFileName(const QString& name, int outputFormat) {
     return stem + AudioFormat::OutputExtension(outputFormat);
 }
 
+namespace {
+
+// The source's folder below the folder it was added from, '/'-separated without a trailing one; empty
+// for a file added on its own or found at the top.
+QString RelativeFolder(const ConversionRow& row) {
+    const QString& root = row.entry->addedFrom;
+    if (root.isEmpty() || !row.folder.startsWith(root))
+        return {};
+    QString relative = row.folder.mid(root.size());
+    while (relative.endsWith(u'/'))
+        relative.chop(1);
+    return relative;
+}
+
+QString BaseName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+QString LayoutPath(const ConversionRow& row, const ConverterSettings& settings, bool portable) {
+    const int32_t format = settings.output.outputFormat;
+    const QString extension = AudioFormat::OutputExtension(format);
+    switch (settings.outputLayout) {
+    case ConverterSettings::KeepFolderTree: {
+        QString path;
+        for (const QString& level : RelativeFolder(row).split(u'/', Qt::SkipEmptyParts))
+            path += SafeNamePart(level, portable) + u'/';
+        return path + DestinationFileName(row.name, format);
+    }
+    case ConverterSettings::NameFromTags: {
+        const MediaEntry& entry = *row.entry;
+        NameTags tags;
+        tags.artist = entry.artist;
+        tags.albumArtist = entry.albumArtist;
+        tags.album = entry.album;
+        tags.title = entry.title;
+        tags.track = entry.track;
+        tags.genre = entry.genre;
+        tags.year = entry.year;
+        tags.name = BaseName(row.name);
+        tags.folder = RelativeFolder(row);
+        return ExpandPattern(settings.namePattern, tags, portable) + u'.' + extension;
+    }
+    default:
+        return DestinationFileName(row.name, format);
+    }
+}
+
 ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
-                                         const ConverterSettings& settings) {
+                                         const ConverterSettings& settings, bool createFolder) {
     ConversionRequest request;
     const bool sameAsSource = settings.sameAsSource;
+    if (!sameAsSource && settings.outputLayout == ConverterSettings::NameFromTags) {
+        request.refusal = PatternProblem(settings.namePattern);
+        if (!request.refusal.isEmpty())
+            return request;
+    }
     // An edited Config.ini may name the folder without its trailing separator; the outputs still go
     // inside it rather than beside it under a glued-on name.
     QString outputFolder = settings.OutputFolder;
     if (!outputFolder.endsWith(u'/'))
         outputFolder += u'/';
     // A folder that cannot be created is reported by the batch for its first task.
-    if (!sameAsSource && !QFileInfo::exists(outputFolder))
+    if (createFolder && !sameAsSource && !QFileInfo::exists(outputFolder))
         CreateFolderPath(outputFolder);
+    const bool portable = settings.portableNames || (!sameAsSource && FolderNeedsPortableNames(outputFolder));
 
     for (const ConversionRow& row : rows) {
         const MediaEntry& entry = *row.entry;
@@ -32,8 +89,9 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
             continue;
         CConversionTask task;
         task.sourcePath = row.folder + row.name;
-        const QString newName = DestinationFileName(row.name, settings.output.outputFormat);
-        task.destinationPath = (sameAsSource ? row.folder : outputFolder) + newName;
+        task.destinationPath = sameAsSource
+                                   ? row.folder + DestinationFileName(row.name, settings.output.outputFormat)
+                                   : outputFolder + LayoutPath(row, settings, portable);
         task.sourceFormat = entry.format;
         task.sourceSampleRate = entry.sampleRate;
         task.sourceChannels = entry.channels;

@@ -19,12 +19,21 @@ struct ConversionRow {
 struct ConversionRequest {
     std::vector<CConversionTask> tasks; // in row order
     uint64_t samplesTotal = 0;          // sum of the tasks' totalOutputSamples
+    // Why no batch can start (a name pattern that cannot be used); empty when the tasks are ready.
+    QString refusal;
 };
 
 // One task per readable row, in row order. Creates the output folder when outputs do not go next to
-// their sources and it does not exist (a failure shows up in the batch log).
+// their sources and it does not exist (a failure shows up in the batch log). Inside the output folder,
+// each output goes where the layout says: flat, below the folders between the folder its source was
+// added from and the source, or at the path the name pattern makes of its tags.
+// With `createFolder` false (a dry run), nothing is created.
 ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
-                                         const ConverterSettings& settings);
+                                         const ConverterSettings& settings, bool createFolder = true);
+
+// The output's path below the output folder for the settings' layout, extension included; every part
+// is a safe name (portable ones when `portable`). The pattern must be usable.
+QString LayoutPath(const ConversionRow& row, const ConverterSettings& settings, bool portable);
 
 // The destination's file name: the name up to and including its last dot, else the name and a dot,
 // followed by the output format's extension.

@@ -64,7 +64,7 @@ bool PathIsTaken(const QString& path) {
     return info.exists() || info.isSymLink(); // a dangling link still blocks the name
 }
 
-QString UniqueDestinationPath(const QString& path) {
+QString UniqueDestinationPath(const QString& path, const std::function<bool(const QString&)>& alsoTaken) {
     const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
     qsizetype dot = path.lastIndexOf(u'.');
     if (dot < nameStart)
@@ -73,7 +73,7 @@ QString UniqueDestinationPath(const QString& path) {
     const QString extension = path.mid(dot);
     for (int n = 2;; ++n) {
         const QString candidate = QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), extension);
-        if (!PathIsTaken(candidate))
+        if (!PathIsTaken(candidate) && !(alsoTaken && alsoTaken(candidate)))
             return candidate;
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // Creates the folder and every missing folder above it; levels are separated by '/' only, so a
 // backslash stays part of a folder's name. False when a level cannot be created (a file in the way,
@@ -13,7 +14,8 @@ bool PathIsTaken(const QString& path);
 
 // For a path that exists, the first free variant "name (2).ext", "name (3).ext", ... The number goes
 // before the extension of the file name; a name without a dot gets it at its end.
-QString UniqueDestinationPath(const QString& path);
+// `alsoTaken`, when given, names further paths that count as taken (names planned but not made yet).
+QString UniqueDestinationPath(const QString& path, const std::function<bool(const QString&)>& alsoTaken = {});
 
 // Creates the destination empty and exclusively, under `path` or, when that is taken, the first free
 // variant, which `path` then names. The descriptor, open for reading and writing, or -1 with errno set

@@ -96,6 +96,10 @@ QString PatternProblem(const QString& pattern) {
         return QStringLiteral("The name pattern is empty.");
     if (pattern.startsWith(u'/'))
         return QStringLiteral("The name pattern must be relative to the output folder.");
+    for (const QChar c : pattern) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("The name pattern holds a control character.");
+    }
     QString literal; // the current part's literal text, to find "." and ".." parts
     bool partHasPlaceholder = false;
     const auto endPart = [&]() -> QString {

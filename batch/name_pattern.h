@@ -21,7 +21,8 @@ struct NameTags {
 };
 
 // Empty when `pattern` can be used; otherwise the message that says why not: it is empty, absolute,
-// names a placeholder that does not exist, has an unclosed brace, or has a "." or ".." part.
+// holds a control character, names a placeholder that does not exist, has an unclosed brace, or has a
+// "." or ".." part.
 QString PatternProblem(const QString& pattern);
 
 // The relative path, without extension, that `pattern` makes of `tags`: its literal '/' separate

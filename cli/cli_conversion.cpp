@@ -2,10 +2,12 @@
 
 #include "batch/batch_session.h"
 #include "batch/conversion_request.h"
+#include "batch/folder_paths.h"
 #include "batch/progress_texts.h"
 #include "engine/visible_text.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace {
 
@@ -21,21 +23,63 @@ void CancelBatch(BatchSession& session, TerminalObserver& observer) {
 
 } // namespace
 
-ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
-                              const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
-                              const std::atomic<bool>& interrupted) {
+namespace {
+
+// The rows as the request builder takes them; unreadable ones are named on the way.
+std::vector<ConversionRow> RequestRows(const FileListModel& rows, TerminalObserver& observer, bool& skipped) {
     std::vector<ConversionRow> conversionRows;
-    bool skipped = false;
     for (int index = 0; index < rows.rowCount(); ++index) {
         const FileListRow& row = rows.row(index);
         if (row.entry.unreadable) {
             skipped = true;
-            observer->printError(QStringLiteral("Skipped, not a readable audio file: %1")
-                                     .arg(VisibleText(QDir::toNativeSeparators(row.path()))));
+            observer.printError(QStringLiteral("Skipped, not a readable audio file: %1")
+                                    .arg(VisibleText(QDir::toNativeSeparators(row.path()))));
         }
         conversionRows.push_back({row.name, row.folder, &row.entry});
     }
+    return conversionRows;
+}
+
+} // namespace
+
+int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, TerminalObserver& observer,
+                FILE* out) {
+    bool skipped = false;
+    const std::vector<ConversionRow> conversionRows = RequestRows(rows, observer, skipped);
+    const ConversionRequest request = BuildConversionRequest(conversionRows, settings, false);
+    if (!request.refusal.isEmpty()) {
+        observer.printError(request.refusal);
+        return ExitFailed;
+    }
+    if (request.tasks.empty()) {
+        observer.printError(QStringLiteral("Nothing to convert."));
+        return ExitFailed;
+    }
+    QSet<QString> planned;
+    for (const CConversionTask& task : request.tasks) {
+        QString destination = task.destinationPath;
+        if (PathIsTaken(destination) || planned.contains(destination))
+            destination =
+                UniqueDestinationPath(destination, [&](const QString& p) { return planned.contains(p); });
+        planned.insert(destination);
+        const QString line = QStringLiteral("%1 -> %2\n")
+                                 .arg(VisibleText(QDir::toNativeSeparators(task.sourcePath)),
+                                      VisibleText(QDir::toNativeSeparators(destination)));
+        std::fputs(line.toLocal8Bit().constData(), out);
+    }
+    return skipped ? ExitFailed : ExitCompleted;
+}
+
+ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
+                              const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
+                              const std::atomic<bool>& interrupted) {
+    bool skipped = false;
+    const std::vector<ConversionRow> conversionRows = RequestRows(rows, *observer, skipped);
     ConversionRequest request = BuildConversionRequest(conversionRows, settings);
+    if (!request.refusal.isEmpty()) {
+        observer->printError(request.refusal);
+        return {ExitFailed};
+    }
     if (request.tasks.empty()) {
         observer->printError(QStringLiteral("Nothing to convert."));
         return {};

@@ -8,6 +8,7 @@
 #include "settings/settings_store.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -26,3 +27,10 @@ struct ConversionOutcome {
 ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
                               const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
                               const std::atomic<bool>& interrupted);
+
+// What ConvertRows would write, written nowhere: one "SOURCE -> OUTPUT" line per readable row on
+// `out`, each output under the name the batch would give it (a taken name, on disk or by an earlier
+// row, gets the next free "name (N).ext"); unreadable rows are named as ConvertRows names them. The
+// exit code is ConvertRows' for a batch that converts everything.
+int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, TerminalObserver& observer,
+                FILE* out);

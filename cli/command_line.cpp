@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "batch/batch_runner.h"
+#include "batch/name_pattern.h"
 #include "engine/audio_format.h"
 #include "engine/formats/format_table.h"
 #include "filelist/file_entries.h"
@@ -18,10 +19,12 @@ const QStringList kValueOptions = {
     QStringLiteral("format"),      QStringLiteral("out"),      QStringLiteral("bitrate"),
     QStringLiteral("rate"),        QStringLiteral("channels"), QStringLiteral("quality"),
     QStringLiteral("wav-format"),  QStringLiteral("profile"),  QStringLiteral("jobs"),
-    QStringLiteral("compression"), QStringLiteral("vbr")};
+    QStringLiteral("compression"), QStringLiteral("vbr"),      QStringLiteral("layout"),
+    QStringLiteral("pattern")};
 const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
                             QStringLiteral("info"),           QStringLiteral("quiet"),
-                            QStringLiteral("help"),           QStringLiteral("version")};
+                            QStringLiteral("help"),           QStringLiteral("version"),
+                            QStringLiteral("portable-names"), QStringLiteral("dry-run")};
 
 QString FormatName(int32_t format) {
     const AudioFormatEntry* entry = FindAudioFormat(format);
@@ -124,6 +127,10 @@ private:
             m_help = true;
         else if (name == QStringLiteral("version"))
             m_version = true;
+        else if (name == QStringLiteral("portable-names"))
+            m_portableNames = true;
+        else if (name == QStringLiteral("dry-run"))
+            line().dryRun = true;
     }
 
     void setMode(CommandLine::Mode mode) { line().mode = mode; }
@@ -161,13 +168,23 @@ private:
                 applyCompression(option.value);
             else if (option.name == QStringLiteral("vbr"))
                 applyVbr(option.value);
+            else if (option.name == QStringLiteral("layout"))
+                applyLayout(option.value);
         }
+        // A pattern of its own chooses names from tags unless --layout says otherwise.
+        for (const OptionValue& option : m_values) {
+            if (option.name == QStringLiteral("pattern"))
+                applyPattern(option.value);
+        }
+        if (m_portableNames)
+            line().settings.portableNames = true;
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
             line().settings.sameAsSource = true;
         if (line().mode == CommandLine::Mode::Info &&
-            (m_outputFolderGiven || m_sameAsSource || !m_values.isEmpty()))
+            (m_outputFolderGiven || m_sameAsSource || !m_values.isEmpty() || m_portableNames ||
+             line().dryRun))
             fail(QStringLiteral("--info takes no conversion options"));
     }
 
@@ -321,6 +338,30 @@ private:
             fail(QStringLiteral("--vbr must be on or off, not \"%1\"").arg(value));
     }
 
+    void applyLayout(const QString& value) {
+        static const QStringList layouts = {QStringLiteral("flat"), QStringLiteral("tree"),
+                                            QStringLiteral("tags")};
+        const auto layout = static_cast<int32_t>(layouts.indexOf(value.toLower()));
+        if (layout < 0) {
+            fail(QStringLiteral("--layout must be flat, tree or tags, not \"%1\"").arg(value));
+            return;
+        }
+        line().settings.outputLayout = layout;
+        m_layoutGiven = true;
+    }
+
+    void applyPattern(const QString& value) {
+        if (!m_result.error.isEmpty())
+            return;
+        if (const QString problem = PatternProblem(value); !problem.isEmpty()) {
+            fail(QStringLiteral("--pattern: %1").arg(problem));
+            return;
+        }
+        line().settings.namePattern = value;
+        if (!m_layoutGiven)
+            line().settings.outputLayout = ConverterSettings::NameFromTags;
+    }
+
     void applyWavFormat(const QString& value) {
         if (!requireFormat(QStringLiteral("wav-format"), {AudioFormat::Wav}))
             return;
@@ -372,6 +413,8 @@ private:
     bool m_onlyPaths = false;
     bool m_sameAsSource = false;
     bool m_outputFolderGiven = false;
+    bool m_layoutGiven = false;
+    bool m_portableNames = false;
     bool m_help = false;
     bool m_version = false;
 };
@@ -412,6 +455,15 @@ QString UsageText() {
                "  --profile N                  WMA profile number, 12 to 55\n"
                "  --compression N              FLAC compression level, 0 to 8\n"
                "  --vbr on|off                 Opus: variable bit rate (on by default) or constant\n"
+               "  --layout flat|tree|tags      where outputs go in the output folder: all in it, below\n"
+               "                               the folders given (keeping their tree), or named by\n"
+               "                               --pattern from their tags\n"
+               "  --pattern PATTERN            e.g. '{albumartist|artist}/{album}/{track:02} - {title}';\n"
+               "                               tags: artist albumartist album title track disc genre\n"
+               "                               year name folder; implies --layout tags\n"
+               "  --portable-names             replace \\ : * ? \" < > | in names (always on FAT and exFAT)\n"
+               "  --dry-run                    print each source and the output it would get; convert\n"
+               "                               nothing\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
                "(Config.ini's\n"
                "                               Jobs key, automatic by default)\n"

@@ -18,6 +18,7 @@ struct CommandLine {
     QList<QByteArray> nativePaths;
     bool recursive = false;
     bool quiet = false;
+    bool dryRun = false;        // print the outputs a conversion would write, and write nothing
     ConverterSettings settings; // the user's settings with this run's overrides
 };
 

@@ -120,6 +120,9 @@ int main(int argc, char* argv[]) {
         return ExitCompleted;
     }
 
+    if (line.dryRun)
+        return PrintDryRun(rows, line.settings, *observer, stdout);
+
     if (wmaOutput) {
         if (!started.canGoOn)
             return ExitFailed;

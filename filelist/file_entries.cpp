@@ -278,13 +278,24 @@ void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const FoundFile& fi
         ReadFileIntoRow(entry, row, file.file, handles);
     else
         ListUnnameableFile(entry, row, file.nativePath);
+    entry.addedFrom = file.addedFrom;
 }
 
 void ScanFolder(const QByteArray& nativeFolder, bool includeSubfolders, const QStringList& extensions,
                 const std::function<void(const FoundFile&)>& addFile, const std::function<bool()>& keepGoing,
                 const std::function<void(const QString&)>& enterFolder) {
-    if (!extensions.isEmpty())
-        ScanNativeFolder(nativeFolder, includeSubfolders, extensions, addFile, keepGoing, enterFolder);
+    if (extensions.isEmpty())
+        return;
+    // One text for every file of the walk: the rows share it.
+    QString root = QFile::decodeName(nativeFolder);
+    if (!root.endsWith(u'/'))
+        root += u'/';
+    const auto addFromRoot = [&](const FoundFile& found) {
+        FoundFile file = found;
+        file.addedFrom = root;
+        addFile(file);
+    };
+    ScanNativeFolder(nativeFolder, includeSubfolders, extensions, addFromRoot, keepGoing, enterFolder);
 }
 
 void ScanFolder(const QString& folder, bool includeSubfolders, const QStringList& extensions,

@@ -20,6 +20,8 @@ struct FoundFile {
     QByteArray nativePath; // as the file system spells it
     QFileInfo file;        // of the decoded path; names the file only when `utf8`
     bool utf8 = true;      // the whole path is valid UTF-8
+    // The folder a folder walk found it under, with a trailing '/'; empty for a file named on its own.
+    QString addedFrom;
 
     static FoundFile fromNative(const QByteArray& nativePath);
 };
@@ -75,7 +77,8 @@ PathKind KindOfPath(const QByteArray& nativePath);
 // The walk reads the names as the file system spells them, so a file or folder whose name is not
 // valid UTF-8 is found too (its extension is matched on the escaped name). Symbolic links to folders
 // are not followed. Stops as soon as keepGoing() returns false. A folder that cannot be listed is
-// skipped without a word. enterFolder, when given, hears of each folder before its files.
+// skipped without a word. enterFolder, when given, hears of each folder before its files. Every file
+// found records `nativeFolder` as the folder it was added from.
 void ScanFolder(const QByteArray& nativeFolder, bool includeSubfolders, const QStringList& extensions,
                 const std::function<void(const FoundFile&)>& addFile, const std::function<bool()>& keepGoing,
                 const std::function<void(const QString&)>& enterFolder = {});

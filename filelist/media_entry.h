@@ -31,4 +31,8 @@ struct MediaEntry {
     // Why the file is unreadable, when the reader can tell more than the row's red "Unknown" does;
     // the list shows it with the row and the command line prints it.
     QString unreadableReason;
+    // The folder the file was added from (chosen in the tree, added, dropped or named on the command
+    // line), with a trailing '/'; empty for a file added on its own. Outputs that keep the folder tree
+    // are placed by the file's folder below it.
+    QString addedFrom;
 };

@@ -62,9 +62,21 @@ NumberKey IntegerKey(QLatin1String section, QLatin1String key, bool sixteenBit, 
             [field](ConverterSettings& s, int32_t value) { s.output.*field = value; }};
 }
 
+// A flag of the OUTPUT section, 0 or 1 in the file.
+NumberKey FlagKey(QLatin1String key, bool ConverterSettings::*field) {
+    return {QLatin1String("OUTPUT"),
+            key,
+            false,
+            0,
+            1,
+            [field](const ConverterSettings& s) { return int32_t(s.*field ? 1 : 0); },
+            [field](ConverterSettings& s, int32_t value) { s.*field = value != 0; }};
+}
+
 // In the order the file is read and written: the OUTPUT numbers, each format's section in the format
-// table's order, then the number of jobs and the added formats that are filtered out. The folders follow the
-// OUTPUT numbers.
+// table's order, then the number of jobs, the added formats that are filtered out and the choices of
+// where outputs go. The folders follow the first OUTPUT numbers, the name pattern the last. The folders
+// follow the OUTPUT numbers.
 const std::vector<NumberKey>& NumberKeys() {
     static const std::vector<NumberKey> keys = [] {
         const std::span<const AudioFormatEntry> formats = AudioFormats();
@@ -112,6 +124,12 @@ const std::vector<NumberKey>& NumberKeys() {
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
                                   &ConverterSettings::jobs));
         list.push_back(filterOff);
+        list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Layout"), false, 0, 2,
+                                  &ConverterSettings::outputLayout));
+        list.push_back(FlagKey(QLatin1String("PortableNames"), &ConverterSettings::portableNames));
+        list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Existing"), false, 0, 1,
+                                  &ConverterSettings::existingOutputs));
+        list.push_back(FlagKey(QLatin1String("Verify"), &ConverterSettings::verifyOutputs));
         return list;
     }();
     return keys;
@@ -121,6 +139,7 @@ constexpr size_t kOutputNumbers = 3;
 const QLatin1String kOutputSection("OUTPUT");
 const QLatin1String kOutputFolderKey("DesDir");
 const QLatin1String kLastFolderKey("LastDir");
+const QLatin1String kPatternKey("Pattern");
 
 QString WithSeparator(QString folder) {
     if (!folder.endsWith(u'/'))
@@ -193,6 +212,8 @@ bool LoadSettings(ConverterSettings& settings, const QString& path, const Settin
     const QString folder = profile.readString(kOutputSection, kOutputFolderKey, defaultFolder);
     settings.OutputFolder = folder.isEmpty() ? defaultFolder : WithSeparator(folder);
     settings.LastFolder = profile.readString(kOutputSection, kLastFolderKey, QString());
+    const QString pattern = profile.readString(kOutputSection, kPatternKey, QString());
+    settings.namePattern = pattern.trimmed().isEmpty() ? ConverterSettings::DefaultNamePattern() : pattern;
 
     if (!readable) {
         Show(message, QStringLiteral("An Error Occurred while loading settings!"));
@@ -218,6 +239,7 @@ bool SaveSettings(const ConverterSettings& settings, const QString& path, const 
         allWritten &= profile.writeString(kOutputSection, kLastFolderKey, settings.LastFolder);
         for (size_t i = kOutputNumbers; i < std::size(NumberKeys()); ++i)
             writeNumber(NumberKeys()[i]);
+        allWritten &= profile.writeString(kOutputSection, kPatternKey, settings.namePattern);
         saved = profile.save(path) && allWritten;
     }
     if (!saved)

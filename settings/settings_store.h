@@ -17,7 +17,8 @@
 //   WMA Profile 12..55 (47);
 //   OGG Channel 0..2 (0), Freq 0..9 (0), QualityCompression -1..10 (3);
 //   OUTPUT Jobs 0..16 (0), FilterOff: the bits of the formats added since the first four that the user
-//   turned off (0).
+//   turned off (0), Layout 0..2 (0), PortableNames 0..1 (0), Existing 0..1 (0), Verify 0..1 (0), and
+//   the text Pattern.
 struct ConverterSettings {
     OutputSettings output;
     bool sameAsSource = false; // "SameAsSrc": write each output next to its source
@@ -28,6 +29,23 @@ struct ConverterSettings {
     QString OutputFolder; // "DesDir", with a trailing separator
     QString LastFolder;   // "LastDir"
     int32_t jobs = 0;     // "Jobs": files converted at once; 0 automatic (one per core)
+
+    // Where outputs go inside the output folder ("Layout"): flat, below the folder tree they were
+    // added with, or named by "Pattern" from their tags. Next to their sources, outputs are flat.
+    enum Layout : int32_t { Flat = 0, KeepFolderTree = 1, NameFromTags = 2 };
+    int32_t outputLayout = Flat;
+    QString namePattern = DefaultNamePattern(); // "Pattern", checked when a batch starts
+    bool portableNames = false;                 // "PortableNames": names that FAT and other systems take too
+    // When an output's name is taken ("Existing"): a new name, or skip a complete output that is no
+    // older than its source.
+    enum Existing : int32_t { NewName = 0, SkipUpToDate = 1 };
+    int32_t existingOutputs = NewName;
+    bool verifyOutputs = false; // "Verify": decode each output in full after writing it
+
+    static QString DefaultNamePattern() {
+        return QStringLiteral(
+            "{albumartist|artist|Unknown Artist}/{album|Unknown Album}/{track:02} - {title|name}");
+    }
 };
 
 // The built-in values; OutputFolder is DefaultOutputFolder().

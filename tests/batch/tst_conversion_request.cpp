@@ -192,6 +192,60 @@ private slots:
         QVERIFY(QFileInfo(settings.OutputFolder).isDir());
         QCOMPARE(request.tasks[0].destinationPath, settings.OutputFolder + QStringLiteral("/a.wav"));
     }
+
+    // Inside the output folder each output goes where the layout says; next to its source it is flat.
+    void layouts_data() {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<bool>("sameAsSource");
+        QTest::addColumn<QString>("addedFrom");
+        QTest::addColumn<QString>("expected"); // below the output folder, or the source's folder
+        const QString root = QStringLiteral("/music/");
+        QTest::newRow("flat") << int(ConverterSettings::Flat) << false << root << QStringLiteral("song.mp3");
+        QTest::newRow("tree") << int(ConverterSettings::KeepFolderTree) << false << root
+                              << QStringLiteral("Band/1999 Album/song.mp3");
+        QTest::newRow("tree, file added on its own")
+            << int(ConverterSettings::KeepFolderTree) << false << QString() << QStringLiteral("song.mp3");
+        QTest::newRow("tree, added from the file's folder")
+            << int(ConverterSettings::KeepFolderTree) << false << QStringLiteral("/music/Band/1999 Album/")
+            << QStringLiteral("song.mp3");
+        QTest::newRow("tags") << int(ConverterSettings::NameFromTags) << false << root
+                              << QStringLiteral("Artist/Album/03 - Title.mp3");
+        QTest::newRow("tags next to the source")
+            << int(ConverterSettings::NameFromTags) << true << root << QStringLiteral("song.mp3");
+    }
+    void layouts() {
+        QFETCH(int, layout);
+        QFETCH(bool, sameAsSource);
+        QFETCH(QString, addedFrom);
+        QFETCH(QString, expected);
+        ConverterSettings settings = settingsFor(AudioFormat::Mp3);
+        settings.outputLayout = layout;
+        settings.sameAsSource = sameAsSource;
+        settings.namePattern = QStringLiteral("{albumartist|artist}/{album}/{track:02} - {title}");
+        MediaEntry entry = Entry(AudioFormat::Wav, 44100, 2, 1000);
+        entry.artist = QStringLiteral("Artist");
+        entry.album = QStringLiteral("Album");
+        entry.track = QStringLiteral("3/9");
+        entry.title = QStringLiteral("Title");
+        entry.addedFrom = addedFrom;
+        const QString folder = QStringLiteral("/music/Band/1999 Album/");
+        const ConversionRequest request =
+            BuildConversionRequest({{QStringLiteral("song.wav"), folder, &entry}}, settings);
+        QCOMPARE(request.tasks.size(), size_t(1));
+        QCOMPARE(request.tasks[0].destinationPath,
+                 (sameAsSource ? folder : settings.OutputFolder) + expected);
+    }
+
+    void unusablePatternRefusesTheBatch() {
+        ConverterSettings settings = settingsFor(AudioFormat::Mp3);
+        settings.outputLayout = ConverterSettings::NameFromTags;
+        settings.namePattern = QStringLiteral("../{title}");
+        const MediaEntry entry = Entry(AudioFormat::Wav, 44100, 2, 1000);
+        const ConversionRequest request =
+            BuildConversionRequest({{QStringLiteral("a.wav"), QStringLiteral("/m/"), &entry}}, settings);
+        QVERIFY(request.tasks.empty());
+        QCOMPARE(request.refusal, QStringLiteral("The name pattern must stay within the output folder."));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConversionRequest)

@@ -48,6 +48,8 @@ private slots:
         QTest::newRow("up") << QStringLiteral("../{title}") << within;
         QTest::newRow("up in the middle") << QStringLiteral("{artist}/../../{title}") << within;
         QTest::newRow("dot") << QStringLiteral("./{title}") << within;
+        QTest::newRow("line break") << QStringLiteral("{artist}\n{title}")
+                                    << QStringLiteral("The name pattern holds a control character.");
         QTest::newRow("unknown tag") << QStringLiteral("{composer}")
                                      << QStringLiteral("The name pattern names no tag: {composer}");
         QTest::newRow("open brace") << QStringLiteral("{artist")

@@ -211,6 +211,15 @@ private slots:
             << QStringList{QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--profile"),
                            QStringLiteral("5"), wav}
             << QStringLiteral("--profile must be");
+        QTest::newRow("unknown layout")
+            << QStringList{QStringLiteral("--layout"), QStringLiteral("deep"), wav}
+            << QStringLiteral("--layout must be flat, tree or tags");
+        QTest::newRow("pattern leaving the output folder")
+            << QStringList{QStringLiteral("--pattern"), QStringLiteral("../{title}"), wav}
+            << QStringLiteral("--pattern: The name pattern must stay within the output folder.");
+        QTest::newRow("dry run with --info")
+            << QStringList{QStringLiteral("--info"), QStringLiteral("--dry-run"), wav}
+            << QStringLiteral("--info takes no conversion options");
         QTest::newRow("too many jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("17"), wav}
                                        << QStringLiteral("--jobs must be");
         QTest::newRow("two destinations") << QStringList{QStringLiteral("--out"), QStringLiteral("@out"),
@@ -357,6 +366,51 @@ private slots:
             sizes[i] = QFileInfo(flac).size();
         }
         QVERIFY2(sizes[1] < sizes[0], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+    }
+
+    // A folder's tree is kept below the output folder, or names come from a pattern; a dry run prints
+    // the same pairs, taken names resolved, and writes nothing.
+    void layouts_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("outputs"); // below the output folder, in the folder walk's order
+        QTest::newRow("flat") << QStringList{}
+                              << QStringList{QStringLiteral("top.wav"), QStringLiteral("deep.wav")};
+        QTest::newRow("tree") << QStringList{QStringLiteral("--layout"), QStringLiteral("tree")}
+                              << QStringList{QStringLiteral("top.wav"), QStringLiteral("A/B/deep.wav")};
+        QTest::newRow("pattern") << QStringList{QStringLiteral("--pattern"),
+                                                QStringLiteral("{folder}/x-{name}")}
+                                 << QStringList{QStringLiteral("x-top.wav"),
+                                                QStringLiteral("A/B/x-deep.wav")};
+    }
+    void layouts() {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, outputs);
+        const QString library = path(QStringLiteral("library"));
+        makeWav(library + QStringLiteral("/top.wav"), 8000, 1, 0.2);
+        makeWav(library + QStringLiteral("/A/B/deep.wav"), 8000, 1, 0.2);
+        const QString out = path(QStringLiteral("layout-%1").arg(QLatin1String(QTest::currentDataTag())));
+        const QStringList arguments =
+            QStringList{QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--recursive"),
+                        QStringLiteral("--out"), out} +
+            options + QStringList{library};
+
+        const CliRun dry = run(arguments + QStringList{QStringLiteral("--dry-run")});
+        QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
+        QVERIFY(!QFileInfo::exists(out));
+        QStringList expected;
+        expected << library + QStringLiteral("/top.wav -> ") + out + u'/' + outputs[0]
+                 << library + QStringLiteral("/A/B/deep.wav -> ") + out + u'/' + outputs[1];
+        QCOMPARE(Lines(dry.out), expected);
+
+        const CliRun converted = run(arguments);
+        QVERIFY2(converted.exitCode == 0, qPrintable(converted.err));
+        for (const QString& output : outputs)
+            QVERIFY2(QFileInfo(out + u'/' + output).isFile(), qPrintable(output));
+
+        // Now that the outputs exist, the dry run names the new names a second run would make.
+        const CliRun again = run(arguments + QStringList{QStringLiteral("--dry-run")});
+        QVERIFY2(again.out.contains(QFileInfo(outputs[0]).completeBaseName() + QStringLiteral(" (2).wav")),
+                 qPrintable(again.out));
     }
 
     // The user's Config.ini chooses the format; an edited value out of range falls back to its default.

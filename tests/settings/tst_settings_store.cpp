@@ -22,6 +22,14 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
         return 48 & ~s.ExtensionFilter;
     if (name == QLatin1String("OUTPUT/Jobs"))
         return s.jobs;
+    if (name == QLatin1String("OUTPUT/Layout"))
+        return s.outputLayout;
+    if (name == QLatin1String("OUTPUT/PortableNames"))
+        return s.portableNames;
+    if (name == QLatin1String("OUTPUT/Existing"))
+        return s.existingOutputs;
+    if (name == QLatin1String("OUTPUT/Verify"))
+        return s.verifyOutputs;
     if (name == QLatin1String("WAV/SubFormat"))
         return o.wavSubFormat;
     if (name == QLatin1String("WAV/Freq"))
@@ -55,6 +63,10 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OUTPUT/SameAsSrc"),
                                   QStringLiteral("OUTPUT/Filter"),
                                   QStringLiteral("OUTPUT/FilterOff"),
+                                  QStringLiteral("OUTPUT/Layout"),
+                                  QStringLiteral("OUTPUT/PortableNames"),
+                                  QStringLiteral("OUTPUT/Existing"),
+                                  QStringLiteral("OUTPUT/Verify"),
                                   QStringLiteral("OUTPUT/Jobs"),
                                   QStringLiteral("WAV/SubFormat"),
                                   QStringLiteral("WAV/Freq"),
@@ -124,6 +136,11 @@ class TestSettingsStore : public QObject {
         s.OutputFolder = QStringLiteral("/srv/out/");
         s.LastFolder = QStringLiteral("/srv/in");
         s.jobs = 3;
+        s.outputLayout = ConverterSettings::NameFromTags;
+        s.portableNames = true;
+        s.existingOutputs = ConverterSettings::SkipUpToDate;
+        s.verifyOutputs = true;
+        s.namePattern = QStringLiteral("{artist}/{title}");
         return s;
     }
 
@@ -163,7 +180,8 @@ private slots:
         QVERIFY(SaveSettings(settings, configPath(), collect()));
         const QByteArray expected =
             "[OUTPUT]\nOutputFormat=2\nSameAsSrc=0\nFilter=15\nDesDir=" + QFile::encodeName(musicFolder()) +
-            "\nLastDir=\nJobs=0\nFilterOff=0\n"
+            "\nLastDir=\nJobs=0\nFilterOff=0\nLayout=0\nPortableNames=0\nExisting=0\nVerify=0\n"
+            "Pattern={albumartist|artist|Unknown Artist}/{album|Unknown Album}/{track:02} - {title|name}\n"
             "[WAV]\nSubFormat=1\nFreq=0\nChannel=0\n"
             "[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n"
             "[WMA]\nProfile=47\n"
@@ -212,7 +230,9 @@ private slots:
         QVERIFY(SaveSettings(settings, configPath(), collect()));
         QCOMPARE(configContent(),
                  QByteArray("[OUTPUT]\nOutputFormat=3\nSameAsSrc=1\nFilter=9\nDesDir=/srv/out/\n"
-                            "LastDir=/srv/in/\nJobs=2\nFilterOff=0\n"
+                            "LastDir=/srv/in/\nJobs=2\nFilterOff=0\nLayout=0\nPortableNames=0\n"
+                            "Existing=0\nVerify=0\nPattern={albumartist|artist|Unknown "
+                            "Artist}/{album|Unknown Album}/{track:02} - {title|name}\n"
                             "[WAV]\nSubFormat=0\nFreq=4\nChannel=1\n"
                             "[MP3]\nLameBits=16\nLameChannel=3\nFreq=9\n"
                             "[WMA]\nProfile=12\n"
@@ -273,6 +293,7 @@ private slots:
             QCOMPARE(Number(loaded, name), Number(saved, name));
         QCOMPARE(loaded.OutputFolder, outputFolder);
         QCOMPARE(loaded.LastFolder, lastFolder);
+        QCOMPARE(loaded.namePattern, saved.namePattern);
     }
 
     // A filter written before FLAC and Opus existed leaves them on; one that turned them off keeps them
@@ -422,6 +443,11 @@ private slots:
                                              "LastDir=/srv/in\n"
                                              "Jobs=3\n"
                                              "FilterOff=16\n"
+                                             "Layout=2\n"
+                                             "PortableNames=1\n"
+                                             "Existing=1\n"
+                                             "Verify=1\n"
+                                             "Pattern={artist}/{title}\n"
                                              "\n"
                                              "[Plugins]\n"
                                              "Name=Caf\xE9\n"
