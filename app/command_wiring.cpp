@@ -9,6 +9,7 @@
 #include "app/main_menus.h"
 #include "app/main_toolbar.h"
 #include "app/main_window.h"
+#include "app/name_preview.h"
 #include "controls/folder_tree/file_tree_ctrl.h"
 #include "controls/window_layout/splitter.h"
 #include "engine/program_folder.h"
@@ -124,6 +125,8 @@ void CKESTODlg::connectCommands() {
     // The summary follows the settings whichever button closed the dialog, and after a Reset.
     wire(ID_OPTIONS, [this] {
         COption options(m_settings, m_engine.wma.writer(), this);
+        options.setNamePreviewer(
+            [this](const ConverterSettings& settings) { return PreviewOutputName(*m_fileList, settings); });
         connect(&options, &COption::settingsReset, this, &CKESTODlg::UpdateFormatSummary);
         options.exec();
         UpdateFormatSummary();

@@ -203,6 +203,8 @@ QString SafeNamePart(const QString& text, bool portable, int maxBytes) {
         bytes += Utf8Length(kept);
         safe += QString::fromUcs4(&kept, 1);
     }
+    // Blanks at either end of a name are hard to see and to type; tags often carry them.
+    safe = safe.trimmed();
     if (portable) {
         while (!safe.isEmpty() && (safe.endsWith(u'.') || safe.endsWith(u' ')))
             safe.chop(1);

@@ -32,8 +32,8 @@ QString PatternProblem(const QString& pattern);
 // pattern must have passed PatternProblem.
 QString ExpandPattern(const QString& pattern, const NameTags& tags, bool portable);
 
-// One folder or file name made of any text: no '/', NUL or control characters (each becomes '_'), never
-// "." or "..", never empty, and at most `maxBytes` bytes of UTF-8, cut on a character boundary. With
+// One folder or file name made of any text: no '/', NUL or control characters (each becomes '_'), no
+// blanks at either end, never "." or "..", never empty, and at most `maxBytes` bytes of UTF-8, cut on a character boundary. With
 // `portable`, the characters that other systems refuse (\ : * ? " < > |) become '_' too, and trailing
 // dots and blanks are dropped.
 QString SafeNamePart(const QString& text, bool portable, int maxBytes = 255);

@@ -120,8 +120,41 @@ void COption::buildControls() {
     saveRow->addWidget(m_browseButton);
     folderLayout->addWidget(m_sameAsSource);
     folderLayout->addLayout(saveRow);
-    connect(m_sameAsSource, &QRadioButton::toggled, this,
-            [this](bool sameAsSource) { m_browseButton->setEnabled(!sameAsSource); });
+
+    // Where outputs go inside the output folder; position n is the stored layout n.
+    m_layoutList = new QComboBox(folderGroup);
+    m_layoutList->setObjectName(QStringLiteral("layoutList"));
+    m_layoutList->addItems({QStringLiteral(" All Files in the Output Folder"),
+                            QStringLiteral(" Keep the Folder Tree of the Added Folders"),
+                            QStringLiteral(" Name Files from Their Tags")});
+    m_patternEdit = new QLineEdit(folderGroup);
+    m_patternEdit->setObjectName(QStringLiteral("patternEdit"));
+    m_patternEdit->setToolTip(
+        QStringLiteral("Tags: {artist} {albumartist} {album} {title} {track} {disc} {genre} {year} {name} "
+                       "{folder}\n{albumartist|artist|Unknown Artist} takes the first that is not empty; "
+                       "{track:02} pads the number to two digits."));
+    m_previewLabel = new QLabel(folderGroup);
+    m_previewLabel->setObjectName(QStringLiteral("previewLabel"));
+    m_previewLabel->setTextFormat(Qt::PlainText);
+    m_previewLabel->setWordWrap(true);
+    m_portableBox = new QCheckBox(QStringLiteral("Portable Names (without \\ : * ? \" < > |)"), folderGroup);
+    m_portableBox->setObjectName(QStringLiteral("portableBox"));
+    auto* layoutGrid = new QGridLayout;
+    layoutGrid->setColumnStretch(1, 1);
+    layoutGrid->addWidget(new QLabel(QStringLiteral("Layout:"), folderGroup), 0, 0);
+    layoutGrid->addWidget(m_layoutList, 0, 1);
+    layoutGrid->addWidget(new QLabel(QStringLiteral("Name Pattern:"), folderGroup), 1, 0);
+    layoutGrid->addWidget(m_patternEdit, 1, 1);
+    layoutGrid->addWidget(m_previewLabel, 2, 1);
+    layoutGrid->addWidget(m_portableBox, 3, 1);
+    folderLayout->addLayout(layoutGrid);
+    connect(m_sameAsSource, &QRadioButton::toggled, this, [this](bool sameAsSource) {
+        m_browseButton->setEnabled(!sameAsSource);
+        updateLayoutControls();
+    });
+    connect(m_layoutList, &QComboBox::currentIndexChanged, this, &COption::updateLayoutControls);
+    connect(m_patternEdit, &QLineEdit::textChanged, this, &COption::updateLayoutControls);
+    connect(m_portableBox, &QCheckBox::toggled, this, &COption::updateLayoutControls);
     connect(m_browseButton, &QPushButton::clicked, this, &COption::onBrowse);
 
     auto* encoderGroup = new QGroupBox(QStringLiteral("Encoder Settings"), this);
@@ -209,6 +242,10 @@ void COption::OnInitDialog() {
     (sameAsSource ? m_sameAsSource : m_saveFilesTo)->setChecked(true);
     m_browseButton->setEnabled(!sameAsSource);
     m_folderEdit->setText(QDir::toNativeSeparators(m_settings.OutputFolder));
+    m_layoutList->setCurrentIndex(m_settings.outputLayout);
+    m_patternEdit->setText(m_settings.namePattern);
+    m_portableBox->setChecked(m_settings.portableNames);
+    updateLayoutControls();
 
     int position = -1;
     const std::span<const FormatView> views = FormatViews();
@@ -281,6 +318,41 @@ void COption::onReset() {
     emit settingsReset();
 }
 
+void COption::setNamePreviewer(NamePreviewer previewer) {
+    m_previewer = std::move(previewer);
+    updateLayoutControls();
+}
+
+ConverterSettings COption::layoutSettings() const {
+    ConverterSettings settings = m_settings;
+    settings.sameAsSource = m_sameAsSource->isChecked();
+    settings.OutputFolder = QDir::fromNativeSeparators(m_folderEdit->text());
+    settings.outputLayout = std::max(m_layoutList->currentIndex(), 0);
+    settings.namePattern = m_patternEdit->text();
+    settings.portableNames = m_portableBox->isChecked();
+    return settings;
+}
+
+// The layout applies inside the output folder; next to their sources, outputs keep their names.
+void COption::updateLayoutControls() {
+    const bool inFolder = !m_sameAsSource->isChecked();
+    const bool fromTags = m_layoutList->currentIndex() == ConverterSettings::NameFromTags;
+    m_layoutList->setEnabled(inFolder);
+    m_patternEdit->setEnabled(inFolder && fromTags);
+    m_portableBox->setEnabled(inFolder);
+    QString preview;
+    QString color;
+    if (m_previewer && inFolder) {
+        const NamePreview shown = m_previewer(layoutSettings());
+        preview = shown.problem.isEmpty() ? shown.path : shown.problem;
+        if (!shown.problem.isEmpty())
+            color = QStringLiteral("color: red;");
+    }
+    m_previewLabel->setText(preview);
+    m_previewLabel->setStyleSheet(color);
+    m_previewLabel->setVisible(!preview.isEmpty());
+}
+
 void COption::accept() {
     const bool sameAsSource = m_sameAsSource->isChecked();
     QString folder = QDir::fromNativeSeparators(m_folderEdit->text());
@@ -292,9 +364,21 @@ void COption::accept() {
                               .text = QStringLiteral("Invalidate Output Folder!")});
         return;
     }
+    const ConverterSettings layout = layoutSettings();
+    if (m_previewer && !sameAsSource && layout.outputLayout == ConverterSettings::NameFromTags) {
+        const QString problem = m_previewer(layout).problem;
+        if (!problem.isEmpty()) {
+            ShowMessageBox(
+                this, {.icon = QMessageBox::Critical, .title = QStringLiteral("Options"), .text = problem});
+            return;
+        }
+    }
     // Outputs are named folder + file name.
     if (!folder.isEmpty() && !sameAsSource && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+    m_settings.outputLayout = layout.outputLayout;
+    m_settings.namePattern = layout.namePattern;
+    m_settings.portableNames = layout.portableNames;
 
     int32_t filter = 0;
     for (const auto& [box, bit] : m_filterBoxes) {

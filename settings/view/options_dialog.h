@@ -25,6 +25,15 @@ class QRadioButton;
 // be described, and the list then shows the profile's built-in text.
 using WmaProfileDescriber = std::function<QString(int32_t profile)>;
 
+// What the layout of the settings makes of the list's selected file: its output path below the output
+// folder, or why the name pattern cannot be used (then `path` is empty). Given by the window, which knows
+// the list and how outputs are named.
+struct NamePreview {
+    QString path;
+    QString problem;
+};
+using NamePreviewer = std::function<NamePreview(const ConverterSettings& settings)>;
+
 class COption : public QDialog {
     Q_OBJECT
 
@@ -42,8 +51,12 @@ public:
     // The preset text for a profile when nothing describes it.
     static QString builtInWmaPreset(int32_t profile);
 
-    // OK: checks the output folder first and takes over nothing when it refuses; then stores every
-    // setting and closes.
+    // Shows, under the name pattern, what the layout makes of the selected file, and lets OK refuse a
+    // pattern that cannot be used. Without it the preview stays empty and every pattern is taken.
+    void setNamePreviewer(NamePreviewer previewer);
+
+    // OK: checks the output folder and the name pattern first and takes over nothing when either is
+    // refused; then stores every setting and closes.
     void accept() override;
 
 signals:
@@ -57,6 +70,9 @@ private:
     void fillEncoderLists();
     void onBrowse();
     void onReset();
+    void updateLayoutControls();
+    // The settings as the dialog's layout controls show them.
+    ConverterSettings layoutSettings() const;
     std::vector<WmaPresetEntry> wmaPresets();
     EncoderRows encoderRows() const;
 
@@ -72,6 +88,11 @@ private:
     QRadioButton* m_saveFilesTo = nullptr;
     QLineEdit* m_folderEdit = nullptr;
     QPushButton* m_browseButton = nullptr;
+    QComboBox* m_layoutList = nullptr;
+    QLineEdit* m_patternEdit = nullptr;
+    QLabel* m_previewLabel = nullptr;
+    QCheckBox* m_portableBox = nullptr;
+    NamePreviewer m_previewer;
     QComboBox* m_formatList = nullptr;
     QLabel* m_frequencyLabel = nullptr;
     QComboBox* m_frequencyList = nullptr;

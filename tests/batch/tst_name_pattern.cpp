@@ -94,6 +94,8 @@ private slots:
                                                   << QStringLiteral("Band/Album/03 - a:b?c");
         QTest::newRow("portable") << usual << "title" << QStringLiteral("a:b?c*\"<>|\\ end. ") << true
                                   << QStringLiteral("Band/Album/03 - a_b_c______ end");
+        QTest::newRow("no track") << usual << "track"
+                                  << "" << false << QStringLiteral("Band/Album/- Song");
         QTest::newRow("track without number") << QStringLiteral("{track:02}") << "track"
                                               << "A1" << false << QStringLiteral("A1");
         QTest::newRow("folder levels") << QStringLiteral("{folder}/{name}") << QString() << QString() << false

@@ -564,6 +564,46 @@ private slots:
         d.clickOk();
         QCOMPARE(settings.jobs, 16 - stored);
     }
+
+    // The layout, its pattern and portable names are taken over on OK; the preview shows what the
+    // pattern makes of the selected file as it is typed, and OK refuses a pattern that cannot be used.
+    void layoutChoices() {
+        ConverterSettings settings = DefaultSettings();
+        settings.OutputFolder = m_config.path() + u'/';
+        Dialog d(settings);
+        QStringList asked;
+        d.dialog.setNamePreviewer([&asked](const ConverterSettings& shown) {
+            asked << shown.namePattern;
+            if (shown.namePattern.startsWith(u'/'))
+                return NamePreview{{},
+                                   QStringLiteral("The name pattern must be relative to the output folder.")};
+            return NamePreview{shown.namePattern + QStringLiteral(".mp3"), {}};
+        });
+        QVERIFY(!d.find<QLineEdit>("patternEdit")->isEnabled());
+        d.list("layoutList")->setCurrentIndex(ConverterSettings::NameFromTags);
+        QVERIFY(d.find<QLineEdit>("patternEdit")->isEnabled());
+        d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("{artist}/{title}"));
+        QCOMPARE(d.labelText("previewLabel"), QStringLiteral("{artist}/{title}.mp3"));
+
+        d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("/abs/{title}"));
+        QCOMPARE(d.labelText("previewLabel"),
+                 QStringLiteral("The name pattern must be relative to the output folder."));
+        {
+            BoxAnswerer answerer;
+            d.clickOk();
+            QCOMPARE(answerer.texts,
+                     QStringList{QStringLiteral("The name pattern must be relative to the output folder.")});
+        }
+        QVERIFY(d.dialog.isVisible());
+        QCOMPARE(settings.outputLayout, int32_t(ConverterSettings::Flat));
+
+        d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("{album}/{title}"));
+        d.find<QCheckBox>("portableBox")->setChecked(true);
+        d.clickOk();
+        QCOMPARE(settings.outputLayout, int32_t(ConverterSettings::NameFromTags));
+        QCOMPARE(settings.namePattern, QStringLiteral("{album}/{title}"));
+        QVERIFY(settings.portableNames);
+    }
 };
 
 QTEST_MAIN(TestOptionsDialog)
