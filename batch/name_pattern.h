@@ -33,9 +33,9 @@ QString PatternProblem(const QString& pattern);
 QString ExpandPattern(const QString& pattern, const NameTags& tags, bool portable);
 
 // One folder or file name made of any text: no '/', NUL or control characters (each becomes '_'), no
-// blanks at either end, never "." or "..", never empty, and at most `maxBytes` bytes of UTF-8, cut on a character boundary. With
-// `portable`, the characters that other systems refuse (\ : * ? " < > |) become '_' too, and trailing
-// dots and blanks are dropped.
+// blanks at either end, never "." or "..", never empty, and at most `maxBytes` bytes of UTF-8, cut on a
+// character boundary. With `portable`, the characters that other systems refuse (\ : * ? " < > |) become '_'
+// too, and trailing dots and blanks are dropped.
 QString SafeNamePart(const QString& text, bool portable, int maxBytes = 255);
 
 // Whether names written into `folder` must be portable: true on FAT and exFAT volumes, which refuse
