@@ -54,9 +54,10 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         return;
     }
 
-    auto session =
-        std::make_shared<BatchSession>(std::move(request), BatchSetup{m_settings.output, std::move(buffers),
-                                                                      JobsFor(m_settings.jobs), nullptr});
+    auto session = std::make_shared<BatchSession>(
+        std::move(request), BatchSetup{m_settings.output, std::move(buffers), JobsFor(m_settings.jobs),
+                                       nullptr, m_settings.existingOutputs == ConverterSettings::SkipUpToDate,
+                                       m_engine.mpg123.infoHandle()});
 
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);

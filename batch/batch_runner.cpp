@@ -29,7 +29,7 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
     RunTasksAtOnce(*batch);
 
     if (control.isRunning()) {
-        LogBatchEnd(batch->tasks.size(), batchStart, control, observer);
+        LogBatchEnd(batch->tasks.size(), batchStart, control, batch->skippedUpToDate.load(), observer);
         batch->completed.store(true);
         observer.postDone();
     }

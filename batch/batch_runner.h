@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+struct mpg123_handle_struct;
+
 // Lets the progress window appear before the first log line arrives.
 inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
 
@@ -41,6 +43,15 @@ struct ConversionBatch {
     // Lets the progress window appear before the first log line arrives; a terminal has no window to
     // wait for.
     std::chrono::milliseconds startDelay = kBatchStartDelay;
+
+    // A task whose output already exists, complete and no older than its source, is skipped rather
+    // than converted under a new name.
+    bool skipUpToDate = false;
+    // The handle that reads an existing MP3 output's properties; the owner reads no files with it
+    // while the batch runs. Null: MP3 outputs are never taken as up to date.
+    mpg123_handle_struct* mp3InfoHandle = nullptr;
+    // Written by the worker: the tasks skipped as up to date.
+    std::atomic<int> skippedUpToDate{0};
 };
 
 // Once the owner waits for the batch, how long the worker still waits for a task's thread before it

@@ -10,6 +10,8 @@ BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
     m_batch->control->buffers = std::move(setup.buffers);
     m_batch->control->observer = std::move(setup.observer);
     m_batch->jobs = setup.jobs;
+    m_batch->skipUpToDate = setup.skipUpToDate;
+    m_batch->mp3InfoHandle = setup.mp3InfoHandle;
     // The window starts the worker once it is on screen, and a terminal has no window to wait for.
     m_batch->startDelay = std::chrono::milliseconds(0);
 }

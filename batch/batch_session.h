@@ -10,6 +10,8 @@
 #include <memory>
 
 // What a batch needs besides its tasks.
+struct mpg123_handle_struct;
+
 struct BatchSetup {
     OutputSettings settings;
     // Null when the owner released them: the batch then logs why and converts nothing.
@@ -17,6 +19,8 @@ struct BatchSetup {
     int jobs = 1;
     // May also be given later, before the batch starts (the window makes its own).
     std::shared_ptr<ConversionObserver> observer;
+    bool skipUpToDate = false;
+    mpg123_handle_struct* mp3InfoHandle = nullptr; // see ConversionBatch
 };
 
 // How long a cancel or a close waits for each thread of the batch (resample, encoder, worker) before it

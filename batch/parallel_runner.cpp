@@ -4,7 +4,9 @@
 #include "batch/incomplete_outputs.h"
 #include "batch/task_log.h"
 #include "batch/task_log_lines.h"
+#include "batch/up_to_date.h"
 #include "engine/tick_count.h"
+#include "engine/wma_components.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +36,7 @@ struct Job {
     uint32_t startTick = 0;
     bool stopped = false;  // cancelled by the runner
     bool reserved = false; // the runner created the output, so it is this run's
+    bool skipped = false;  // its complete output was already there
     uint32_t stopTick = 0;
     size_t lane = 0;
     bool holdsLane = false;
@@ -76,6 +79,7 @@ private:
     void releaseLanes();
     void releaseLane(Job& job);
     void start(int index);
+    bool skipUpToDate(Job& job);
     void cancelAfter(int index);
     void showCurrent(Job& job);
     void reportProgress(const Job& job, bool final);
@@ -159,6 +163,8 @@ void TasksAtOnce::start(int index) {
     CConversionTask& task = job->run->task;
     m_jobs.push_back(job);
 
+    if (m_batch.skipUpToDate && skipUpToDate(*job))
+        return;
     const QString folder = QFileInfo(task.destinationPath).path();
     if (!QFileInfo(folder).exists() && !CreateFolderPath(folder)) {
         LogFolderFailure(folder, *job->log);
@@ -176,6 +182,27 @@ void TasksAtOnce::start(int index) {
     job->thread = StartStageThread(*job->run->control, [job, waitLimit] { DriveTask(job, waitLimit); });
     if (!job->thread)
         job->converted.store(0);
+}
+
+// Decided when the task starts, by the output's name before any new name is chosen: a skipped task
+// ends at once, converted as far as the batch is concerned, and its samples count as done.
+bool TasksAtOnce::skipUpToDate(Job& job) {
+    const CConversionTask& task = job.run->task;
+    if (task.outputChannels <= 0 || task.outputSampleRate <= 0 || !QFileInfo::exists(task.destinationPath))
+        return false;
+    const double seconds =
+        double(task.totalOutputSamples) / double(task.outputChannels) / double(task.outputSampleRate);
+    // An instance of its own: a WMA source of a running task may be reading with the owner's.
+    const WmaLease wma = WmaComponents::leaseReader();
+    if (!OutputIsUpToDate(task.destinationPath, QFileInfo(task.sourcePath), seconds,
+                          {m_batch.mp3InfoHandle, wma ? wma.instance() : nullptr}))
+        return false;
+    job.log->postLog(SkippedUpToDateText(task.destinationPath), LOG_INFO);
+    m_control.samplesDoneTotal.fetch_add(task.totalOutputSamples, std::memory_order_relaxed);
+    m_batch.skippedUpToDate.fetch_add(1);
+    job.skipped = true;
+    job.converted.store(1);
+    return true;
 }
 
 void TasksAtOnce::cancelAfter(int index) {

@@ -55,7 +55,11 @@ void LogTaskEnd(bool converted, uint32_t taskStart, const ConversionControl& con
     log.postLog(QStringLiteral("Converting status: OK."), LOG_INFO);
 }
 
-void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl& control,
+QString SkippedUpToDateText(const QString& output) {
+    return QStringLiteral("Skipped, up to date: %1").arg(Shown(output));
+}
+
+void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl& control, int skipped,
                  ConversionObserver& log) {
     if (taskCount <= 1)
         return;
@@ -64,6 +68,9 @@ void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl&
     log.postLog(QString::asprintf("Total time elapsed %.2f secs, overall speed %.2fx.", double(elapsed),
                                   double(Speed(control.secondsDoneTotal.load(), elapsed))),
                 LOG_INFO);
+    if (skipped > 0)
+        log.postLog(QStringLiteral("%1 of %2 files skipped, up to date.").arg(skipped).arg(taskCount),
+                    LOG_INFO);
 }
 
 } // namespace tasklog

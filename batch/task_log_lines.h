@@ -28,8 +28,11 @@ void LogTaskStart(const CConversionTask& task, ConversionObserver& log);
 // The time and speed of a converted task and its status line; only the status for one that failed.
 void LogTaskEnd(bool converted, uint32_t taskStart, const ConversionControl& control,
                 ConversionObserver& log);
-// The separator and the totals of a completed batch of more than one task.
-void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl& control,
+// The separator and the totals of a completed batch of more than one task, and how many of its tasks
+// were skipped as up to date.
+void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl& control, int skipped,
                  ConversionObserver& log);
+// A task whose complete output is no older than its source.
+QString SkippedUpToDateText(const QString& output);
 
 } // namespace tasklog

@@ -4,9 +4,11 @@
 #include "batch/conversion_request.h"
 #include "batch/folder_paths.h"
 #include "batch/progress_texts.h"
+#include "batch/up_to_date.h"
 #include "engine/visible_text.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -43,7 +45,7 @@ std::vector<ConversionRow> RequestRows(const FileListModel& rows, TerminalObserv
 } // namespace
 
 int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, TerminalObserver& observer,
-                FILE* out) {
+                FILE* out, mpg123_handle_struct* mp3InfoHandle) {
     bool skipped = false;
     const std::vector<ConversionRow> conversionRows = RequestRows(rows, observer, skipped);
     const ConversionRequest request = BuildConversionRequest(conversionRows, settings, false);
@@ -58,13 +60,19 @@ int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, Te
     QSet<QString> planned;
     for (const CConversionTask& task : request.tasks) {
         QString destination = task.destinationPath;
-        if (PathIsTaken(destination) || planned.contains(destination))
+        const double seconds = double(task.totalOutputSamples) / double(std::max(task.outputChannels, 1)) /
+                               double(std::max(task.outputSampleRate, 1));
+        QString note;
+        if (settings.existingOutputs == ConverterSettings::SkipUpToDate && !planned.contains(destination) &&
+            OutputIsUpToDate(destination, QFileInfo(task.sourcePath), seconds, {mp3InfoHandle, nullptr}))
+            note = QStringLiteral(" (up to date)");
+        else if (PathIsTaken(destination) || planned.contains(destination))
             destination =
                 UniqueDestinationPath(destination, [&](const QString& p) { return planned.contains(p); });
         planned.insert(destination);
-        const QString line = QStringLiteral("%1 -> %2\n")
+        const QString line = QStringLiteral("%1 -> %2%3\n")
                                  .arg(VisibleText(QDir::toNativeSeparators(task.sourcePath)),
-                                      VisibleText(QDir::toNativeSeparators(destination)));
+                                      VisibleText(QDir::toNativeSeparators(destination)), note);
         std::fputs(line.toLocal8Bit().constData(), out);
     }
     return skipped ? ExitFailed : ExitCompleted;
@@ -72,7 +80,7 @@ int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, Te
 
 ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
                               const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
-                              const std::atomic<bool>& interrupted) {
+                              const std::atomic<bool>& interrupted, mpg123_handle_struct* mp3InfoHandle) {
     bool skipped = false;
     const std::vector<ConversionRow> conversionRows = RequestRows(rows, *observer, skipped);
     ConversionRequest request = BuildConversionRequest(conversionRows, settings);
@@ -86,7 +94,9 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
     }
 
     BatchSession session(std::move(request),
-                         BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer});
+                         BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer,
+                                    settings.existingOutputs == ConverterSettings::SkipUpToDate,
+                                    mp3InfoHandle});
     observer->watch(session.batch());
 
     if (!session.start())

@@ -24,13 +24,15 @@ struct ConversionOutcome {
 // when every row was converted, ExitCancelled when `interrupted` became true and the batch was
 // cancelled, and ExitFailed otherwise: a row was skipped (after the others were converted), there was
 // nothing to convert, or a task failed.
+// `mp3InfoHandle` reads existing MP3 outputs when up-to-date ones are skipped.
 ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
                               const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
-                              const std::atomic<bool>& interrupted);
+                              const std::atomic<bool>& interrupted, mpg123_handle_struct* mp3InfoHandle);
 
 // What ConvertRows would write, written nowhere: one "SOURCE -> OUTPUT" line per readable row on
 // `out`, each output under the name the batch would give it (a taken name, on disk or by an earlier
-// row, gets the next free "name (N).ext"); unreadable rows are named as ConvertRows names them. The
-// exit code is ConvertRows' for a batch that converts everything.
+// row, gets the next free "name (N).ext"), or " (up to date)" after an output the batch would skip;
+// unreadable rows are named as ConvertRows names them. The exit code is ConvertRows' for a batch that
+// converts everything.
 int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, TerminalObserver& observer,
-                FILE* out);
+                FILE* out, mpg123_handle_struct* mp3InfoHandle);

@@ -21,10 +21,10 @@ const QStringList kValueOptions = {
     QStringLiteral("wav-format"),  QStringLiteral("profile"),  QStringLiteral("jobs"),
     QStringLiteral("compression"), QStringLiteral("vbr"),      QStringLiteral("layout"),
     QStringLiteral("pattern")};
-const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
-                            QStringLiteral("info"),           QStringLiteral("quiet"),
-                            QStringLiteral("help"),           QStringLiteral("version"),
-                            QStringLiteral("portable-names"), QStringLiteral("dry-run")};
+const QStringList kFlags = {
+    QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
+    QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
+    QStringLiteral("portable-names"), QStringLiteral("dry-run"),   QStringLiteral("skip-existing")};
 
 QString FormatName(int32_t format) {
     const AudioFormatEntry* entry = FindAudioFormat(format);
@@ -131,6 +131,8 @@ private:
             m_portableNames = true;
         else if (name == QStringLiteral("dry-run"))
             line().dryRun = true;
+        else if (name == QStringLiteral("skip-existing"))
+            m_skipExisting = true;
     }
 
     void setMode(CommandLine::Mode mode) { line().mode = mode; }
@@ -178,13 +180,15 @@ private:
         }
         if (m_portableNames)
             line().settings.portableNames = true;
+        if (m_skipExisting)
+            line().settings.existingOutputs = ConverterSettings::SkipUpToDate;
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
             line().settings.sameAsSource = true;
         if (line().mode == CommandLine::Mode::Info &&
             (m_outputFolderGiven || m_sameAsSource || !m_values.isEmpty() || m_portableNames ||
-             line().dryRun))
+             m_skipExisting || line().dryRun))
             fail(QStringLiteral("--info takes no conversion options"));
     }
 
@@ -415,6 +419,7 @@ private:
     bool m_outputFolderGiven = false;
     bool m_layoutGiven = false;
     bool m_portableNames = false;
+    bool m_skipExisting = false;
     bool m_help = false;
     bool m_version = false;
 };
@@ -462,6 +467,8 @@ QString UsageText() {
                "                               tags: artist albumartist album title track disc genre\n"
                "                               year name folder; implies --layout tags\n"
                "  --portable-names             replace \\ : * ? \" < > | in names (always on FAT and exFAT)\n"
+               "  --skip-existing              skip a source whose output is there, complete and no\n"
+               "                               older than the source, instead of making a new name\n"
                "  --dry-run                    print each source and the output it would get; convert\n"
                "                               nothing\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "

@@ -2,6 +2,7 @@
 // its --info lines, its log and exit codes, and Ctrl-C.
 #include "tests/support/wav_fixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -411,6 +412,48 @@ private slots:
         const CliRun again = run(arguments + QStringList{QStringLiteral("--dry-run")});
         QVERIFY2(again.out.contains(QFileInfo(outputs[0]).completeBaseName() + QStringLiteral(" (2).wav")),
                  qPrintable(again.out));
+    }
+
+    // With --skip-existing a second run converts nothing; a source touched since, or an output cut short
+    // as a power cut leaves it, is converted again under a new name, never over the old output.
+    void skipsUpToDateOutputs() {
+        const QString library = path(QStringLiteral("skip-library"));
+        makeWav(library + QStringLiteral("/one.wav"), 8000, 1, 1.0);
+        makeWav(library + QStringLiteral("/two.wav"), 8000, 1, 1.0);
+        makeWav(library + QStringLiteral("/three.wav"), 8000, 1, 1.0);
+        const QString out = path(QStringLiteral("skip-out"));
+        const QStringList arguments = {QStringLiteral("--format"),        QStringLiteral("wav"),
+                                       QStringLiteral("--out"),           out,
+                                       QStringLiteral("--skip-existing"), library};
+        const CliRun first = run(arguments);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QVERIFY(!first.out.contains(QStringLiteral("Skipped, up to date")));
+
+        const CliRun second = run(arguments);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        QCOMPARE(second.out.count(QStringLiteral("Skipped, up to date: ")), 3);
+        QVERIFY2(second.out.contains(QStringLiteral("3 of 3 files skipped, up to date.")),
+                 qPrintable(second.out));
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
+
+        // One source changed after its output, one output cut short.
+        QFile touched(library + QStringLiteral("/two.wav"));
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        touched.close();
+        QVERIFY(QFile::resize(out + QStringLiteral("/three.wav"),
+                              QFileInfo(out + QStringLiteral("/three.wav")).size() / 2));
+        const CliRun dry = run(arguments + QStringList{QStringLiteral("--dry-run")});
+        QVERIFY2(dry.out.contains(QStringLiteral("one.wav (up to date)")), qPrintable(dry.out));
+        QVERIFY2(dry.out.contains(QStringLiteral("two (2).wav")), qPrintable(dry.out));
+        const CliRun third = run(arguments);
+        QVERIFY2(third.exitCode == 0, qPrintable(third.err));
+        QCOMPARE(third.out.count(QStringLiteral("Skipped, up to date: ")), 1);
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("one.wav"), QStringLiteral("three (2).wav"),
+                              QStringLiteral("three.wav"), QStringLiteral("two (2).wav"),
+                              QStringLiteral("two.wav")}));
     }
 
     // The user's Config.ini chooses the format; an edited value out of range falls back to its default.
