@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <sndfile.h>
+#include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
 #include <taglib/attachedpictureframe.h>
@@ -588,6 +589,77 @@ private slots:
         const bool ordered = output != AudioFormat::Wma;
         QCOMPARE(InOrder(found.genres, ordered), InOrder(kGenres, ordered));
         QVERIFY(found.cover == m_jpeg);
+    }
+
+    // An MP3 source tagged with APE alone: its lists and its cover (an APE binary item, typed by its
+    // bytes) reach a Vorbis comment, and an MP3 output, which gets an APE tag again, holds them as lists
+    // and as the same binary item.
+    void apeTagsTravel_data() {
+        QTest::addColumn<int>("output");
+        QTest::newRow("ogg") << int(AudioFormat::Ogg);
+        QTest::newRow("mp3") << int(AudioFormat::Mp3);
+    }
+    void apeTagsTravel() {
+        QFETCH(int, output);
+        const QString source = path(QStringLiteral("sources/ape-%1.mp3").arg(output));
+        QVERIFY(encodeSource(AudioFormat::Mp3, source));
+        {
+            TagLib::MPEG::File mpeg(QFile::encodeName(source).constData(), false);
+            TagLib::APE::Tag& tag = *mpeg.APETag(true);
+            const auto add = [&tag](const char* key, const QStringList& values) {
+                tag.setItem(key, TagLib::APE::Item(key, Tags(values)));
+            };
+            add("ARTIST", kArtists);
+            add("ALBUM ARTIST", kAlbumArtists);
+            add("GENRE", kGenres);
+            add("COMPOSER", kComposers);
+            add("TITLE", {QStringLiteral("Title")});
+            add("TRACK", {QStringLiteral("7/12")});
+            add("DISC", {QStringLiteral("2/3")});
+            TagLib::ByteVector cover("front", 5);
+            cover.append('\0');
+            cover.append(Bytes(m_jpeg));
+            tag.setItem("Cover Art (Front)", TagLib::APE::Item("Cover Art (Front)", cover, true));
+            QVERIFY(mpeg.save(TagLib::MPEG::File::APE, TagLib::File::StripOthers));
+        }
+        const QString converted = convert(source, output, path(QStringLiteral("out/ape-%1").arg(output)));
+        QVERIFY(!converted.isEmpty());
+
+        if (output == AudioFormat::Ogg) {
+            const Found found = ReadOutput(output, converted);
+            QCOMPARE(found.artists, kArtists);
+            QCOMPARE(found.albumArtists, kAlbumArtists);
+            QCOMPARE(found.genres, kGenres);
+            QCOMPARE(found.composers, kComposers);
+            QCOMPARE(found.disc, QStringLiteral("2"));
+            QCOMPARE(found.discTotal, QStringLiteral("3"));
+            QCOMPARE(found.trackTotal, QStringLiteral("12"));
+            QCOMPARE(found.pictures, 1);
+            QVERIFY(found.cover == m_jpeg);
+            QCOMPARE(found.mimeType, QStringLiteral("image/jpeg"));
+            return;
+        }
+        TagLib::MPEG::File mpeg(QFile::encodeName(converted).constData(), false);
+        QVERIFY(mpeg.hasAPETag());
+        QVERIFY(!mpeg.hasID3v2Tag());
+        const TagLib::APE::ItemListMap& items = mpeg.APETag()->itemListMap();
+        const auto values = [&items](const char* key) {
+            const auto found = items.find(key);
+            return found == items.end() ? QStringList() : Texts(found->second.values());
+        };
+        QCOMPARE(values("ARTIST"), kArtists);
+        QCOMPARE(values("ALBUM ARTIST"), kAlbumArtists);
+        QCOMPARE(values("GENRE"), kGenres);
+        QCOMPARE(values("COMPOSER"), kComposers);
+        QCOMPARE(values("DISC"), QStringList{QStringLiteral("2/3")});
+        QCOMPARE(values("TRACK"), QStringList{QStringLiteral("7/12")});
+        const auto cover = items.find("COVER ART (FRONT)");
+        QVERIFY(cover != items.end());
+        QCOMPARE(int(cover->second.type()), int(TagLib::APE::Item::Binary));
+        const TagLib::ByteVector data = cover->second.binaryData();
+        const int end = data.find(TagLib::ByteVector(1, '\0'));
+        QCOMPARE(end, 5);
+        QVERIFY(FromBytes(data.mid(6)) == m_jpeg);
     }
 
     // What an MP4 item list receives from a tagged source, over the eight texts an MP4 writer put there
