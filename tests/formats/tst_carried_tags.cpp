@@ -662,6 +662,29 @@ private slots:
         QVERIFY(FromBytes(data.mid(6)) == m_jpeg);
     }
 
+    // A FLAC source whose only tag is a picture block gives its cover to an MP3 output, which would
+    // otherwise get no tags at all.
+    void aCoverAloneIsCarried() {
+        const QString source = path(QStringLiteral("sources/cover-only.flac"));
+        QVERIFY(encodeSource(AudioFormat::Flac, source));
+        {
+            TagLib::FLAC::File flac(QFile::encodeName(source).constData(), false);
+            auto* picture = new TagLib::FLAC::Picture;
+            picture->setData(Bytes(m_png));
+            picture->setMimeType("image/png");
+            picture->setType(TagLib::FLAC::Picture::FrontCover);
+            flac.addPicture(picture);
+            QVERIFY(flac.save());
+        }
+        const QString converted = convert(source, AudioFormat::Mp3, path(QStringLiteral("out/cover-only")));
+        QVERIFY(!converted.isEmpty());
+        const Found found = ReadOutput(AudioFormat::Mp3, converted);
+        QCOMPARE(found.pictures, 1);
+        QVERIFY(found.cover == m_png);
+        QCOMPARE(found.mimeType, QStringLiteral("image/png"));
+        QVERIFY(found.artists.isEmpty());
+    }
+
     // What an MP4 item list receives from a tagged source, over the eight texts an MP4 writer put there
     // with TagLib's own setters and a track number without its total.
     void mp4ItemsReceiveTheSourcesValues() {

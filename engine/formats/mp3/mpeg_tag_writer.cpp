@@ -127,6 +127,10 @@ int WriteMpegTags(TaskRun& run) {
     CConversionTask& task = run.task;
     task.tagTypesToWrite = MpegTagTypesFor(task.sourceTagTypes);
     const CarriedTags carried = ReadCarriedTags(task);
+    // A source whose only tag is its cover (a FLAC picture block and no comment) still hands it over, in
+    // the kind that holds pictures and that every player reads.
+    if (task.tagTypesToWrite == 0 && carried.cover)
+        task.tagTypesToWrite = TagKind::Id3v2;
 
     const QByteArray path = TagFilePath(run);
     if (path.isEmpty()) {
