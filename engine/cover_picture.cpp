@@ -177,6 +177,16 @@ std::optional<CoverPicture> CoverFromApe(const TagLib::APE::Tag& tag) {
     return cover;
 }
 
+bool FitsFlacMetadataBlock(const CoverPicture& cover) {
+    // Type, the two lengths of the texts, width, height, depth, colours and the data's length: eight
+    // 32-bit numbers.
+    constexpr qint64 kFixedFields = 32;
+    constexpr qint64 kLongestBlock = 0xFFFFFF;
+    const qint64 size =
+        kFixedFields + cover.mimeType.toUtf8().size() + cover.description.toUtf8().size() + cover.data.size();
+    return size <= kLongestBlock;
+}
+
 TagLib::FLAC::Picture* NewFlacPicture(const CoverPicture& cover) {
     auto* picture = new TagLib::FLAC::Picture;
     picture->setType(TagLib::FLAC::Picture::FrontCover);

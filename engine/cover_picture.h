@@ -56,6 +56,10 @@ std::optional<CoverPicture> CoverFromAsf(const TagLib::ASF::Tag& tag);
 std::optional<CoverPicture> CoverFromMp4(const TagLib::MP4::Tag& tag);
 std::optional<CoverPicture> CoverFromApe(const TagLib::APE::Tag& tag);
 
+// Whether a FLAC file can hold the cover: a metadata block's length has 24 bits, and TagLib writes a
+// longer picture block with its length cut short, which leaves a file no decoder reads.
+bool FitsFlacMetadataBlock(const CoverPicture& cover);
+
 // The cover in each kind's own form, typed as the front cover. The caller hands the new objects to the
 // tag or file, which owns them from there.
 TagLib::FLAC::Picture* NewFlacPicture(const CoverPicture& cover);

@@ -685,6 +685,37 @@ private slots:
         QVERIFY(found.artists.isEmpty());
     }
 
+    // A cover too large for a FLAC metadata block (its length has 24 bits) stays out of a FLAC output,
+    // which keeps the other tags and decodes; an MP3 output, whose ID3v2 frame can hold it, keeps it.
+    void aCoverTooLargeForFlacIsDropped_data() {
+        QTest::addColumn<int>("output");
+        QTest::newRow("flac") << int(AudioFormat::Flac);
+        QTest::newRow("mp3") << int(AudioFormat::Mp3);
+    }
+    void aCoverTooLargeForFlacIsDropped() {
+        QFETCH(int, output);
+        const QString source = path(QStringLiteral("sources/large-cover-%1.mp3").arg(output));
+        QByteArray large = m_jpeg;
+        large.append(QByteArray(0x1000000, '\0')); // JPEG readers stop at the end marker
+        QVERIFY(makeSource(AudioFormat::Mp3, source, {{large, QStringLiteral("image/jpeg"), 3}}));
+        const QString converted =
+            convert(source, output, path(QStringLiteral("out/large-cover-%1").arg(output)));
+        QVERIFY(!converted.isEmpty());
+        const Found found = ReadOutput(output, converted);
+        QCOMPARE(found.artists, kArtists);
+        QCOMPARE(found.composers, kComposers);
+        if (output == AudioFormat::Mp3) {
+            QCOMPARE(found.pictures, 1);
+            QVERIFY(found.cover == large);
+            return;
+        }
+        QCOMPARE(found.pictures, 0);
+        WavContent decoded;
+        QVERIFY(ReadWav(converted, decoded)); // libsndfile decodes FLAC independently of our stages
+        QCOMPARE(decoded.channels, 2);
+        QCOMPARE(decoded.samples.size(), size_t(2 * 44100));
+    }
+
     // What an MP4 item list receives from a tagged source, over the eight texts an MP4 writer put there
     // with TagLib's own setters and a track number without its total.
     void mp4ItemsReceiveTheSourcesValues() {

@@ -34,8 +34,9 @@ int WriteFlacTags(TaskRun& run) {
     replace(kEncodedByKey, EncoderText());
     const CarriedTags carried = ReadCarriedTags(task);
     AddCarriedToXiph(comment, carried, task, false);
-    // FLAC keeps pictures in metadata blocks of their own, beside the comment.
-    if (carried.cover) {
+    // FLAC keeps pictures in metadata blocks of their own, beside the comment; a cover too large for
+    // one is dropped.
+    if (carried.cover && FitsFlacMetadataBlock(*carried.cover)) {
         file.removePictures();
         file.addPicture(NewFlacPicture(*carried.cover)); // the file owns the picture from here
     }
