@@ -98,6 +98,7 @@ struct Found {
     QString discTotal;
     QString trackTotal;
     QString id3v1Artist;
+    QString id3v1Genre;
     int pictures = 0;
     QByteArray cover;
     QString mimeType;
@@ -178,8 +179,10 @@ Found ReadOutput(int32_t format, const QString& path) {
     switch (format) {
     case AudioFormat::Mp3: {
         TagLib::MPEG::File file(name.constData(), false);
-        if (file.hasID3v1Tag())
+        if (file.hasID3v1Tag()) {
             found.id3v1Artist = Text(file.ID3v1Tag()->artist());
+            found.id3v1Genre = Text(file.ID3v1Tag()->genre());
+        }
         if (!file.hasID3v2Tag())
             break;
         const TagLib::ID3v2::Tag& tag = *file.ID3v2Tag();
@@ -522,10 +525,12 @@ private slots:
             source != AudioFormat::Wma && (output != AudioFormat::Wma || source == AudioFormat::Mp3);
         QCOMPARE(found.trackTotal, total ? QStringLiteral("12") : QString());
         // An MP3 source's output has the source's kinds (ID3v2 alone); the others' get ID3v1 too, which
-        // has one artist field, of Windows-1252 characters.
-        if (output == AudioFormat::Mp3 && source != AudioFormat::Mp3)
+        // has one artist field, of Windows-1252 characters, and a genre number, which names one genre.
+        if (output == AudioFormat::Mp3 && source != AudioFormat::Mp3) {
             QVERIFY2(found.id3v1Artist.startsWith(QStringLiteral("Ann Arbor; ")),
                      qPrintable(found.id3v1Artist));
+            QVERIFY2(kGenres.contains(found.id3v1Genre), qPrintable(found.id3v1Genre));
+        }
         QCOMPARE(found.pictures, 1);
         QVERIFY(found.cover == m_jpeg);
         QCOMPARE(found.mimeType, QStringLiteral("image/jpeg"));
