@@ -1,4 +1,5 @@
 // Tags of FLAC outputs: the Vorbis comment.
+#include "engine/carried_tags.h"
 #include "engine/formats/flac/flac_format.h"
 #include "engine/tag_fields.h"
 #include "engine/tag_text.h"
@@ -31,6 +32,14 @@ int WriteFlacTags(TaskRun& run) {
     for (int field = 0; field < kTagFieldCount; ++field)
         replace(TextTagKeysOf(TagField(field)).vorbis[0], TaskTagText(task, TagField(field)));
     replace(kEncodedByKey, EncoderText());
+    const CarriedTags carried = ReadCarriedTags(task);
+    AddCarriedToXiph(comment, carried, task, false);
+    // FLAC keeps pictures in metadata blocks of their own, beside the comment; a cover too large for
+    // one is dropped.
+    if (carried.cover && FitsFlacMetadataBlock(*carried.cover)) {
+        file.removePictures();
+        file.addPicture(NewFlacPicture(*carried.cover)); // the file owns the picture from here
+    }
 
     if (!file.save()) {
         PostTagWriteFailure(run);

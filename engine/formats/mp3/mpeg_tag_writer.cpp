@@ -1,4 +1,5 @@
 // Tags of MP3 outputs: ID3v1, ID3v2 and APE, chosen after the tag kinds of the source.
+#include "engine/carried_tags.h"
 #include "engine/formats/mp3/mp3_format.h"
 #include "engine/tag_fields.h"
 #include "engine/tag_text.h"
@@ -63,15 +64,17 @@ unsigned int Id3v1Number(const QString& text) {
 }
 
 // Only texts the source had are written; an empty one leaves what the file's ID3v1 tag already holds.
-void FillId3v1(TagLib::ID3v1::Tag& tag, const CConversionTask& task) {
+// Several artists share the one field; the genre is a number in ID3v1, which a joined text cannot name,
+// so it takes the first genre.
+void FillId3v1(TagLib::ID3v1::Tag& tag, const CConversionTask& task, const CarriedTags& carried) {
     if (!task.artist.isEmpty())
-        tag.setArtist(Id3v1Text(task.artist));
+        tag.setArtist(Id3v1Text(SingleFieldText(carried.artists, task.artist)));
     if (!task.album.isEmpty())
         tag.setAlbum(Id3v1Text(task.album));
     if (!task.title.isEmpty())
         tag.setTitle(Id3v1Text(task.title));
     if (!task.genre.isEmpty())
-        tag.setGenre(Id3v1Text(task.genre));
+        tag.setGenre(Id3v1Text(carried.genres.isEmpty() ? task.genre : carried.genres.front()));
     if (!task.comment.isEmpty())
         tag.setComment(Id3v1Text(task.comment));
     if (!task.track.isEmpty())
@@ -123,6 +126,11 @@ void FillApe(TagLib::APE::Tag& tag, const CConversionTask& task) {
 int WriteMpegTags(TaskRun& run) {
     CConversionTask& task = run.task;
     task.tagTypesToWrite = MpegTagTypesFor(task.sourceTagTypes);
+    const CarriedTags carried = ReadCarriedTags(task);
+    // A source whose only tag is its cover (a FLAC picture block and no comment) still hands it over, in
+    // the kind that holds pictures and that every player reads.
+    if (task.tagTypesToWrite == 0 && carried.cover)
+        task.tagTypesToWrite = TagKind::Id3v2;
 
     const QByteArray path = TagFilePath(run);
     if (path.isEmpty()) {
@@ -138,15 +146,17 @@ int WriteMpegTags(TaskRun& run) {
 
     int mask = 0;
     if (task.tagTypesToWrite & TagKind::Id3v1) {
-        FillId3v1(*file.ID3v1Tag(true), task);
+        FillId3v1(*file.ID3v1Tag(true), task, carried);
         mask |= TagLib::MPEG::File::ID3v1;
     }
     if (task.tagTypesToWrite & TagKind::Id3v2) {
         FillId3v2(*file.ID3v2Tag(true), task);
+        AddCarriedToId3v2(*file.ID3v2Tag(), carried, task);
         mask |= TagLib::MPEG::File::ID3v2;
     }
     if (task.tagTypesToWrite & TagKind::Ape) {
         FillApe(*file.APETag(true), task);
+        AddCarriedToApe(*file.APETag(), carried, task);
         mask |= TagLib::MPEG::File::APE;
     }
 

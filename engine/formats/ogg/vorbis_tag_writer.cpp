@@ -1,4 +1,5 @@
 // Tags of Ogg Vorbis outputs: the Vorbis comment.
+#include "engine/carried_tags.h"
 #include "engine/formats/ogg/ogg_format.h"
 #include "engine/tag_fields.h"
 #include "engine/tag_text.h"
@@ -31,6 +32,8 @@ int WriteVorbisTags(TaskRun& run) {
     for (int field = 0; field < kTagFieldCount; ++field)
         replace(TextTagKeysOf(TagField(field)).vorbis[0], TaskTagText(task, TagField(field)));
     replace(kEncodedByKey, EncoderText());
+    const CarriedTags carried = ReadCarriedTags(task);
+    AddCarriedToXiph(comment, carried, task, true);
 
     if (!file.save()) {
         PostTagWriteFailure(run);

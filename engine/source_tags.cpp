@@ -1,0 +1,125 @@
+#include "engine/source_tags.h"
+
+#include "engine/ansi_path.h"
+#include "engine/formats/format_table.h"
+#include "engine/tag_fields.h"
+
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/asftag.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/xiphcomment.h>
+
+namespace {
+
+// The non-empty values of the first key that has one. TagLib gives every tag kind's fields under the
+// same names (ID3v2 frames, ASF attributes and MP4 items alike); only Vorbis comments keep the names
+// they were written with, hence the alternatives.
+QStringList Values(const TagLib::PropertyMap& properties, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const auto found = properties.find(key);
+        if (found == properties.end())
+            continue;
+        QStringList values;
+        for (const TagLib::String& value : found->second) {
+            QString text = TagTextToWide(value);
+            if (!text.trimmed().isEmpty())
+                values.push_back(std::move(text));
+        }
+        if (!values.isEmpty())
+            return values;
+    }
+    return {};
+}
+
+QString FirstValue(const TagLib::PropertyMap& properties, std::initializer_list<const char*> keys) {
+    const QStringList values = Values(properties, keys);
+    return values.isEmpty() ? QString() : values.front().trimmed();
+}
+
+// "2/3" is disc 2 of 3; the total after the slash, if any.
+QString TotalAfterSlash(const QString& text) {
+    const qsizetype slash = text.indexOf(u'/');
+    return slash < 0 ? QString() : text.mid(slash + 1).trimmed();
+}
+
+void ReadTexts(SourceTags& read, const TagLib::PropertyMap& properties) {
+    read.artists = Values(properties, {"ARTIST"});
+    read.albumArtists = Values(properties, {"ALBUM ARTIST", "ALBUMARTIST"});
+    read.genres = Values(properties, {"GENRE"});
+    read.composers = Values(properties, {"COMPOSER"});
+
+    const QString disc = FirstValue(properties, {"DISCNUMBER", "DISC"});
+    read.discNumber = disc.section(u'/', 0, 0).trimmed();
+    read.discTotal = TotalAfterSlash(disc);
+    if (read.discTotal.isEmpty())
+        read.discTotal = FirstValue(properties, {"DISCTOTAL", "TOTALDISCS"});
+    if (read.discNumber.isEmpty())
+        read.discTotal.clear(); // a total of no disc says nothing
+
+    read.trackTotal = TotalAfterSlash(FirstValue(properties, {"TRACKNUMBER"}));
+    if (read.trackTotal.isEmpty())
+        read.trackTotal = FirstValue(properties, {"TRACKTOTAL", "TOTALTRACKS"});
+}
+
+// The cover from whichever tag of the file holds pictures, in the order the readers of the list take
+// the tags in.
+std::optional<CoverPicture> ReadCover(TagLib::File& file) {
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
+        std::optional<CoverPicture> cover;
+        if (mpeg->hasID3v2Tag())
+            cover = CoverFromId3v2(*mpeg->ID3v2Tag());
+        if (!cover && mpeg->hasAPETag())
+            cover = CoverFromApe(*mpeg->APETag());
+        return cover;
+    }
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
+        // Pictures are metadata blocks of their own in FLAC; some writers put them in the comment.
+        std::optional<CoverPicture> cover = CoverFromFlacPictures(flac->pictureList());
+        if (!cover && flac->hasXiphComment())
+            cover = CoverFromFlacPictures(flac->xiphComment()->pictureList());
+        if (!cover && flac->hasID3v2Tag())
+            cover = CoverFromId3v2(*flac->ID3v2Tag());
+        return cover;
+    }
+    if (auto* asf = dynamic_cast<TagLib::ASF::File*>(&file))
+        return asf->tag() ? CoverFromAsf(*asf->tag()) : std::nullopt;
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(&file))
+        return mp4->tag() ? CoverFromMp4(*mp4->tag()) : std::nullopt;
+    // Ogg Vorbis and Opus: METADATA_BLOCK_PICTURE fields of the comment.
+    if (auto* comment = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag()))
+        return CoverFromFlacPictures(comment->pictureList());
+    return std::nullopt;
+}
+
+} // namespace
+
+SourceTags ReadSourceTags(const CConversionTask& task) {
+    SourceTags read;
+    if (task.sourcePath.isEmpty() || task.sourceFormat == AudioFormat::Wav)
+        return read;
+    // A header that could hang or crash the tag library is not handed over, as in the list.
+    const AudioFormatEntry* format = FindAudioFormat(task.sourceFormat);
+    if (format && format->tagsReadable && !format->tagsReadable(task.sourcePath))
+        return read;
+
+    // Opened for reading only: the source is never written.
+    TagLib::FileStream stream(ToAnsi(task.sourcePath).constData(), true);
+    if (!stream.isOpen())
+        return read;
+    // The file's kind by its extension, as the program knows the source's format.
+    TagLib::FileRef ref(&stream, false);
+    TagLib::File* file = ref.file();
+    if (!file || !file->isValid())
+        return read;
+    ReadTexts(read, file->properties());
+    read.cover = ReadCover(*file);
+    return read;
+}
