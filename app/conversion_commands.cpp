@@ -55,9 +55,11 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
     }
 
     auto session = std::make_shared<BatchSession>(
-        std::move(request), BatchSetup{m_settings.output, std::move(buffers), JobsFor(m_settings.jobs),
-                                       nullptr, m_settings.existingOutputs == ConverterSettings::SkipUpToDate,
-                                       m_engine.mpg123.infoHandle()});
+        std::move(request),
+        BatchSetup{m_settings.output, std::move(buffers), JobsFor(m_settings.jobs), nullptr,
+                   m_settings.existingOutputs == ConverterSettings::SkipUpToDate,
+                   m_engine.mpg123.infoHandle(),
+                   !m_settings.sameAsSource && m_settings.outputLayout != ConverterSettings::Flat});
 
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);

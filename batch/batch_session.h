@@ -21,6 +21,7 @@ struct BatchSetup {
     std::shared_ptr<ConversionObserver> observer;
     bool skipUpToDate = false;
     mpg123_handle_struct* mp3InfoHandle = nullptr; // see ConversionBatch
+    bool copyCovers = false;
 };
 
 // How long a cancel or a close waits for each thread of the batch (resample, encoder, worker) before it

@@ -1,5 +1,6 @@
 #include "batch/parallel_runner.h"
 
+#include "batch/folder_covers.h"
 #include "batch/folder_paths.h"
 #include "batch/incomplete_outputs.h"
 #include "batch/task_log.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 #include <deque>
@@ -99,7 +101,8 @@ private:
     int m_current = -1;          // the task shown as the current one
     bool m_batchStopped = false; // Cancel, or a failure, dropped the batch's `running`
     uint32_t m_batchStopTick = 0;
-    bool m_ownerWaiting = false; // the owner began its limited wait for the batch
+    bool m_ownerWaiting = false;  // the owner began its limited wait for the batch
+    QSet<QString> m_coversCopied; // source and output folder pairs whose covers were copied
     uint32_t m_ownerWaitTick = 0;
 };
 
@@ -170,6 +173,13 @@ void TasksAtOnce::start(int index) {
         LogFolderFailure(folder, *job->log);
         job->converted.store(0);
         return;
+    }
+    if (m_batch.copyCovers) {
+        const QString sourceFolder = QFileInfo(task.sourcePath).path();
+        if (!m_coversCopied.contains(sourceFolder + u'\n' + folder)) {
+            m_coversCopied.insert(sourceFolder + u'\n' + folder);
+            CopyFolderCovers(sourceFolder, folder);
+        }
     }
     // Decided here, in list order, and held from now on. A name that cannot be created is left to the
     // encoder, which reports it as it does for a single task.

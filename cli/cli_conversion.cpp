@@ -93,10 +93,11 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
         return {};
     }
 
-    BatchSession session(std::move(request),
-                         BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer,
-                                    settings.existingOutputs == ConverterSettings::SkipUpToDate,
-                                    mp3InfoHandle});
+    BatchSession session(
+        std::move(request),
+        BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer,
+                   settings.existingOutputs == ConverterSettings::SkipUpToDate, mp3InfoHandle,
+                   !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat});
     observer->watch(session.batch());
 
     if (!session.start())

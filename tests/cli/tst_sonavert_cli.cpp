@@ -389,6 +389,12 @@ private slots:
         const QString library = path(QStringLiteral("library"));
         makeWav(library + QStringLiteral("/top.wav"), 8000, 1, 0.2);
         makeWav(library + QStringLiteral("/A/B/deep.wav"), 8000, 1, 0.2);
+        const auto write = [](const QString& file, const QByteArray& bytes) {
+            QFile image(file);
+            return image.open(QIODevice::WriteOnly) && image.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(library + QStringLiteral("/A/B/cover.jpg"), QByteArray("\xFF\xD8\xFF cover bytes")));
+        QVERIFY(write(library + QStringLiteral("/Folder.png"), QByteArray("the library's own")));
         const QString out = path(QStringLiteral("layout-%1").arg(QLatin1String(QTest::currentDataTag())));
         const QStringList arguments =
             QStringList{QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--recursive"),
@@ -398,6 +404,8 @@ private slots:
         const CliRun dry = run(arguments + QStringList{QStringLiteral("--dry-run")});
         QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
         QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(write(out + QStringLiteral("/Folder.png"), QByteArray("already there")));
         QStringList expected;
         expected << library + QStringLiteral("/top.wav -> ") + out + u'/' + outputs[0]
                  << library + QStringLiteral("/A/B/deep.wav -> ") + out + u'/' + outputs[1];
@@ -407,6 +415,19 @@ private slots:
         QVERIFY2(converted.exitCode == 0, qPrintable(converted.err));
         for (const QString& output : outputs)
             QVERIFY2(QFileInfo(out + u'/' + output).isFile(), qPrintable(output));
+        // The deep folder's cover goes with its file when outputs get folders of their own; the one
+        // already in the output folder is kept as it is.
+        const QString coverOut = out + u'/' + QFileInfo(outputs[1]).path() + QStringLiteral("/cover.jpg");
+        QCOMPARE(QFileInfo(coverOut).isFile(),
+                 options.isEmpty() ? false : QFileInfo(outputs[1]).path() != u'.');
+        if (QFileInfo(coverOut).isFile()) {
+            QFile copied(coverOut);
+            QVERIFY(copied.open(QIODevice::ReadOnly));
+            QCOMPARE(copied.readAll(), QByteArray("\xFF\xD8\xFF cover bytes"));
+        }
+        QFile kept(out + QStringLiteral("/Folder.png"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("already there"));
 
         // Now that the outputs exist, the dry run names the new names a second run would make.
         const CliRun again = run(arguments + QStringList{QStringLiteral("--dry-run")});

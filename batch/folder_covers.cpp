@@ -1,0 +1,53 @@
+#include "batch/folder_covers.h"
+
+#include "engine/output_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsCoverName(const QFileInfo& file) {
+    static const QStringList bases = {QStringLiteral("cover"), QStringLiteral("folder"),
+                                      QStringLiteral("front")};
+    static const QStringList suffixes = {QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                         QStringLiteral("png")};
+    return bases.contains(file.completeBaseName(), Qt::CaseInsensitive) &&
+           suffixes.contains(file.suffix(), Qt::CaseInsensitive);
+}
+
+// The copy is created exclusively: a file that takes the name first is kept, and nothing is written.
+bool CopyExclusively(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    while (written && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 16);
+        written = !block.isEmpty() && WriteAll(fd, block.constData(), size_t(block.size()));
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written)
+        ::unlink(QFile::encodeName(to).constData()); // ours, and incomplete
+    return written;
+}
+
+} // namespace
+
+int CopyFolderCovers(const QString& sourceFolder, const QString& outputFolder) {
+    int copied = 0;
+    const QFileInfoList files = QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo& file : files) {
+        if (file.isSymLink() || !IsCoverName(file))
+            continue;
+        if (CopyExclusively(file.filePath(), QDir(outputFolder).filePath(file.fileName())))
+            ++copied;
+    }
+    return copied;
+}
