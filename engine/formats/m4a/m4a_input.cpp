@@ -31,6 +31,14 @@ int M4aInput::open(const QString& path) {
     if (error < 0)
         return error;
     m_stream = error;
+    // An AAC stream whose configuration does not signal its spectral band replication (HE-AAC as most
+    // encoders write it) decodes at twice the rate the file states: a look at the first frames tells
+    // the rate the decoder delivers.
+    if (parameters().codec_id == AV_CODEC_ID_AAC) {
+        error = avformat_find_stream_info(m_format, nullptr);
+        if (error < 0)
+            return error;
+    }
     return 0;
 }
 
