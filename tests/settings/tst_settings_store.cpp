@@ -46,6 +46,12 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
         return o.opusBitrate;
     if (name == QLatin1String("OPUS/VBR"))
         return o.opusVbr;
+    if (name == QLatin1String("AAC/Bitrate"))
+        return o.aacBitrate;
+    if (name == QLatin1String("AAC/VBR"))
+        return o.aacVbr;
+    if (name == QLatin1String("AAC/Quality"))
+        return o.aacQuality;
     qFatal("no such key");
 }
 
@@ -65,7 +71,10 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OGG/QualityCompression"),
                                   QStringLiteral("FLAC/Compression"),
                                   QStringLiteral("OPUS/Bitrate"),
-                                  QStringLiteral("OPUS/VBR")};
+                                  QStringLiteral("OPUS/VBR"),
+                                  QStringLiteral("AAC/Bitrate"),
+                                  QStringLiteral("AAC/VBR"),
+                                  QStringLiteral("AAC/Quality")};
 
 int32_t Number(const ConverterSettings& s, const QString& name) {
     return Number(s, name.section(u'/', 0, 0), name.section(u'/', 1));
@@ -118,6 +127,9 @@ class TestSettingsStore : public QObject {
         s.output.flacCompression = 8;
         s.output.opusBitrate = 256;
         s.output.opusVbr = 0;
+        s.output.aacBitrate = 320;
+        s.output.aacVbr = 1;
+        s.output.aacQuality = 5;
         s.OutputFolder = QStringLiteral("/srv/out/");
         s.LastFolder = QStringLiteral("/srv/in");
         s.jobs = 3;
@@ -166,7 +178,8 @@ private slots:
             "[WMA]\nProfile=47\n"
             "[OGG]\nChannel=0\nFreq=0\nQualityCompression=3\n"
             "[FLAC]\nCompression=5\n"
-            "[OPUS]\nBitrate=128\nVBR=1\n";
+            "[OPUS]\nBitrate=128\nVBR=1\n"
+            "[AAC]\nBitrate=192\nVBR=0\nQuality=3\n";
         QCOMPARE(configContent(), expected);
         QCOMPARE(m_messages, QStringList());
     }
@@ -218,6 +231,8 @@ private slots:
             saved.output.oggQuality = 10;
             saved.output.mp3BitrateIndex = 0;
             saved.output.opusBitrate = 6;
+            saved.output.aacBitrate = 32;
+            saved.output.aacQuality = 1;
             saved.jobs = 16;
         }
         saved.OutputFolder = outputFolder;
@@ -247,6 +262,8 @@ private slots:
         row("format 0", "OUTPUT", "OutputFormat", "0", 2);
         row("format 5 (FLAC)", "OUTPUT", "OutputFormat", "5", 5);
         row("format 6 (Opus)", "OUTPUT", "OutputFormat", "6", 6);
+        row("format 7 (AAC)", "OUTPUT", "OutputFormat", "7", 7);
+        row("format 8 (ALAC)", "OUTPUT", "OutputFormat", "8", 8);
         row("format 9", "OUTPUT", "OutputFormat", "9", 2);
         row("format 16-bit wrap 65540", "OUTPUT", "OutputFormat", "65540", 4);
         row("format 16-bit wrap -65535", "OUTPUT", "OutputFormat", "-65535", 1);
@@ -261,8 +278,9 @@ private slots:
         row("filter", "OUTPUT", "Filter", "7", 7);
         row("filter with FLAC", "OUTPUT", "Filter", "16", 16);
         row("filter with Opus", "OUTPUT", "Filter", "32", 32);
-        row("filter every format", "OUTPUT", "Filter", "63", 63);
-        row("filter 64", "OUTPUT", "Filter", "64", 15);
+        row("filter with M4A", "OUTPUT", "Filter", "64", 64);
+        row("filter every format", "OUTPUT", "Filter", "127", 127);
+        row("filter 128", "OUTPUT", "Filter", "128", 15);
         row("filter negative", "OUTPUT", "Filter", "-1", 15);
         row("FLAC compression", "FLAC", "Compression", "8", 8);
         row("FLAC compression 9", "FLAC", "Compression", "9", 5);
@@ -302,6 +320,15 @@ private slots:
         row("Opus bit rate 257", "OPUS", "Bitrate", "257", 128);
         row("Opus VBR 0", "OPUS", "VBR", "0", 0);
         row("Opus VBR 2", "OPUS", "VBR", "2", 1);
+        row("AAC bit rate 32", "AAC", "Bitrate", "32", 32);
+        row("AAC bit rate 320", "AAC", "Bitrate", "320", 320);
+        row("AAC bit rate 31", "AAC", "Bitrate", "31", 192);
+        row("AAC bit rate 321", "AAC", "Bitrate", "321", 192);
+        row("AAC VBR 1", "AAC", "VBR", "1", 1);
+        row("AAC VBR 2", "AAC", "VBR", "2", 0);
+        row("AAC quality 1", "AAC", "Quality", "1", 1);
+        row("AAC quality 0", "AAC", "Quality", "0", 3);
+        row("AAC quality 6", "AAC", "Quality", "6", 3);
         QTest::newRow("names ignore case")
             << QByteArray("[output]\noutputformat = 4\n") << QStringLiteral("OUTPUT/OutputFormat") << 4;
         QTest::newRow("key in the wrong section")
@@ -369,7 +396,8 @@ private slots:
                                              "[WMA]\nProfile=12\n"
                                              "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
                                              "[FLAC]\nCompression=8\n"
-                                             "[OPUS]\nBitrate=256\nVBR=0\n"));
+                                             "[OPUS]\nBitrate=256\nVBR=0\n"
+                                             "[AAC]\nBitrate=320\nVBR=1\nQuality=5\n"));
         QCOMPARE(m_messages, QStringList());
     }
 
