@@ -164,6 +164,7 @@ private slots:
         QTest::newRow("48000 mono 24-bit") << 48000 << 1 << (wav | SF_FORMAT_PCM_24) << 24;
         QTest::newRow("22050 stereo 8-bit") << 22050 << 2 << (wav | SF_FORMAT_PCM_U8) << 16;
         QTest::newRow("48000 5.1 16-bit") << 48000 << 6 << (wav | SF_FORMAT_PCM_16) << 16;
+        QTest::newRow("44100 seven channels 24-bit") << 44100 << 7 << (wav | SF_FORMAT_PCM_24) << 24;
     }
     void alacIsExact() {
         QFETCH(int, rate);
@@ -226,6 +227,8 @@ private slots:
         QTest::newRow("48000 stereo VBR") << 48000 << 2 << 1 << 48000;
         QTest::newRow("22050 mono CBR") << 22050 << 1 << 0 << 22050;
         QTest::newRow("48000 5.1 CBR") << 48000 << 6 << 0 << 48000;
+        QTest::newRow("48000 7.1 CBR") << 48000 << 8 << 0 << 48000;
+        QTest::newRow("44100 seven channels CBR") << 44100 << 7 << 0 << 44100;
         // No AAC rate: the next one up.
         QTest::newRow("50000 stereo CBR") << 50000 << 2 << 0 << 64000;
     }

@@ -100,15 +100,15 @@ struct M4aWriter {
     }
 };
 
-// The channel layout the encoder takes for the count: FFmpeg's usual layout of that many channels, in
-// the order of WAVE's channel mask that the pipeline keeps.
+// The channel layout the encoder takes for the count: the one it offers for that many channels, in the
+// order of WAVE's channel mask that the pipeline keeps (FFmpeg's native order), or FFmpeg's usual
+// layout of that count where it offers none, which avcodec_open2 then accepts or refuses.
 bool ChooseLayout(const AVCodec& codec, int channels, AVChannelLayout& layout) {
     if (codec.ch_layouts) {
         for (const AVChannelLayout* offered = codec.ch_layouts; offered->nb_channels != 0; ++offered) {
             if (offered->nb_channels == channels)
                 return av_channel_layout_copy(&layout, offered) == 0;
         }
-        return false;
     }
     av_channel_layout_default(&layout, channels);
     return true;

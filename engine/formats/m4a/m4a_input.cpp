@@ -27,18 +27,16 @@ int M4aInput::open(const QString& path) {
     int error = avformat_open_input(&m_format, ToAnsi(path).constData(), mov, nullptr);
     if (error < 0)
         return error;
+    // A look at the first frames completes what the index leaves open: the channel count of an AAC
+    // stream whose configuration is a program element (seven channels), and the rate an AAC stream
+    // decodes at when its spectral band replication goes unsignalled (HE-AAC as most encoders write it).
+    error = avformat_find_stream_info(m_format, nullptr);
+    if (error < 0)
+        return error;
     error = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (error < 0)
         return error;
     m_stream = error;
-    // An AAC stream whose configuration does not signal its spectral band replication (HE-AAC as most
-    // encoders write it) decodes at twice the rate the file states: a look at the first frames tells
-    // the rate the decoder delivers.
-    if (parameters().codec_id == AV_CODEC_ID_AAC) {
-        error = avformat_find_stream_info(m_format, nullptr);
-        if (error < 0)
-            return error;
-    }
     return 0;
 }
 
