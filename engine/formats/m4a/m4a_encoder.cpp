@@ -262,8 +262,8 @@ int EncodeAac(TaskRun& run) {
     const auto configure = [&](AVCodecContext& encoder) {
         encoder.sample_fmt = AV_SAMPLE_FMT_FLTP;
         if (settings.aacVbr != 0) {
-            // The encoder's quality scale runs from about 0.1 to 2; 0.4 steps spread the five settings
-            // from a small file (about 40 kbit/s for stereo music) to a transparent one.
+            // The encoder's quality scale is useful from about 0.1 to 2; steps of 0.4 spread the five
+            // settings over it, each giving a bigger file than the one below.
             encoder.flags |= AV_CODEC_FLAG_QSCALE;
             encoder.global_quality = static_cast<int>(FF_QP2LAMBDA * 0.4 * settings.aacQuality);
         } else {
