@@ -229,8 +229,19 @@ private:
     }
 
     void applyBitrate(const QString& value) {
-        if (!requireFormat(QStringLiteral("bitrate"), {AudioFormat::Mp3, AudioFormat::Opus}))
+        if (!requireFormat(QStringLiteral("bitrate"),
+                           {AudioFormat::Mp3, AudioFormat::Opus, AudioFormat::Aac}))
             return;
+        if (output().outputFormat == AudioFormat::Aac) {
+            const std::optional<int> kbps = ParseInteger(value);
+            if (!kbps || *kbps < 32 || *kbps > 320)
+                fail(QStringLiteral(
+                         "--bitrate must be a whole number from 32 to 320 for AAC output, not \"%1\"")
+                         .arg(value));
+            else
+                output().aacBitrate = *kbps;
+            return;
+        }
         if (output().outputFormat == AudioFormat::Opus) {
             const std::optional<int> kbps = ParseInteger(value);
             if (!kbps || *kbps < 6 || *kbps > 256)
@@ -312,9 +323,17 @@ private:
     }
 
     void applyQuality(const QString& value) {
-        if (!requireFormat(QStringLiteral("quality"), {AudioFormat::Ogg}))
+        if (!requireFormat(QStringLiteral("quality"), {AudioFormat::Ogg, AudioFormat::Aac}))
             return;
         const std::optional<int> quality = ParseInteger(value);
+        if (output().outputFormat == AudioFormat::Aac) {
+            if (!quality || *quality < 1 || *quality > 5)
+                fail(QStringLiteral("--quality must be a whole number from 1 to 5 for AAC output, not \"%1\"")
+                         .arg(value));
+            else
+                output().aacQuality = *quality;
+            return;
+        }
         if (!quality || *quality < -1 || *quality > 10)
             fail(QStringLiteral("--quality must be a whole number from -1 to 10, not \"%1\"").arg(value));
         else
@@ -332,12 +351,13 @@ private:
     }
 
     void applyVbr(const QString& value) {
-        if (!requireFormat(QStringLiteral("vbr"), {AudioFormat::Opus}))
+        if (!requireFormat(QStringLiteral("vbr"), {AudioFormat::Opus, AudioFormat::Aac}))
             return;
+        int32_t& vbr = output().outputFormat == AudioFormat::Aac ? output().aacVbr : output().opusVbr;
         if (value.compare(QStringLiteral("on"), Qt::CaseInsensitive) == 0)
-            output().opusVbr = 1;
+            vbr = 1;
         else if (value.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0)
-            output().opusVbr = 0;
+            vbr = 0;
         else
             fail(QStringLiteral("--vbr must be on or off, not \"%1\"").arg(value));
     }
@@ -436,8 +456,8 @@ QString UsageText() {
                "Usage: sonavert-cli [options] FILE|FOLDER...\n"
                "       sonavert-cli --info FILE|FOLDER...\n"
                "\n"
-               "Converts audio files (WAV, MP3, WMA, Ogg Vorbis, FLAC, Opus) with the settings of Sonavert's "
-               "Config.ini;\n"
+               "Converts audio files (WAV, MP3, WMA, Ogg Vorbis, FLAC, Opus, AAC and ALAC in M4A) with the\n"
+               "settings of Sonavert's Config.ini;\n"
                "the options below override them for this run. Folders add the files the file-type filter\n"
                "allows. An existing file is never overwritten: the output gets a free name instead.\n"
                "\n"
@@ -446,20 +466,23 @@ QString UsageText() {
                "folder is %2\n"
                "Config.ini: %1\n"
                "\n"
-               "  --format wav|mp3|ogg|wma|flac|opus\n"
+               "  --format wav|mp3|ogg|wma|flac|opus|aac|alac\n"
                "                               output format\n"
                "  --out DIR                    write the outputs into DIR (created when missing)\n"
                "  --same-as-source             write each output next to its source\n"
                "  --recursive                  include the subfolders of the folders given\n"
-               "  --bitrate KBPS               MP3 bit rate: 8 to 320; Opus: 6 to 256 per stereo pair\n"
+               "  --bitrate KBPS               MP3 bit rate: 8 to 320; Opus: 6 to 256 per stereo pair;\n"
+               "                               AAC: 32 to 320 per stereo pair\n"
                "  --rate HZ|auto               output sampling frequency (WAV, MP3, Ogg)\n"
                "  --channels auto|mono|stereo|joint|dual\n"
                "                               output channels (joint and dual: MP3 only)\n"
-               "  --quality Q                  Ogg Vorbis quality times ten, -1 to 10\n"
+               "  --quality Q                  Ogg Vorbis quality times ten, -1 to 10; AAC (with --vbr on):\n"
+               "                               1 to 5\n"
                "  --wav-format u8|s16          WAV sample format\n"
                "  --profile N                  WMA profile number, 12 to 55\n"
                "  --compression N              FLAC compression level, 0 to 8\n"
-               "  --vbr on|off                 Opus: variable bit rate (on by default) or constant\n"
+               "  --vbr on|off                 Opus: variable bit rate (on by default) or constant; AAC:\n"
+               "                               quality mode (--quality) or the bit rate (off by default)\n"
                "  --layout flat|tree|tags      where outputs go in the output folder: all in it, below\n"
                "                               the folders given (keeping their tree), or named by\n"
                "                               --pattern from their tags\n"

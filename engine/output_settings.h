@@ -22,6 +22,9 @@ struct OutputSettings {
     int32_t flacCompression = 5; // libFLAC's compression level, 0 to 8
     int32_t opusBitrate = 128;   // kbit/s per stereo pair, 6 to 256
     int32_t opusVbr = 1;         // 1 variable, 0 constant bit rate
+    int32_t aacBitrate = 192;    // kbit/s per stereo pair, 32 to 320
+    int32_t aacVbr = 0;          // 1 quality mode (aacQuality), 0 the bit rate
+    int32_t aacQuality = 3;      // 1 to 5, higher is better and bigger
 };
 
 // Index 0 stands for "automatic" and holds no rate.

@@ -159,6 +159,8 @@ QString TagKindsText(const MediaProperties& read) {
         kinds += QStringLiteral("WMA");
     if (read.tagTypes & TagKind::VorbisComment)
         kinds += QStringLiteral("Vorbis Comment");
+    if (read.tagTypes & TagKind::Mp4)
+        kinds += QStringLiteral("MP4");
     return kinds;
 }
 

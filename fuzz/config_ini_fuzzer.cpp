@@ -18,14 +18,16 @@ struct Range {
 void RequireInRanges(const ConverterSettings& s) {
     const OutputSettings& o = s.output;
     const Range ranges[] = {
-        {"OutputFormat", o.outputFormat, 1, 6},       {"SameAsSrc", s.sameAsSource, 0, 1},
-        {"Filter", s.ExtensionFilter, 0, 63},         {"WAV SubFormat", o.wavSubFormat, 0, 1},
+        {"OutputFormat", o.outputFormat, 1, 8},       {"SameAsSrc", s.sameAsSource, 0, 1},
+        {"Filter", s.ExtensionFilter, 0, 127},        {"WAV SubFormat", o.wavSubFormat, 0, 1},
         {"WAV Freq", o.wavRateIndex, 0, 9},           {"WAV Channel", o.wavChannels, 0, 2},
         {"LameBits", o.mp3BitrateIndex, 0, 16},       {"LameChannel", o.mp3ChannelMode, 0, 4},
         {"MP3 Freq", o.mp3RateIndex, 0, 9},           {"Profile", o.wmaProfileIndex, 12, 55},
         {"OGG Channel", o.oggChannels, 0, 2},         {"OGG Freq", o.oggRateIndex, 0, 9},
         {"QualityCompression", o.oggQuality, -1, 10}, {"FLAC Compression", o.flacCompression, 0, 8},
         {"OPUS Bitrate", o.opusBitrate, 6, 256},      {"OPUS VBR", o.opusVbr, 0, 1},
+        {"AAC Bitrate", o.aacBitrate, 32, 320},       {"AAC VBR", o.aacVbr, 0, 1},
+        {"AAC Quality", o.aacQuality, 1, 5},
     };
     for (const Range& range : ranges)
         Require(range.value >= range.lowest && range.value <= range.highest, range.name);

@@ -13,7 +13,8 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
     targets=(media_info_reader_wav_fuzzer media_info_reader_mp3_fuzzer media_info_reader_ogg_fuzzer
         media_info_reader_wma_fuzzer wma_reader_fuzzer wma_profiles_fuzzer config_ini_fuzzer
-        component_registry_fuzzer media_info_reader_flac_fuzzer media_info_reader_opus_fuzzer)
+        component_registry_fuzzer media_info_reader_flac_fuzzer media_info_reader_opus_fuzzer
+        media_info_reader_m4a_fuzzer)
 fi
 
 launcher=()
@@ -59,6 +60,12 @@ if [[ ! -d $seeds/flac ]]; then
     flac -s -0 -o "$seeds/flac/plain.flac" "$seeds/wav/pcm16.wav"
     flac -s -0 -T TITLE=Tone -T ARTIST=Sonavert -T "ALBUM ARTIST=Various" -o "$seeds/flac/tagged.flac" \
         "$seeds/wav/pcm8.wav"
+fi
+if [[ ! -d $seeds/m4a ]]; then
+    mkdir -p "$seeds/m4a"
+    ffmpeg -nostdin -loglevel error -y -i "$seeds/wav/pcm16.wav" -c:a aac -b:a 16k "$seeds/m4a/aac.m4a"
+    ffmpeg -nostdin -loglevel error -y -i "$seeds/wav/pcm8.wav" -c:a alac -metadata title=Tone -metadata artist=Sonavert \
+        "$seeds/m4a/alac-tagged.m4a"
 fi
 if [[ ! -d $seeds/opus ]]; then
     mkdir -p "$seeds/opus"

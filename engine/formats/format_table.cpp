@@ -1,6 +1,7 @@
 #include "engine/formats/format_table.h"
 
 #include "engine/formats/flac/flac_format.h"
+#include "engine/formats/m4a/m4a_format.h"
 #include "engine/formats/mp3/mp3_format.h"
 #include "engine/formats/ogg/ogg_format.h"
 #include "engine/formats/opus/opus_format.h"
@@ -12,8 +13,10 @@
 namespace {
 
 // In code order: the file-type filter and a folder's files follow it.
-const std::array<const AudioFormatEntry*, 6> kFormats = {&kWavFormat, &kMp3Format,  &kWmaFormat,
-                                                         &kOggFormat, &kFlacFormat, &kOpusFormat};
+// AAC comes before ALAC, so that a ".m4a" source is AAC's whichever codec it holds.
+const std::array<const AudioFormatEntry*, 8> kFormats = {&kWavFormat, &kMp3Format,  &kWmaFormat,
+                                                         &kOggFormat, &kFlacFormat, &kOpusFormat,
+                                                         &kAacFormat, &kAlacFormat};
 
 } // namespace
 

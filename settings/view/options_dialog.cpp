@@ -88,8 +88,9 @@ void COption::buildControls() {
     };
     for (const FormatView& view : FormatViews()) {
         const AudioFormatEntry* format = FindAudioFormat(view.code);
-        if (!format->filterBit)
-            continue; // written only: its files are read under another format's entry
+        // An output-only format shares its extension with the format that reads those files.
+        if (format->filterBit == 0)
+            continue;
         const QByteArray extension(format->extension);
         m_filterBoxes.push_back(
             {addBox(extension + "Box", QStringLiteral("*.") + QLatin1String(extension)), format->filterBit});

@@ -185,7 +185,8 @@ private slots:
         const std::unique_ptr<QMenu> formats(CreateFormatMenu(window.commands(), 1, &window));
         QCOMPARE(texts(formats->actions()),
                  (QStringList{QStringLiteral("MP3"), QStringLiteral("OGG"), QStringLiteral("WAV"),
-                              QStringLiteral("WMA"), QStringLiteral("FLAC"), QStringLiteral("OPUS")}));
+                              QStringLiteral("WMA"), QStringLiteral("AAC"), QStringLiteral("ALAC"),
+                              QStringLiteral("FLAC"), QStringLiteral("OPUS")}));
         QVERIFY(!formats->actions()[0]->isChecked() && formats->actions()[2]->isChecked());
 
         const QList<QPair<QString, CommandId>> accelerators = {

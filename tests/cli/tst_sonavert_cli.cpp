@@ -208,6 +208,25 @@ private slots:
             << QStringList{QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--compression"),
                            QStringLiteral("5"), wav}
             << QStringLiteral("does not apply to OGG");
+        QTest::newRow("AAC bit rate out of range")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("aac"), QStringLiteral("--bitrate"),
+                           QStringLiteral("31"), wav}
+            << QStringLiteral("--bitrate must be a whole number from 32 to 320 for AAC output");
+        QTest::newRow("AAC quality out of range")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("aac"), QStringLiteral("--quality"),
+                           QStringLiteral("6"), wav}
+            << QStringLiteral("--quality must be a whole number from 1 to 5 for AAC output");
+        QTest::newRow("AAC vbr neither on nor off")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("aac"), QStringLiteral("--vbr"),
+                           QStringLiteral("1"), wav}
+            << QStringLiteral("--vbr must be on or off");
+        QTest::newRow("bit rate for ALAC")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("alac"), QStringLiteral("--bitrate"),
+                           QStringLiteral("128"), wav}
+            << QStringLiteral("does not apply to ALAC");
+        QTest::newRow("format names every format")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("m4a"), wav}
+            << QStringLiteral("--format must be wav, mp3, wma, ogg, flac, opus, aac or alac, not \"m4a\"");
         QTest::newRow("profile out of range")
             << QStringList{QStringLiteral("--format"), QStringLiteral("wma"), QStringLiteral("--profile"),
                            QStringLiteral("5"), wav}
@@ -475,6 +494,40 @@ private slots:
                  (QStringList{QStringLiteral("one.wav"), QStringLiteral("three (2).wav"),
                               QStringLiteral("three.wav"), QStringLiteral("two (2).wav"),
                               QStringLiteral("two.wav")}));
+    }
+
+    // AAC and ALAC by name into M4A files: the AAC options reach the encoder (a higher bit rate, a
+    // higher quality, a bigger file), ALAC keeps the source's depth.
+    void m4aByName() {
+        const QString source = path(QStringLiteral("m4a/tone.wav"));
+        makeWav(source, 48000, 2, 2.0);
+        const auto convert = [&](const QString& folder, const QStringList& options) -> qint64 {
+            const QString out = path(QStringLiteral("m4a/") + folder);
+            const CliRun result = run(options + QStringList{QStringLiteral("--out"), out, source});
+            if (result.exitCode != 0)
+                qWarning("%s", qPrintable(result.err));
+            const QString m4a = out + QStringLiteral("/tone.m4a");
+            const QString expected = options.contains(QStringLiteral("alac")) ? QStringLiteral("alac,48000,2")
+                                                                              : QStringLiteral("aac,48000,2");
+            return result.exitCode == 0 && Probe(m4a) == expected ? QFileInfo(m4a).size() : -1;
+        };
+        const QString format = QStringLiteral("--format");
+        const qint64 low =
+            convert(QStringLiteral("low"),
+                    {format, QStringLiteral("aac"), QStringLiteral("--bitrate"), QStringLiteral("64")});
+        const qint64 high =
+            convert(QStringLiteral("high"),
+                    {format, QStringLiteral("AAC"), QStringLiteral("--bitrate"), QStringLiteral("256")});
+        const qint64 q1 = convert(QStringLiteral("q1"),
+                                  {format, QStringLiteral("aac"), QStringLiteral("--vbr"),
+                                   QStringLiteral("on"), QStringLiteral("--quality"), QStringLiteral("1")});
+        const qint64 q5 = convert(QStringLiteral("q5"),
+                                  {format, QStringLiteral("aac"), QStringLiteral("--vbr"),
+                                   QStringLiteral("on"), QStringLiteral("--quality"), QStringLiteral("5")});
+        const qint64 alac = convert(QStringLiteral("alac"), {format, QStringLiteral("alac")});
+        QVERIFY2(low > 0 && high > low, qPrintable(QStringLiteral("%1 %2").arg(low).arg(high)));
+        QVERIFY2(q1 > 0 && q5 > q1, qPrintable(QStringLiteral("%1 %2").arg(q1).arg(q5)));
+        QVERIFY(alac > high);
     }
 
     // The user's Config.ini chooses the format; an edited value out of range falls back to its default.

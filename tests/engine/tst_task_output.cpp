@@ -52,6 +52,8 @@ private slots:
         QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Wma), QStringLiteral("wma"));
         QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Ogg), QStringLiteral("ogg"));
         QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Flac), QStringLiteral("flac"));
+        QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Aac), QStringLiteral("m4a"));
+        QCOMPARE(AudioFormat::OutputExtension(AudioFormat::Alac), QStringLiteral("m4a"));
         QVERIFY(AudioFormat::OutputExtension(9).isEmpty());
     }
 
@@ -70,7 +72,7 @@ private slots:
 
         using AF = decltype(AudioFormat::Wav);
         const int wav = AF(AudioFormat::Wav), mp3 = AF(AudioFormat::Mp3), wma = AF(AudioFormat::Wma),
-                  ogg = AF(AudioFormat::Ogg);
+                  ogg = AF(AudioFormat::Ogg), aac = AF(AudioFormat::Aac), alac = AF(AudioFormat::Alac);
         QTest::newRow("mp3 auto keeps 44100 stereo")
             << mp3 << 0 << 0 << 44100u << 2u << 88200ull << 44100 << 2 << 1.0 << 88200ull << 0;
         QTest::newRow("96000 automatic becomes 48000")
@@ -95,6 +97,16 @@ private slots:
             << wav << 2 << 9 << 96000u << 2u << 1003ull << 48000 << 2 << 0.5 << 500ull << 1;
         QTest::newRow("fixed rate index 1")
             << ogg << 2 << 1 << 44100u << 2u << 44100ull << 8000 << 2 << 8000.0 / 44100.0 << 8000ull << 1;
+        QTest::newRow("aac keeps 44100 and six channels")
+            << aac << 0 << 0 << 44100u << 6u << 600ull << 44100 << 6 << 1.0 << 600ull << 0;
+        QTest::newRow("aac takes 50000 up to 64000")
+            << aac << 0 << 0 << 50000u << 2u << 1000ull << 64000 << 2 << 1.28 << 1280ull << 1;
+        QTest::newRow("aac takes 192000 down to 96000")
+            << aac << 0 << 0 << 192000u << 2u << 1000ull << 96000 << 2 << 0.5 << 500ull << 1;
+        QTest::newRow("aac mixes ten channels down to stereo")
+            << aac << 0 << 0 << 48000u << 10u << 1000ull << 48000 << 2 << 0.2 << 200ull << 1;
+        QTest::newRow("alac keeps 192000 and eight channels")
+            << alac << 0 << 0 << 192000u << 8u << 800ull << 192000 << 8 << 1.0 << 800ull << 0;
         QTest::newRow("wav mono setting")
             << wav << 1 << 0 << 22050u << 2u << 4410ull << 22050 << 1 << 0.5 << 2205ull << 1;
     }
@@ -125,14 +137,14 @@ private slots:
 
     void unknownOutputCodeKeepsRateAndChannels() {
         OutputSettings settings;
-        settings.outputFormat = 7;
+        settings.outputFormat = 9;
         CConversionTask task;
         task.sourceSampleRate = 44100;
         task.sourceChannels = 2;
         task.outputSampleRate = 22050;
         task.outputChannels = 1;
         DeriveTaskOutput(task, settings, 1000);
-        QCOMPARE(task.outputFormat, 7);
+        QCOMPARE(task.outputFormat, 9);
         QCOMPARE(task.outputSampleRate, 22050);
         QCOMPARE(task.outputChannels, 1);
         QCOMPARE(task.needsResampling, 1);

@@ -445,6 +445,48 @@ private slots:
         QCOMPARE(int(row.entry.trackTotal), trackTotal);
     }
 
+    // ".m4a" files of ffmpeg's, AAC or Apple Lossless, are listed as AAC's with their own stream
+    // numbers, the ALAC file's depth, and their MP4 items named "MP4" in the Tag column.
+    void m4aOfEitherCodec_data() {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("bits");
+        QTest::newRow("AAC") << QStringLiteral("aac") << 0;
+        QTest::newRow("ALAC 24-bit") << QStringLiteral("alac") << 24;
+    }
+    void m4aOfEitherCodec() {
+        QFETCH(QString, codec);
+        QFETCH(int, bits);
+        const QString wav = RowPath(m_dir.path(), QStringLiteral(".wav"));
+        const QString path = RowPath(m_dir.path(), QStringLiteral(".m4a"));
+        QVERIFY(WriteToneWav(wav, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000 * 2));
+        QVERIFY(Encode("ffmpeg", {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                  QStringLiteral("-i"), wav, QStringLiteral("-c:a"), codec,
+                                  QStringLiteral("-metadata"), QStringLiteral("artist=Ärtist"),
+                                  QStringLiteral("-metadata"), QStringLiteral("album_artist=Band"),
+                                  QStringLiteral("-metadata"), QStringLiteral("track=3/12"),
+                                  QStringLiteral("-metadata"), QStringLiteral("title=Song"), path}));
+
+        const RecordingRow row = read(path);
+        QCOMPARE(int(row.entry.format), int(AudioFormat::Aac));
+        QCOMPARE(row.entry.unreadable, false);
+        QCOMPARE(row.messages, QStringList());
+        QCOMPARE(row.cells[ColumnTag], QStringLiteral("MP4"));
+        QCOMPARE(int(row.entry.tagTypes), 0x20);
+        QCOMPARE(CellTexts(row), Texts({{"artist", QStringLiteral("Ärtist")},
+                                        {"albumArtist", QStringLiteral("Band")},
+                                        {"track", QStringLiteral("3/12")},
+                                        {"title", QStringLiteral("Song")}}));
+        QCOMPARE(int(row.entry.trackNumber), 3);
+        QCOMPARE(int(row.entry.trackTotal), 12);
+        QCOMPARE(row.entry.sampleRate, 48000u);
+        QCOMPARE(row.entry.channels, 2u);
+        QCOMPARE(int(row.entry.bitsPerSample), bits);
+        // AAC's presented length is ffmpeg's edit list, which counts in milliseconds.
+        QVERIFY2(std::abs(row.entry.totalSamples - 2 * 48000 * 2) <= 2 * 48,
+                 qPrintable(QString::number(row.entry.totalSamples)));
+        QVERIFY(row.entry.bitrate > 0);
+    }
+
     // Headers that no writer produces, found by fuzz/media_info_reader_fuzzer.cpp: TagLib takes a list's
     // count at its word and reads entry after entry past the end of the file (65535 attributes in 1 KiB
     // took seconds and hundreds of megabytes). The reader leaves the tags and bit rate of such a header

@@ -248,6 +248,38 @@ Found ReadOutput(int32_t format, const QString& path) {
         }
         break;
     }
+    case AudioFormat::Aac:
+    case AudioFormat::Alac: {
+        TagLib::MP4::File file(name.constData(), false);
+        if (!file.tag())
+            break;
+        const TagLib::MP4::Tag& tag = *file.tag();
+        const auto values = [&tag](const char* item) {
+            return tag.contains(item) ? Texts(tag.item(item).toStringList()) : QStringList();
+        };
+        found.artists = values("\251ART");
+        found.albumArtists = values("aART");
+        found.genres = values("\251gen");
+        found.composers = values("\251wrt");
+        if (tag.contains("disk")) {
+            const TagLib::MP4::Item::IntPair disc = tag.item("disk").toIntPair();
+            found.disc = QString::number(disc.first);
+            found.discTotal = disc.second > 0 ? QString::number(disc.second) : QString();
+        }
+        if (tag.contains("trkn") && tag.item("trkn").toIntPair().second > 0)
+            found.trackTotal = QString::number(tag.item("trkn").toIntPair().second);
+        const TagLib::MP4::CoverArtList covers =
+            tag.contains("covr") ? tag.item("covr").toCoverArtList() : TagLib::MP4::CoverArtList();
+        found.pictures = int(covers.size());
+        if (!covers.isEmpty()) {
+            found.cover = FromBytes(covers.front().data());
+            found.mimeType = covers.front().format() == TagLib::MP4::CoverArt::PNG
+                                 ? QStringLiteral("image/png")
+                                 : QStringLiteral("image/jpeg");
+            found.coverType = 3; // an MP4 cover is the front cover
+        }
+        break;
+    }
     default:
         break;
     }
@@ -291,6 +323,11 @@ class TestCarriedTags : public QObject {
                                                     QStringLiteral("-o"), file});
         case AudioFormat::Opus:
             return RunTool(QStringLiteral("opusenc"), {QStringLiteral("--quiet"), m_tone, file});
+        case AudioFormat::Aac:
+            return RunTool(QStringLiteral("ffmpeg"),
+                           {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                            QStringLiteral("-y"), QStringLiteral("-i"), m_tone, QStringLiteral("-c:a"),
+                            QStringLiteral("aac"), file});
         case AudioFormat::Wma: {
             const OutputSettings settings = WmaSettings();
             const TaskResult result = RunTask(MakeWavTask(m_tone, file, settings), settings);
@@ -377,6 +414,30 @@ class TestCarriedTags : public QObject {
                 opus.tag()->addPicture(flacPicture(source));
             return opus.save();
         }
+        case AudioFormat::Aac: {
+            TagLib::MP4::File mp4(name.constData(), false);
+            TagLib::MP4::Tag& tag = *mp4.tag();
+            tag.setItem("\251ART", TagLib::MP4::Item(Tags(kArtists)));
+            tag.setItem("aART", TagLib::MP4::Item(Tags(kAlbumArtists)));
+            tag.setItem("\251gen", TagLib::MP4::Item(Tags(kGenres)));
+            tag.setItem("\251wrt", TagLib::MP4::Item(Tags(kComposers)));
+            tag.setItem("\251alb", TagLib::MP4::Item(TagLib::StringList("Album")));
+            tag.setItem("\251nam", TagLib::MP4::Item(TagLib::StringList("Title")));
+            tag.setItem("trkn", TagLib::MP4::Item(7, 12));
+            tag.setItem("disk", TagLib::MP4::Item(2, 3));
+            // MP4 covers have no type: the front cover alone stands for the source's pictures.
+            TagLib::MP4::CoverArtList covers;
+            for (const SourcePicture& source : pictures) {
+                if (source.type == 3)
+                    covers.append(TagLib::MP4::CoverArt(source.mimeType == QStringLiteral("image/png")
+                                                            ? TagLib::MP4::CoverArt::PNG
+                                                            : TagLib::MP4::CoverArt::JPEG,
+                                                        Bytes(source.data)));
+            }
+            if (!covers.isEmpty())
+                tag.setItem("covr", TagLib::MP4::Item(covers));
+            return mp4.save();
+        }
         case AudioFormat::Wma: {
             {
                 TagLib::ASF::File asf(name.constData(), false);
@@ -445,7 +506,8 @@ class TestCarriedTags : public QObject {
         QTest::addColumn<int>("source");
         QTest::addColumn<int>("output");
         for (const AudioFormatEntry& source : AudioFormats()) {
-            if (source.code == AudioFormat::Wav)
+            // ALAC sources are read under AAC's entry, as every .m4a file is.
+            if (source.code == AudioFormat::Wav || source.code == AudioFormat::Alac)
                 continue;
             for (const AudioFormatEntry& output : AudioFormats())
                 QTest::addRow("%s -> %s", source.extension, output.extension)
@@ -476,7 +538,7 @@ private slots:
         QVERIFY(m_png.startsWith("\x89PNG"));
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sources")));
         for (const AudioFormatEntry& format : AudioFormats()) {
-            if (format.code == AudioFormat::Wav)
+            if (format.code == AudioFormat::Wav || format.code == AudioFormat::Alac)
                 continue;
             // A back cover first, then the front cover, which is the one to carry.
             const QString source = path(QStringLiteral("sources/tagged.") + QLatin1String(format.extension));
@@ -520,9 +582,10 @@ private slots:
         QCOMPARE(found.disc, QStringLiteral("2"));
         QCOMPARE(found.discTotal, QStringLiteral("3"));
         // ASF has no track total of its own: a WMA source gives none, and a WMA output keeps one only
-        // inside a track text that already held it (an ID3v2 "7/12").
+        // inside a track text that already held it (an ID3v2 or MP4 "7/12").
         const bool total =
-            source != AudioFormat::Wma && (output != AudioFormat::Wma || source == AudioFormat::Mp3);
+            source != AudioFormat::Wma &&
+            (output != AudioFormat::Wma || source == AudioFormat::Mp3 || source == AudioFormat::Aac);
         QCOMPARE(found.trackTotal, total ? QStringLiteral("12") : QString());
         // An MP3 source's output has the source's kinds (ID3v2 alone); the others' get ID3v1 too, which
         // has one artist field, of Windows-1252 characters, and a genre number, which names one genre.

@@ -26,9 +26,15 @@ struct Tolerance {
     int decodedRate = 0; // the rate the format always decodes to; 0: the source's
 };
 const std::map<int32_t, Tolerance> kTolerances = {
-    {AudioFormat::Wav, {true, 0.0, 0.0, 0.0}},    {AudioFormat::Mp3, {false, 0.06, 2.0, 0.05}},
-    {AudioFormat::Wma, {false, 0.25, 3.0, 0.08}}, {AudioFormat::Ogg, {false, 0.01, 2.0, 0.05}},
-    {AudioFormat::Flac, {true, 0.0, 0.0, 0.0}},   {AudioFormat::Opus, {false, 1.0 / 48000, 2.0, 0.05, 48000}},
+    {AudioFormat::Wav, {true, 0.0, 0.0, 0.0}},
+    {AudioFormat::Mp3, {false, 0.06, 2.0, 0.05}},
+    {AudioFormat::Wma, {false, 0.25, 3.0, 0.08}},
+    {AudioFormat::Ogg, {false, 0.01, 2.0, 0.05}},
+    {AudioFormat::Flac, {true, 0.0, 0.0, 0.0}},
+    {AudioFormat::Opus, {false, 1.0 / 48000, 2.0, 0.05, 48000}},
+    // The edit list of our AAC files trims the encoder delay and the padding to the sample.
+    {AudioFormat::Aac, {false, 0.0, 2.0, 0.05}},
+    {AudioFormat::Alac, {true, 0.0, 0.0, 0.0}},
 };
 
 constexpr int kRate = 44100;
@@ -80,7 +86,8 @@ private slots:
     }
 
     // Codes, extensions and filter bits name one format each, and the file list's lookups agree with
-    // the table.
+    // the table. A format without a filter bit only writes: its extension's sources are those of the
+    // one format that has the extension and a bit (ALAC's ".m4a" files are AAC's).
     void entriesAreFoundByTheirKeys_data() { addFormatRows(); }
     void entriesAreFoundByTheirKeys() {
         QFETCH(int, code);
@@ -88,21 +95,28 @@ private slots:
         QVERIFY(format);
         const QString extension = QString::fromLatin1(format->extension);
         QCOMPARE(AudioFormat::OutputExtension(code), extension);
-        QCOMPARE(FormatOfExtension(QStringLiteral("song.") + extension), code);
-        QCOMPARE(FormatOfExtension(QStringLiteral("SONG.") + extension.toUpper()), code);
-        QCOMPARE(FilterExtensions(format->filterBit), QStringList{extension.toUpper()});
+        const AudioFormatEntry* reader = format;
         for (const AudioFormatEntry& other : AudioFormats()) {
             if (&other == format)
                 continue;
             QVERIFY(other.code != format->code);
             QVERIFY((other.filterBit & format->filterBit) == 0);
-            QVERIFY(QString::fromLatin1(other.extension).compare(extension, Qt::CaseInsensitive) != 0);
+            if (QString::fromLatin1(other.extension).compare(extension, Qt::CaseInsensitive) != 0)
+                continue;
+            // Two formats share an extension only when one of them reads it and the other does not.
+            QVERIFY((format->filterBit == 0) != (other.filterBit == 0));
+            if (other.filterBit != 0)
+                reader = &other;
         }
+        QCOMPARE(FormatOfExtension(QStringLiteral("song.") + extension), reader->code);
+        QCOMPARE(FormatOfExtension(QStringLiteral("SONG.") + extension.toUpper()), reader->code);
+        QCOMPARE(FilterExtensions(format->filterBit),
+                 format->filterBit != 0 ? QStringList{extension.toUpper()} : QStringList{});
         // The defaults that Config.ini falls back to are values the keys accept.
         const OutputSettings defaults;
         for (const FormatSettingKey& key : format->settingKeys) {
             QVERIFY2(defaults.*key.field >= key.lowest && defaults.*key.field <= key.highest, key.key);
-            QCOMPARE(QString::fromLatin1(key.section), extension.toUpper());
+            QCOMPARE(QString::fromLatin1(key.section), QString::fromLatin1(format->menuText).toUpper());
         }
         QVERIFY(format->summary(defaults, m_wma->writer()).startsWith(QLatin1String(format->menuText)));
     }
@@ -117,7 +131,10 @@ private slots:
         QVERIFY2(tolerance != kTolerances.end(), "every format needs its tolerance here");
 
         const OutputSettings toFormat = SettingsFor(code);
-        const QString middle = path(QStringLiteral("middle.") + QLatin1String(format->extension));
+        // Named by the format too: two formats may share an extension.
+        const QString middle =
+            path(QStringLiteral("middle.%1.%2")
+                     .arg(QLatin1String(format->menuText), QLatin1String(format->extension)));
         TaskResult result = RunTask(MakeWavTask(m_source, middle, toFormat), toFormat);
         QVERIFY2(result.running && result.result == 1, qPrintable(result.observer->errors().join(u'\n')));
 
@@ -131,7 +148,7 @@ private slots:
                  qPrintable(QString::number(read.duration)));
 
         const OutputSettings toWav = SettingsFor(AudioFormat::Wav);
-        const QString back = path(QStringLiteral("back.%1.wav").arg(QLatin1String(format->extension)));
+        const QString back = path(QStringLiteral("back.%1.wav").arg(QLatin1String(format->menuText)));
         result = RunTask(taskFrom(middle, code, back, toWav), toWav);
         QVERIFY2(result.running && result.result == 1, qPrintable(result.observer->errors().join(u'\n')));
 

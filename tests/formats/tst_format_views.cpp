@@ -53,7 +53,8 @@ private slots:
         // away from their defaults survive the trip through the page's lists.
         ConverterSettings settings;
         settings.OutputFolder = m_dir.path() + u'/';
-        settings.output = {code, 0, 8, 1, 15, 3, 7, 9, 30, 2, 5, 7, 8, 100, 0}; // Opus: between two steps
+        // Opus and AAC: bit rates between two steps.
+        settings.output = {code, 0, 8, 1, 15, 3, 7, 9, 30, 2, 5, 7, 8, 100, 0, 100, 1, 4};
         const ConverterSettings before = settings;
         COption dialog(settings, WmaProfileDescriber{});
         auto* list = dialog.findChild<QComboBox*>(QStringLiteral("formatList"));

@@ -274,7 +274,7 @@ private slots:
     // A format code the list does not know selects nothing, and OK then keeps every encoder setting.
     void unknownFormatKeepsTheEncoderSettings() {
         ConverterSettings settings = Edited();
-        settings.output.outputFormat = 7;
+        settings.output.outputFormat = 9;
         const QStringList before = Snapshot(settings);
         Dialog d(settings);
         QCOMPARE(d.list("formatList")->currentIndex(), -1);
@@ -399,6 +399,59 @@ private slots:
             d.find<QCheckBox>(box)->setChecked(checked.contains(QLatin1String(box)));
         d.clickOk();
         QCOMPARE(settings.ExtensionFilter, filter);
+    }
+
+    // AAC and ALAC both write ".m4a": one box stands for the extension, with the M4A bit.
+    void oneFilterBoxForM4a() {
+        ConverterSettings settings = DefaultSettings();
+        settings.ExtensionFilter = 1;
+        Dialog d(settings);
+        const QList<QCheckBox*> boxes = d.dialog.findChildren<QCheckBox*>(QStringLiteral("m4aBox"));
+        QCOMPARE(boxes.size(), qsizetype(1));
+        QCOMPARE(boxes.front()->text(), QStringLiteral("*.m4a"));
+        QVERIFY(!boxes.front()->isChecked());
+        boxes.front()->setChecked(true);
+        d.clickOk();
+        QCOMPARE(settings.ExtensionFilter, 1 | 64);
+    }
+
+    // The AAC page: the bit rate, the mode and the quality, each stored as shown; the ALAC page has one
+    // row with nothing to choose.
+    void m4aPages() {
+        ConverterSettings settings = DefaultSettings();
+        settings.output.outputFormat = AudioFormat::Aac;
+        {
+            Dialog d(settings);
+            QCOMPARE(d.list("formatList")->currentText(),
+                     QStringLiteral(" AAC    (Advanced Audio Coding, M4A)"));
+            QCOMPARE(d.labelText("frequencyLabel"), QStringLiteral("Bits per Second:"));
+            QCOMPARE(d.labelText("channelLabel"), QStringLiteral("Bitrate Mode:"));
+            QCOMPARE(d.labelText("thirdLabel"), QStringLiteral("Quality:"));
+            QVERIFY(d.shown("channelList") && d.shown("thirdList") && !d.shown("note"));
+            QCOMPARE(d.list("frequencyList")->currentText(), QStringLiteral(" 192 kbits per second"));
+            QCOMPARE(d.list("frequencyList")->itemText(0), QStringLiteral("  32 kbits per second"));
+            QCOMPARE(d.list("channelList")->currentText(), QStringLiteral(" Constant Bitrate (CBR)"));
+            QCOMPARE(d.list("thirdList")->count(), 5);
+            QCOMPARE(d.list("thirdList")->currentIndex(), 2);
+            d.list("frequencyList")->setCurrentIndex(d.list("frequencyList")->count() - 1);
+            d.list("channelList")->setCurrentIndex(1);
+            d.list("thirdList")->setCurrentIndex(4);
+            d.clickOk();
+        }
+        QCOMPARE(settings.output.aacBitrate, 320);
+        QCOMPARE(settings.output.aacVbr, 1);
+        QCOMPARE(settings.output.aacQuality, 5);
+
+        settings.output.outputFormat = AudioFormat::Alac;
+        Dialog d(settings);
+        QCOMPARE(d.list("formatList")->currentText(), QStringLiteral(" ALAC   (Apple Lossless, M4A)"));
+        QCOMPARE(d.list("frequencyList")->count(), 1);
+        for (const char* row : {"channelLabel", "channelList", "thirdLabel", "thirdList", "note"})
+            QVERIFY(!d.shown(row));
+        const OutputSettings before = settings.output;
+        d.clickOk();
+        QCOMPARE(settings.output.aacBitrate, before.aacBitrate);
+        QCOMPARE(settings.output.outputFormat, int32_t(AudioFormat::Alac));
     }
 
     void outputFolderOnOk_data() {

@@ -19,7 +19,7 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
     if (name == QLatin1String("OUTPUT/Filter"))
         return s.ExtensionFilter & 15;
     if (name == QLatin1String("OUTPUT/FilterOff"))
-        return 48 & ~s.ExtensionFilter;
+        return 112 & ~s.ExtensionFilter;
     if (name == QLatin1String("OUTPUT/Jobs"))
         return s.jobs;
     if (name == QLatin1String("OUTPUT/Layout"))
@@ -56,6 +56,12 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
         return o.opusBitrate;
     if (name == QLatin1String("OPUS/VBR"))
         return o.opusVbr;
+    if (name == QLatin1String("AAC/Bitrate"))
+        return o.aacBitrate;
+    if (name == QLatin1String("AAC/VBR"))
+        return o.aacVbr;
+    if (name == QLatin1String("AAC/Quality"))
+        return o.aacQuality;
     qFatal("no such key");
 }
 
@@ -80,7 +86,10 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OGG/QualityCompression"),
                                   QStringLiteral("FLAC/Compression"),
                                   QStringLiteral("OPUS/Bitrate"),
-                                  QStringLiteral("OPUS/VBR")};
+                                  QStringLiteral("OPUS/VBR"),
+                                  QStringLiteral("AAC/Bitrate"),
+                                  QStringLiteral("AAC/VBR"),
+                                  QStringLiteral("AAC/Quality")};
 
 int32_t Number(const ConverterSettings& s, const QString& name) {
     return Number(s, name.section(u'/', 0, 0), name.section(u'/', 1));
@@ -133,6 +142,9 @@ class TestSettingsStore : public QObject {
         s.output.flacCompression = 8;
         s.output.opusBitrate = 256;
         s.output.opusVbr = 0;
+        s.output.aacBitrate = 320;
+        s.output.aacVbr = 1;
+        s.output.aacQuality = 5;
         s.OutputFolder = QStringLiteral("/srv/out/");
         s.LastFolder = QStringLiteral("/srv/in");
         s.jobs = 3;
@@ -170,7 +182,7 @@ private slots:
         QCOMPARE(settings.output.wavSubFormat, 1);
         QCOMPARE(settings.output.wmaProfileIndex, 47);
         QCOMPARE(settings.output.oggQuality, 3);
-        QCOMPARE(settings.ExtensionFilter, 63); // every format
+        QCOMPARE(settings.ExtensionFilter, 127); // every format
         QCOMPARE(settings.sameAsSource, 0);
         QCOMPARE(settings.OutputFolder, musicFolder());
         QCOMPARE(settings.LastFolder, QString());
@@ -187,7 +199,8 @@ private slots:
             "[WMA]\nProfile=47\n"
             "[OGG]\nChannel=0\nFreq=0\nQualityCompression=3\n"
             "[FLAC]\nCompression=5\n"
-            "[OPUS]\nBitrate=128\nVBR=1\n";
+            "[OPUS]\nBitrate=128\nVBR=1\n"
+            "[AAC]\nBitrate=192\nVBR=0\nQuality=3\n";
         QCOMPARE(configContent(), expected);
         QCOMPARE(m_messages, QStringList());
     }
@@ -223,7 +236,7 @@ private slots:
                                    settings.output.oggRateIndex,    settings.output.oggQuality};
         QCOMPARE(QList<int32_t>(std::begin(numbers), std::end(numbers)),
                  (QList<int32_t>{3, 1, 9, 2, 0, 4, 1, 16, 3, 9, 12, 2, 8, -1}));
-        QCOMPARE(settings.ExtensionFilter, 9 | 16 | 32);
+        QCOMPARE(settings.ExtensionFilter, 9 | 16 | 32 | 64);
         QCOMPARE(settings.OutputFolder, QStringLiteral("/srv/out/"));
         QCOMPARE(settings.LastFolder, QStringLiteral("/srv/in/"));
 
@@ -279,6 +292,8 @@ private slots:
             saved.output.oggQuality = 10;
             saved.output.mp3BitrateIndex = 0;
             saved.output.opusBitrate = 6;
+            saved.output.aacBitrate = 32;
+            saved.output.aacQuality = 1;
             saved.jobs = 16;
         }
         saved.OutputFolder = outputFolder;
@@ -301,10 +316,10 @@ private slots:
     void addedFormatsFilter_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("filter");
-        QTest::newRow("written before them") << QByteArray("[OUTPUT]\nFilter=6\n") << (6 | 16 | 32);
-        QTest::newRow("no filter at all") << QByteArray() << 63;
-        QTest::newRow("FLAC turned off") << QByteArray("[OUTPUT]\nFilter=6\nFilterOff=16\n") << (6 | 32);
-        QTest::newRow("all off") << QByteArray("[OUTPUT]\nFilter=0\nFilterOff=48\n") << 0;
+        QTest::newRow("written before them") << QByteArray("[OUTPUT]\nFilter=6\n") << (6 | 16 | 32 | 64);
+        QTest::newRow("no filter at all") << QByteArray() << 127;
+        QTest::newRow("FLAC turned off") << QByteArray("[OUTPUT]\nFilter=6\nFilterOff=16\n") << (6 | 32 | 64);
+        QTest::newRow("all off") << QByteArray("[OUTPUT]\nFilter=0\nFilterOff=112\n") << 0;
     }
     void addedFormatsFilter() {
         QFETCH(QByteArray, content);
@@ -328,6 +343,8 @@ private slots:
         row("format 0", "OUTPUT", "OutputFormat", "0", 2);
         row("format 5 (FLAC)", "OUTPUT", "OutputFormat", "5", 5);
         row("format 6 (Opus)", "OUTPUT", "OutputFormat", "6", 6);
+        row("format 7 (AAC)", "OUTPUT", "OutputFormat", "7", 7);
+        row("format 8 (ALAC)", "OUTPUT", "OutputFormat", "8", 8);
         row("format 9", "OUTPUT", "OutputFormat", "9", 2);
         row("format 16-bit wrap 65540", "OUTPUT", "OutputFormat", "65540", 4);
         row("format 16-bit wrap -65535", "OUTPUT", "OutputFormat", "-65535", 1);
@@ -343,7 +360,7 @@ private slots:
         row("filter 16", "OUTPUT", "Filter", "16", 15);
         row("filter negative", "OUTPUT", "Filter", "-1", 15);
         row("added formats off", "OUTPUT", "FilterOff", "48", 48);
-        row("added formats off, unknown bit", "OUTPUT", "FilterOff", "64", 0);
+        row("added formats off, unknown bit", "OUTPUT", "FilterOff", "128", 0);
         row("added formats off, a first four's bit", "OUTPUT", "FilterOff", "1", 0);
         row("FLAC compression", "FLAC", "Compression", "8", 8);
         row("FLAC compression 9", "FLAC", "Compression", "9", 5);
@@ -383,6 +400,15 @@ private slots:
         row("Opus bit rate 257", "OPUS", "Bitrate", "257", 128);
         row("Opus VBR 0", "OPUS", "VBR", "0", 0);
         row("Opus VBR 2", "OPUS", "VBR", "2", 1);
+        row("AAC bit rate 32", "AAC", "Bitrate", "32", 32);
+        row("AAC bit rate 320", "AAC", "Bitrate", "320", 320);
+        row("AAC bit rate 31", "AAC", "Bitrate", "31", 192);
+        row("AAC bit rate 321", "AAC", "Bitrate", "321", 192);
+        row("AAC VBR 1", "AAC", "VBR", "1", 1);
+        row("AAC VBR 2", "AAC", "VBR", "2", 0);
+        row("AAC quality 1", "AAC", "Quality", "1", 1);
+        row("AAC quality 0", "AAC", "Quality", "0", 3);
+        row("AAC quality 6", "AAC", "Quality", "6", 3);
         QTest::newRow("names ignore case")
             << QByteArray("[output]\noutputformat = 4\n") << QStringLiteral("OUTPUT/OutputFormat") << 4;
         QTest::newRow("key in the wrong section")
@@ -442,7 +468,7 @@ private slots:
                                              "DesDir=/srv/out/\n"
                                              "LastDir=/srv/in\n"
                                              "Jobs=3\n"
-                                             "FilterOff=16\n"
+                                             "FilterOff=80\n"
                                              "Layout=2\n"
                                              "PortableNames=1\n"
                                              "Existing=1\n"
@@ -456,7 +482,8 @@ private slots:
                                              "[WMA]\nProfile=12\n"
                                              "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
                                              "[FLAC]\nCompression=8\n"
-                                             "[OPUS]\nBitrate=256\nVBR=0\n"));
+                                             "[OPUS]\nBitrate=256\nVBR=0\n"
+                                             "[AAC]\nBitrate=320\nVBR=1\nQuality=5\n"));
         QCOMPARE(m_messages, QStringList());
     }
 

@@ -174,10 +174,10 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
 }
 
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings) {
-    // Opus decodes at 48 kHz, not at the rate libsndfile reports: the format's own reader tells the
-    // stream the decoder delivers.
+    // Opus decodes at 48 kHz, not at the rate libsndfile reports, and libsndfile reads no M4A: the
+    // format's own reader tells the stream the decoder delivers.
     if (const AudioFormatEntry* format = FormatOfFileName(source);
-        format && format->code == AudioFormat::Opus) {
+        format && (format->code == AudioFormat::Opus || format->code == AudioFormat::Aac)) {
         CConversionTask task;
         task.sourcePath = source;
         task.destinationPath = destination;
@@ -186,6 +186,8 @@ CConversionTask MakeTask(const QString& source, const QString& destination, cons
         format->readProperties(read, source, {});
         task.sourceSampleRate = read.sampleRate;
         task.sourceChannels = read.channels;
+        task.sourceBitsPerSample = read.bitsPerSample;
+        task.sourceFloatingPoint = read.floatingPoint;
         DeriveTaskOutput(task, settings, uint64_t(read.totalSamples));
         return task;
     }

@@ -1,11 +1,11 @@
 #include "engine/formats/flac/flac_codec.h"
+#include "engine/lossless_depth.h"
 #include "engine/output_file.h"
 #include "engine/stage_loops.h"
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 #include <QDir>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <unistd.h>
 #include <vector>
@@ -16,67 +16,6 @@ constexpr uint32_t kChunkFrames = 4096;
 constexpr uint32_t kMaxChannels = 8;
 // Seek points every ten seconds, as the reference encoder places them.
 constexpr uint64_t kSeekPointSeconds = 10;
-
-// The depth of the output. 16- and 24-bit sources keep theirs, so the copy is exact; 8-bit samples are
-// written as 16 bits, which FLAC players handle everywhere, exactly. 32-bit integer and floating-point
-// sources are written as 24 bits: the most that players commonly take. Lossy and unknown sources hold
-// no more than 16 bits of meaning.
-uint32_t OutputBits(const CConversionTask& task) {
-    if (task.sourceFloatingPoint || task.sourceBitsPerSample > 24)
-        return 24;
-    if (task.sourceBitsPerSample == 24)
-        return 24;
-    return 16;
-}
-
-// Dither is added only where bits are dropped: a source deeper than the output, a source of unknown
-// depth (lossy decoders deliver 32 meaningful-looking bits), and any resampled stream, whose samples
-// no longer sit on the source's grid. A 16- or 24-bit source copied as it is gets no dither, so the
-// copy stays exact.
-bool NeedsDither(const CConversionTask& task, uint32_t bits) {
-    return task.needsResampling == 1 || task.sourceFloatingPoint || task.sourceBitsPerSample == 0 ||
-           task.sourceBitsPerSample > bits;
-}
-
-// Reduces full-scale 32-bit samples to `bits`, right-justified as libFLAC takes them, with triangular
-// (TPDF) dither of one step of the output when asked.
-class SampleReducer {
-public:
-    SampleReducer(uint32_t bits, bool dither)
-        : m_shift(32 - bits), m_dither(dither), m_highest((int64_t(1) << (bits - 1)) - 1),
-          m_lowest(-(int64_t(1) << (bits - 1))), m_random(QRandomGenerator::system()->generate64()) {}
-
-    void reduce(const int32_t* in, FLAC__int32* out, size_t count) {
-        if (!m_dither) {
-            for (size_t i = 0; i < count; ++i)
-                out[i] = in[i] >> m_shift;
-            return;
-        }
-        const int64_t step = int64_t(1) << m_shift;
-        for (size_t i = 0; i < count; ++i) {
-            // Two uniform values of one step each: their difference is triangular over two steps.
-            const int64_t noise = int64_t(next() >> (64 - m_shift)) - int64_t(next() >> (64 - m_shift));
-            // Rounded to the nearest step, then clipped: the dither may carry a peak over full scale.
-            const int64_t value = (int64_t(in[i]) + noise + step / 2) >> m_shift;
-            out[i] = static_cast<FLAC__int32>(std::clamp(value, m_lowest, m_highest));
-        }
-    }
-
-private:
-    // xorshift64*: fast, and plenty for noise; seeded per output so no two files share their dither.
-    uint64_t next() {
-        m_random ^= m_random >> 12;
-        m_random ^= m_random << 25;
-        m_random ^= m_random >> 27;
-        return m_random * 0x2545F4914F6CDD1DULL;
-    }
-
-    const uint32_t m_shift;
-    const bool m_dither;
-    const int64_t m_highest;
-    const int64_t m_lowest;
-    uint64_t m_random;
-};
 
 // libFLAC writes through the output's descriptor, and seeks back at the end to complete STREAMINFO
 // (length and MD5) and the seek table.
@@ -205,7 +144,7 @@ bool EncodeStream(TaskRun& run, FlacEncoder& flac, uint32_t channels, SampleRedu
 
 int EncodeFlac(TaskRun& run) {
     CConversionTask& task = run.task;
-    const uint32_t bits = OutputBits(task);
+    const uint32_t bits = LosslessOutputBits(task);
     const auto compression = static_cast<uint32_t>(run.control->settings.flacCompression);
 
     FlacEncoder encoder;
@@ -236,7 +175,7 @@ int EncodeFlac(TaskRun& run) {
         return 0;
     }
 
-    SampleReducer reducer(bits, NeedsDither(task, bits));
+    SampleReducer reducer(bits, LosslessNeedsDither(task, bits));
     const bool encoded = EncodeStream(run, encoder, uint32_t(task.outputChannels), reducer, writes);
     if (!encoded && !writes.failed())
         writes.fail();

@@ -1,6 +1,8 @@
 #include "settings/view/formats/format_views.h"
 
 #include "engine/audio_format.h"
+#include "settings/view/formats/aac_options_page.h"
+#include "settings/view/formats/alac_options_page.h"
 #include "settings/view/formats/flac_options_page.h"
 #include "settings/view/formats/mp3_options_page.h"
 #include "settings/view/formats/ogg_options_page.h"
@@ -22,12 +24,14 @@ std::unique_ptr<FormatOptionsPage> CreateWma(const OptionsPageContext& context) 
 }
 
 // The first four command numbers are the format menu's as they have always been.
-const std::array<FormatView, 6> kViews = {{
+const std::array<FormatView, 8> kViews = {{
     {AudioFormat::Mp3, 32895, "format-mp3", " MP3  (MPEG-1 Audio Layer 3)", Create<Mp3OptionsPage>},
     {AudioFormat::Ogg, 32902, "format-ogg", " OGG    (Ogg Vorbis)", Create<OggOptionsPage>},
     {AudioFormat::Wav, 32904, "format-wav", " WAV    (Waveform Audio)", Create<WavOptionsPage>},
     {AudioFormat::Wma, 32898, "format-wma", " WMA    (Windows Media Audio)", CreateWma},
     // The formats added since keep those four in their places, and follow them by name.
+    {AudioFormat::Aac, 32912, "format-aac", " AAC    (Advanced Audio Coding, M4A)", Create<AacOptionsPage>},
+    {AudioFormat::Alac, 32913, "format-alac", " ALAC   (Apple Lossless, M4A)", Create<AlacOptionsPage>},
     {AudioFormat::Flac, 32910, "format-flac", " FLAC   (Free Lossless Audio Codec)", Create<FlacOptionsPage>},
     {AudioFormat::Opus, 32911, "format-opus", " OPUS   (Ogg Opus)", Create<OpusOptionsPage>},
 }};
