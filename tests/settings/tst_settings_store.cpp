@@ -251,7 +251,8 @@ private slots:
                             "[WMA]\nProfile=12\n"
                             "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
                             "[FLAC]\nCompression=5\n"
-                            "[OPUS]\nBitrate=128\nVBR=1\n"));
+                            "[OPUS]\nBitrate=128\nVBR=1\n"
+                            "[AAC]\nBitrate=192\nVBR=0\nQuality=3\n"));
         QCOMPARE(m_messages, QStringList());
     }
 
