@@ -1,7 +1,8 @@
 // The codec stages through the threaded pipeline against the reference command-line tools, in one run:
 // WAV to MP3 (128 kbit/s CBR) against lame, WAV to Ogg Vorbis (quality 3) against oggenc, MP3 to
 // 16-bit WAV against mpg123 (decoding the MP3 that lame made), WAV to FLAC (level 5) against flac -5,
-// WAV to Opus (128 kbit/s VBR) against opusenc, and FLAC to WAV against flac -d (decoding flac's file).
+// WAV to Opus (128 kbit/s VBR) against opusenc, WAV to AAC (192 kbit/s) against ffmpeg's AAC encoder,
+// and FLAC to WAV against flac -d (decoding flac's file).
 //
 //   bench_codecs [minutes]                  generates the source, runs every tool, prints the table
 //   bench_codecs --convert SOURCEFORMAT IN OUT OUTPUTFORMAT RATE CHANNELS TOTAL
@@ -50,6 +51,10 @@ OutputSettings SettingsFor(int32_t outputFormat) {
     case AudioFormat::Opus:
         settings.opusBitrate = 128; // opusenc --bitrate 128, VBR as opusenc defaults
         settings.opusVbr = 1;
+        break;
+    case AudioFormat::Aac:
+        settings.aacBitrate = 192; // ffmpeg -c:a aac -b:a 192k
+        settings.aacVbr = 0;
         break;
     default:
         settings.wavSubFormat = 1; // 16-bit, as mpg123 -w writes
@@ -180,6 +185,7 @@ int main(int argc, char* argv[]) {
     const QString flacFlac = dir.filePath(QStringLiteral("flac.flac"));
     const QString opusencOpus = dir.filePath(QStringLiteral("opusenc.opus"));
     const QString flacWav = dir.filePath(QStringLiteral("flac-d.wav"));
+    const QString ffmpegM4a = dir.filePath(QStringLiteral("ffmpeg.m4a"));
     const Comparison comparisons[] = {
         {"WAV -> MP3 128k / lame",
          AudioFormat::Wav,
@@ -228,6 +234,17 @@ int main(int argc, char* argv[]) {
          {QStringLiteral("--quiet"), QStringLiteral("--bitrate"), QStringLiteral("128"), wav, opusencOpus},
          opusencOpus,
          kAddedEncodeTimeTarget},
+        {"WAV -> AAC 192k / ffmpeg",
+         AudioFormat::Wav,
+         AudioFormat::Aac,
+         wav,
+         dir.filePath(QStringLiteral("ours.m4a")),
+         QStringLiteral("ffmpeg"),
+         {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+          QStringLiteral("-i"), wav, QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+          QStringLiteral("192k"), ffmpegM4a},
+         ffmpegM4a,
+         kAddedEncodeTimeTarget},
         {"FLAC -> WAV 16 / flac -d",
          AudioFormat::Flac,
          AudioFormat::Wav,
@@ -241,7 +258,7 @@ int main(int argc, char* argv[]) {
 
     std::printf(
         "%d min of 44.1 kHz stereo 16-bit, best of %d runs each; targets: encodes <= %.2fx the peer's "
-        "time (FLAC, Opus <= %.2fx), decodes <= %.1fx, peak memory < %.0f MiB\n",
+        "time (FLAC, Opus, AAC <= %.2fx), decodes <= %.1fx, peak memory < %.0f MiB\n",
         minutes, kRepeats, kEncodeTimeTarget, kAddedEncodeTimeTarget, kDecodeTimeTarget, kPeakMiBTarget);
     std::printf("%-24s %11s %8s %7s %7s %9s %13s %9s  %s\n", "conversion", "sonavert s", "peer s", "ratio",
                 "target", "cpu ratio", "sonavert MiB", "peer MiB", "targets");
