@@ -71,8 +71,9 @@ public:
         bool ok = FLAC__stream_encoder_set_channels(m_encoder, channels) &&
                   FLAC__stream_encoder_set_bits_per_sample(m_encoder, bits) &&
                   FLAC__stream_encoder_set_sample_rate(m_encoder, rate) &&
-                  FLAC__stream_encoder_set_compression_level(m_encoder, compression) &&
-                  FLAC__stream_encoder_set_total_samples_estimate(m_encoder, frames);
+                  FLAC__stream_encoder_set_compression_level(m_encoder, compression);
+        // No length estimate: STREAMINFO states a length only once the stream is finished, so a file cut
+        // off by a crash says it holds none and is never taken for a complete output.
         // The streamable subset (what hardware players promise to decode) names only some rates in its
         // frame headers; any other rate the pipeline carries is still a valid FLAC file outside it.
         if (!FLAC__format_sample_rate_is_subset(rate))
