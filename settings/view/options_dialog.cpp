@@ -140,6 +140,11 @@ void COption::buildControls() {
     m_previewLabel->setWordWrap(true);
     m_portableBox = new QCheckBox(QStringLiteral("Portable Names (without \\ : * ? \" < > |)"), folderGroup);
     m_portableBox->setObjectName(QStringLiteral("portableBox"));
+    // Position n is the stored choice n.
+    m_existingList = new QComboBox(folderGroup);
+    m_existingList->setObjectName(QStringLiteral("existingList"));
+    m_existingList->addItems({QStringLiteral(" Give the New File a New Name"),
+                              QStringLiteral(" Skip the File When Its Output Is Complete and Up to Date")});
     auto* layoutGrid = new QGridLayout;
     layoutGrid->setColumnStretch(1, 1);
     layoutGrid->addWidget(new QLabel(QStringLiteral("Layout:"), folderGroup), 0, 0);
@@ -148,6 +153,8 @@ void COption::buildControls() {
     layoutGrid->addWidget(m_patternEdit, 1, 1);
     layoutGrid->addWidget(m_previewLabel, 2, 1);
     layoutGrid->addWidget(m_portableBox, 3, 1);
+    layoutGrid->addWidget(new QLabel(QStringLiteral("If the Output Exists:"), folderGroup), 4, 0);
+    layoutGrid->addWidget(m_existingList, 4, 1);
     folderLayout->addLayout(layoutGrid);
     connect(m_sameAsSource, &QRadioButton::toggled, this, [this](bool sameAsSource) {
         m_browseButton->setEnabled(!sameAsSource);
@@ -246,6 +253,7 @@ void COption::OnInitDialog() {
     m_layoutList->setCurrentIndex(m_settings.outputLayout);
     m_patternEdit->setText(m_settings.namePattern);
     m_portableBox->setChecked(m_settings.portableNames);
+    m_existingList->setCurrentIndex(m_settings.existingOutputs);
     updateLayoutControls();
 
     int position = -1;
@@ -380,6 +388,7 @@ void COption::accept() {
     m_settings.outputLayout = layout.outputLayout;
     m_settings.namePattern = layout.namePattern;
     m_settings.portableNames = layout.portableNames;
+    TakeFrom(m_settings.existingOutputs, m_existingList);
 
     int32_t filter = 0;
     for (const auto& [box, bit] : m_filterBoxes) {

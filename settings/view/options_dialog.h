@@ -92,6 +92,7 @@ private:
     QLineEdit* m_patternEdit = nullptr;
     QLabel* m_previewLabel = nullptr;
     QCheckBox* m_portableBox = nullptr;
+    QComboBox* m_existingList = nullptr;
     NamePreviewer m_previewer;
     QComboBox* m_formatList = nullptr;
     QLabel* m_frequencyLabel = nullptr;

@@ -652,7 +652,9 @@ private slots:
 
         d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("{album}/{title}"));
         d.find<QCheckBox>("portableBox")->setChecked(true);
+        d.list("existingList")->setCurrentIndex(ConverterSettings::SkipUpToDate);
         d.clickOk();
+        QCOMPARE(settings.existingOutputs, int32_t(ConverterSettings::SkipUpToDate));
         QCOMPARE(settings.outputLayout, int32_t(ConverterSettings::NameFromTags));
         QCOMPARE(settings.namePattern, QStringLiteral("{album}/{title}"));
         QVERIFY(settings.portableNames);
