@@ -198,14 +198,11 @@ void TasksAtOnce::start(int index) {
 // ends at once, converted as far as the batch is concerned, and its samples count as done.
 bool TasksAtOnce::skipUpToDate(Job& job) {
     const CConversionTask& task = job.run->task;
-    if (task.outputChannels <= 0 || task.outputSampleRate <= 0 || !QFileInfo::exists(task.destinationPath))
+    if (!QFileInfo::exists(task.destinationPath))
         return false;
-    const double seconds =
-        double(task.totalOutputSamples) / double(task.outputChannels) / double(task.outputSampleRate);
     // An instance of its own: a WMA source of a running task may be reading with the owner's.
     const WmaLease wma = WmaComponents::leaseReader();
-    if (!OutputIsUpToDate(task.destinationPath, QFileInfo(task.sourcePath), seconds,
-                          {m_batch.mp3InfoHandle, wma ? wma.instance() : nullptr}))
+    if (!TaskOutputIsUpToDate(task, {m_batch.mp3InfoHandle, wma ? wma.instance() : nullptr}))
         return false;
     job.log->postLog(SkippedUpToDateText(task.destinationPath), LOG_INFO);
     m_control.samplesDoneTotal.fetch_add(task.totalOutputSamples, std::memory_order_relaxed);

@@ -30,3 +30,11 @@ bool OutputIsUpToDate(const QString& output, const QFileInfo& source, double sou
     const double frame = kFrameSamples / std::max<double>(entry.sampleRate, kLowestRate);
     return std::abs(entry.duration - sourceSeconds) <= frame;
 }
+
+bool TaskOutputIsUpToDate(const CConversionTask& task, const MediaReaderHandles& handles) {
+    if (task.outputChannels <= 0 || task.outputSampleRate <= 0)
+        return false;
+    const double seconds =
+        double(task.totalOutputSamples) / double(task.outputChannels) / double(task.outputSampleRate);
+    return OutputIsUpToDate(task.destinationPath, QFileInfo(task.sourcePath), seconds, handles);
+}

@@ -1,6 +1,7 @@
 // Whether an output converted earlier can stand for converting its source again.
 #pragma once
 
+#include "engine/conversion_task.h"
 #include "engine/media_properties.h"
 
 #include <QString>
@@ -12,3 +13,5 @@ class QFileInfo;
 // cancelled, or cut off by a crash or a power cut, leaves a shorter file, which never counts.
 bool OutputIsUpToDate(const QString& output, const QFileInfo& source, double sourceSeconds,
                       const MediaReaderHandles& handles);
+// The same for a task's destination and source, with the length the task would write.
+bool TaskOutputIsUpToDate(const CConversionTask& task, const MediaReaderHandles& handles);

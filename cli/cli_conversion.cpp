@@ -8,7 +8,6 @@
 #include "engine/visible_text.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -60,11 +59,9 @@ int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, Te
     QSet<QString> planned;
     for (const CConversionTask& task : request.tasks) {
         QString destination = task.destinationPath;
-        const double seconds = double(task.totalOutputSamples) / double(std::max(task.outputChannels, 1)) /
-                               double(std::max(task.outputSampleRate, 1));
         QString note;
         if (settings.existingOutputs == ConverterSettings::SkipUpToDate && !planned.contains(destination) &&
-            OutputIsUpToDate(destination, QFileInfo(task.sourcePath), seconds, {mp3InfoHandle, nullptr}))
+            TaskOutputIsUpToDate(task, {mp3InfoHandle, nullptr}))
             note = QStringLiteral(" (up to date)");
         else if (PathIsTaken(destination) || planned.contains(destination))
             destination =

@@ -1,7 +1,7 @@
 // Tags of FLAC outputs: the Vorbis comment.
 #include "engine/carried_tags.h"
 #include "engine/formats/flac/flac_format.h"
-#include "engine/tag_fields.h"
+#include "engine/formats/ogg/xiph_comment_tags.h"
 #include "engine/tag_text.h"
 
 #include <taglib/flacfile.h>
@@ -23,17 +23,8 @@ int WriteFlacTags(TaskRun& run) {
         return 0;
     }
 
-    // Each field replaces the fields of its name; TagLib stores names in upper case and drops a field
-    // whose value is empty.
-    TagLib::Ogg::XiphComment& comment = *file.xiphComment(true);
-    const auto replace = [&comment](const char* name, const QString& text) {
-        comment.addField(name, ToTagString(text), true);
-    };
-    for (int field = 0; field < kTagFieldCount; ++field)
-        replace(TextTagKeysOf(TagField(field)).vorbis[0], TaskTagText(task, TagField(field)));
-    replace(kEncodedByKey, EncoderText());
     const CarriedTags carried = ReadCarriedTags(task);
-    AddCarriedToXiph(comment, carried, task, false);
+    FillXiphComment(*file.xiphComment(true), task, carried, false);
     // FLAC keeps pictures in metadata blocks of their own, beside the comment; a cover too large for
     // one is dropped.
     if (carried.cover && FitsFlacMetadataBlock(*carried.cover)) {

@@ -1,0 +1,38 @@
+// The Vorbis comment as every format that holds one fills it (Ogg Vorbis, Opus, FLAC), and the writer
+// of the Ogg files whose tag it is.
+#pragma once
+
+#include "engine/carried_tags.h"
+#include "engine/tag_text.h"
+#include "engine/task_run.h"
+
+#include <taglib/audioproperties.h>
+#include <taglib/xiphcomment.h>
+
+// The task's eight texts and the encoder text, each replacing the fields of its name (TagLib stores
+// names in upper case and drops a field whose value is empty), then what the source carries; the cover
+// goes into the comment only `withCover`.
+void FillXiphComment(TagLib::Ogg::XiphComment& comment, const CConversionTask& task,
+                     const CarriedTags& carried, bool withCover);
+
+// The tag writer of an Ogg file type whose tag is a Vorbis comment (TagLib's Vorbis or Opus file).
+template <typename OggFile> int WriteXiphCommentTags(TaskRun& run) {
+    const QByteArray path = TagFilePath(run);
+    if (path.isEmpty()) {
+        PostTagWriteFailure(run);
+        return 0;
+    }
+    // Audio properties are not read: only the tags are touched.
+    OggFile file(path.constData(), false, TagLib::AudioProperties::Average);
+    // Without its headers (an encoder that wrote nothing) the file has no comment to fill.
+    if (!file.isValid() || !file.tag()) {
+        PostTagWriteFailure(run);
+        return 0;
+    }
+    FillXiphComment(*file.tag(), run.task, ReadCarriedTags(run.task), true);
+    if (!file.save()) {
+        PostTagWriteFailure(run);
+        return 0;
+    }
+    return 1;
+}
