@@ -58,8 +58,8 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         std::move(request),
         BatchSetup{m_settings.output, std::move(buffers), JobsFor(m_settings.jobs), nullptr,
                    m_settings.existingOutputs == ConverterSettings::SkipUpToDate,
-                   m_engine.mpg123.infoHandle(),
-                   !m_settings.sameAsSource && m_settings.outputLayout != ConverterSettings::Flat});
+                   !m_settings.sameAsSource && m_settings.outputLayout != ConverterSettings::Flat,
+                   m_settings.verifyOutputs});
 
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);

@@ -47,12 +47,11 @@ struct ConversionBatch {
     // A task whose output already exists, complete and no older than its source, is skipped rather
     // than converted under a new name.
     bool skipUpToDate = false;
-    // The handle that reads an existing MP3 output's properties; the owner reads no files with it
-    // while the batch runs. Null: MP3 outputs are never taken as up to date.
-    mpg123_handle_struct* mp3InfoHandle = nullptr;
     // Outputs go into folders of their own (the folder tree kept, or names from tags): the cover images
     // beside each source are copied into its output's folder once.
     bool copyCovers = false;
+    // Each output is decoded in full once written; one that fails the check fails its task.
+    bool verifyOutputs = false;
     // Written by the worker: the tasks skipped as up to date.
     std::atomic<int> skippedUpToDate{0};
 };

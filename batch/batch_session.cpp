@@ -11,8 +11,8 @@ BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
     m_batch->control->observer = std::move(setup.observer);
     m_batch->jobs = setup.jobs;
     m_batch->skipUpToDate = setup.skipUpToDate;
-    m_batch->mp3InfoHandle = setup.mp3InfoHandle;
     m_batch->copyCovers = setup.copyCovers;
+    m_batch->verifyOutputs = setup.verifyOutputs;
     // The window starts the worker once it is on screen, and a terminal has no window to wait for.
     m_batch->startDelay = std::chrono::milliseconds(0);
 }

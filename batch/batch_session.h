@@ -20,8 +20,8 @@ struct BatchSetup {
     // May also be given later, before the batch starts (the window makes its own).
     std::shared_ptr<ConversionObserver> observer;
     bool skipUpToDate = false;
-    mpg123_handle_struct* mp3InfoHandle = nullptr; // see ConversionBatch
     bool copyCovers = false;
+    bool verifyOutputs = false; // see ConversionBatch
 };
 
 // How long a cancel or a close waits for each thread of the batch (resample, encoder, worker) before it

@@ -3,9 +3,11 @@
 #include "batch/folder_covers.h"
 #include "batch/folder_paths.h"
 #include "batch/incomplete_outputs.h"
+#include "batch/output_check.h"
 #include "batch/task_log.h"
 #include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
+#include "engine/output_file.h"
 #include "engine/tick_count.h"
 #include "engine/wma_components.h"
 
@@ -25,6 +27,8 @@ namespace {
 // How often the batch worker looks at its jobs; short against any task, long enough to cost nothing.
 constexpr std::chrono::milliseconds kPollInterval{2};
 constexpr uint32_t kProgressIntervalMs = 100;
+// How many tasks per job have their existing outputs read at once, when up-to-date ones are skipped.
+constexpr size_t kCheckAhead = 64;
 
 // One task started by this runner and not yet logged. Owned by the batch worker; the job thread
 // writes only `converted`.
@@ -53,7 +57,12 @@ struct Job {
 void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLimit) {
     TaskRun& run = *job->run;
     LogTaskStart(run.task, *job->log);
-    const TaskEnd end = ConvertTaskAndWait(job->run, waitLimit);
+    TaskEnd end = ConvertTaskAndWait(job->run, waitLimit);
+    if (end.converted && run.verifyOutput)
+        end.converted = CheckWrittenOutput(job->run, waitLimit);
+    // An abandoned encoder may still use the descriptor; the run closes it when the last holder goes.
+    if (!end.abandoned)
+        ReleaseCreatedOutput(run);
     LogTaskEnd(end.converted, job->startTick, *run.control, *job->log);
     job->abandoned.store(end.abandoned);
     job->converted.store(end.converted ? 1 : 0);
@@ -103,6 +112,7 @@ private:
     uint32_t m_batchStopTick = 0;
     bool m_ownerWaiting = false;  // the owner began its limited wait for the batch
     QSet<QString> m_coversCopied; // source and output folder pairs whose covers were copied
+    std::vector<char> m_upToDate; // of the tasks checked so far, whether each output is up to date
     uint32_t m_ownerWaitTick = 0;
 };
 
@@ -163,6 +173,7 @@ void TasksAtOnce::start(int index) {
     job->run = std::make_shared<TaskRun>();
     job->run->task = m_batch.tasks[static_cast<size_t>(index)];
     job->run->control = control;
+    job->run->verifyOutput = m_batch.verifyOutputs;
     CConversionTask& task = job->run->task;
     m_jobs.push_back(job);
 
@@ -194,15 +205,22 @@ void TasksAtOnce::start(int index) {
         job->converted.store(0);
 }
 
-// Decided when the task starts, by the output's name before any new name is chosen: a skipped task
-// ends at once, converted as far as the batch is concerned, and its samples count as done.
+// Decided by the output's name before any new name is chosen: a skipped task ends at once, converted as
+// far as the batch is concerned, and its samples count as done. The outputs are read a stretch of tasks
+// ahead, on as many threads as the batch has jobs, so a library that is mostly up to date goes by at the
+// speed of reading, on every core.
 bool TasksAtOnce::skipUpToDate(Job& job) {
     const CConversionTask& task = job.run->task;
-    if (!QFileInfo::exists(task.destinationPath))
-        return false;
-    // An instance of its own: a WMA source of a running task may be reading with the owner's.
-    const WmaLease wma = WmaComponents::leaseReader();
-    if (!TaskOutputIsUpToDate(task, {m_batch.mp3InfoHandle, wma ? wma.instance() : nullptr}))
+    const auto index = size_t(job.index);
+    if (index >= m_upToDate.size()) {
+        const size_t end = std::min(m_batch.tasks.size(), index + kCheckAhead * m_lanes.size());
+        const std::span<const CConversionTask> ahead(m_batch.tasks.data() + index, end - index);
+        const std::vector<char> found =
+            FindUpToDateOutputs(ahead, int(m_lanes.size()), [this] { return m_control.isRunning(); });
+        m_upToDate.resize(index);
+        m_upToDate.insert(m_upToDate.end(), found.begin(), found.end());
+    }
+    if (!m_upToDate[index] || !QFileInfo::exists(task.destinationPath))
         return false;
     job.log->postLog(SkippedUpToDateText(task.destinationPath), LOG_INFO);
     m_control.samplesDoneTotal.fetch_add(task.totalOutputSamples, std::memory_order_relaxed);
@@ -316,8 +334,12 @@ void TasksAtOnce::run() {
         if (m_failure != INT_MAX)
             cancelAfter(m_failure);
 
-        while (m_control.isRunning() && m_failure == INT_MAX && m_next < taskCount && laneFree())
+        // A task that starts or ends lets the loop look again at once: skipped tasks end as they start.
+        bool moved = false;
+        while (m_control.isRunning() && m_failure == INT_MAX && m_next < taskCount && laneFree()) {
             start(m_next++);
+            moved = true;
+        }
 
         // A job that ended since the lanes were released gives its lane back here: once it leaves the
         // queue nothing else would.
@@ -325,6 +347,7 @@ void TasksAtOnce::run() {
             releaseLane(*m_jobs.front());
             finish(*m_jobs.front());
             m_jobs.pop_front();
+            moved = true;
         }
         if (m_jobs.empty() && (m_next >= taskCount || m_failure != INT_MAX || !m_control.isRunning()))
             break;
@@ -342,7 +365,8 @@ void TasksAtOnce::run() {
                 reportProgress(current, false);
             }
         }
-        std::this_thread::sleep_for(kPollInterval);
+        if (!moved)
+            std::this_thread::sleep_for(kPollInterval);
     }
     // The batch ends as a single task's failure ends it; the tasks before the failure have finished.
     if (m_failure != INT_MAX)

@@ -1,21 +1,28 @@
 #include "batch/up_to_date.h"
 
+#include "engine/mpg123_library.h"
+#include "engine/stage_thread.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_row.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
 
-// The longest frame of the formats written (Vorbis and WMA blocks of 2048 samples); the encoders' delay
-// and padding, which the readers may count, stay within it.
+// The longest frame of the formats written (Vorbis and WMA blocks of 2048 samples).
 constexpr double kFrameSamples = 2048;
 // For an output whose reader gives no rate: one frame at the lowest rate written.
 constexpr double kLowestRate = 8000;
 
 } // namespace
+
+bool LengthsAgree(double seconds, double expectedSeconds, uint32_t sampleRate) {
+    const double frame = kFrameSamples / std::max<double>(sampleRate, kLowestRate);
+    return std::abs(seconds - expectedSeconds) <= frame;
+}
 
 bool OutputIsUpToDate(const QString& output, const QFileInfo& source, double sourceSeconds,
                       const MediaReaderHandles& handles) {
@@ -27,8 +34,7 @@ bool OutputIsUpToDate(const QString& output, const QFileInfo& source, double sou
     ReadFileIntoRow(entry, row, file, handles);
     if (entry.unreadable || !(entry.duration > 0))
         return false;
-    const double frame = kFrameSamples / std::max<double>(entry.sampleRate, kLowestRate);
-    return std::abs(entry.duration - sourceSeconds) <= frame;
+    return LengthsAgree(entry.duration, sourceSeconds, entry.sampleRate);
 }
 
 bool TaskOutputIsUpToDate(const CConversionTask& task, const MediaReaderHandles& handles) {
@@ -37,4 +43,31 @@ bool TaskOutputIsUpToDate(const CConversionTask& task, const MediaReaderHandles&
     const double seconds =
         double(task.totalOutputSamples) / double(task.outputChannels) / double(task.outputSampleRate);
     return OutputIsUpToDate(task.destinationPath, QFileInfo(task.sourcePath), seconds, handles);
+}
+
+std::vector<char> FindUpToDateOutputs(std::span<const CConversionTask> tasks, int threads,
+                                      const std::function<bool()>& keepGoing) {
+    std::vector<char> upToDate(tasks.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto check = [&] {
+        QString error;
+        const Mpg123DecodingLease mp3 = AcquireMpg123Decoder(error);
+        const WmaLease wma = WmaComponents::leaseReader();
+        const MediaReaderHandles handles{mp3 ? mp3.handle() : nullptr, wma ? wma.instance() : nullptr};
+        for (size_t i = next++; i < tasks.size() && keepGoing(); i = next++) {
+            // Most outputs of a new library are not there yet; that needs no reader.
+            if (QFileInfo::exists(tasks[i].destinationPath))
+                upToDate[i] = TaskOutputIsUpToDate(tasks[i], handles) ? 1 : 0;
+        }
+    };
+    // A thread the system refuses leaves its share to the others.
+    std::vector<std::shared_ptr<StageThread>> helpers;
+    for (int i = 1; i < std::min<int>(threads, int(tasks.size())); ++i) {
+        if (auto thread = StageThread::start(check))
+            helpers.push_back(std::move(thread));
+    }
+    check();
+    for (const auto& helper : helpers)
+        helper->waitFor(std::chrono::hours(24));
+    return upToDate;
 }

@@ -5,8 +5,15 @@
 #include "engine/media_properties.h"
 
 #include <QString>
+#include <functional>
+#include <span>
+#include <vector>
 
 class QFileInfo;
+
+// Two lengths of one stream agree within one frame of the formats written (the encoders' delay and
+// padding, which readers may count, stay within it) at `sampleRate` (0 when the reader gave none).
+bool LengthsAgree(double seconds, double expectedSeconds, uint32_t sampleRate);
 
 // True when `output` is a regular file, no older than `source`, and complete: the list's own reader
 // reads it, and its length is the source's (`sourceSeconds`) within one frame. A task that was
@@ -15,3 +22,8 @@ bool OutputIsUpToDate(const QString& output, const QFileInfo& source, double sou
                       const MediaReaderHandles& handles);
 // The same for a task's destination and source, with the length the task would write.
 bool TaskOutputIsUpToDate(const CConversionTask& task, const MediaReaderHandles& handles);
+// The same for each of `tasks`, read on up to `threads` threads at once (the calling one among them),
+// each with reading instances of its own; 1 where the output is up to date. Gives up, leaving the rest 0,
+// once `keepGoing` returns false.
+std::vector<char> FindUpToDateOutputs(std::span<const CConversionTask> tasks, int threads,
+                                      const std::function<bool()>& keepGoing);

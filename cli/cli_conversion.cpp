@@ -77,7 +77,7 @@ int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, Te
 
 ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
                               const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
-                              const std::atomic<bool>& interrupted, mpg123_handle_struct* mp3InfoHandle) {
+                              const std::atomic<bool>& interrupted) {
     bool skipped = false;
     const std::vector<ConversionRow> conversionRows = RequestRows(rows, *observer, skipped);
     ConversionRequest request = BuildConversionRequest(conversionRows, settings);
@@ -93,8 +93,9 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
     BatchSession session(
         std::move(request),
         BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer,
-                   settings.existingOutputs == ConverterSettings::SkipUpToDate, mp3InfoHandle,
-                   !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat});
+                   settings.existingOutputs == ConverterSettings::SkipUpToDate,
+                   !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat,
+                   settings.verifyOutputs});
     observer->watch(session.batch());
 
     if (!session.start())

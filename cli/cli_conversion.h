@@ -24,10 +24,9 @@ struct ConversionOutcome {
 // when every row was converted, ExitCancelled when `interrupted` became true and the batch was
 // cancelled, and ExitFailed otherwise: a row was skipped (after the others were converted), there was
 // nothing to convert, or a task failed.
-// `mp3InfoHandle` reads existing MP3 outputs when up-to-date ones are skipped.
 ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings& settings,
                               const std::shared_ptr<TerminalObserver>& observer, SampleBufferOwner& buffers,
-                              const std::atomic<bool>& interrupted, mpg123_handle_struct* mp3InfoHandle);
+                              const std::atomic<bool>& interrupted);
 
 // What ConvertRows would write, written nowhere: one "SOURCE -> OUTPUT" line per readable row on
 // `out`, each output under the name the batch would give it (a taken name, on disk or by an earlier

@@ -21,10 +21,11 @@ const QStringList kValueOptions = {
     QStringLiteral("wav-format"),  QStringLiteral("profile"),  QStringLiteral("jobs"),
     QStringLiteral("compression"), QStringLiteral("vbr"),      QStringLiteral("layout"),
     QStringLiteral("pattern")};
-const QStringList kFlags = {
-    QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
-    QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
-    QStringLiteral("portable-names"), QStringLiteral("dry-run"),   QStringLiteral("skip-existing")};
+const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
+                            QStringLiteral("info"),           QStringLiteral("quiet"),
+                            QStringLiteral("help"),           QStringLiteral("version"),
+                            QStringLiteral("portable-names"), QStringLiteral("dry-run"),
+                            QStringLiteral("skip-existing"),  QStringLiteral("verify")};
 
 QString FormatName(int32_t format) {
     const AudioFormatEntry* entry = FindAudioFormat(format);
@@ -133,6 +134,8 @@ private:
             line().dryRun = true;
         else if (name == QStringLiteral("skip-existing"))
             m_skipExisting = true;
+        else if (name == QStringLiteral("verify"))
+            m_verify = true;
     }
 
     void setMode(CommandLine::Mode mode) { line().mode = mode; }
@@ -182,13 +185,15 @@ private:
             line().settings.portableNames = true;
         if (m_skipExisting)
             line().settings.existingOutputs = ConverterSettings::SkipUpToDate;
+        if (m_verify)
+            line().settings.verifyOutputs = true;
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
             line().settings.sameAsSource = true;
         if (line().mode == CommandLine::Mode::Info &&
             (m_outputFolderGiven || m_sameAsSource || !m_values.isEmpty() || m_portableNames ||
-             m_skipExisting || line().dryRun))
+             m_skipExisting || m_verify || line().dryRun))
             fail(QStringLiteral("--info takes no conversion options"));
     }
 
@@ -440,6 +445,7 @@ private:
     bool m_layoutGiven = false;
     bool m_portableNames = false;
     bool m_skipExisting = false;
+    bool m_verify = false;
     bool m_help = false;
     bool m_version = false;
 };
@@ -492,6 +498,10 @@ QString UsageText() {
                "  --portable-names             replace \\ : * ? \" < > | in names (always on FAT and exFAT)\n"
                "  --skip-existing              skip a source whose output is there, complete and no\n"
                "                               older than the source, instead of making a new name\n"
+               "  --verify                     decode each output in full once written; a lossless one\n"
+               "                               must give back the samples written, a lossy one the\n"
+               "                               source's length; a bad output fails its file and is\n"
+               "                               removed\n"
                "  --dry-run                    print each source and the output it would get; convert\n"
                "                               nothing\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "

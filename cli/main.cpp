@@ -133,8 +133,7 @@ int main(int argc, char* argv[]) {
     SampleBufferOwner buffers;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    const ConversionOutcome outcome =
-        ConvertRows(rows, line.settings, observer, buffers, g_interrupted, mpg123.infoHandle());
+    const ConversionOutcome outcome = ConvertRows(rows, line.settings, observer, buffers, g_interrupted);
     // A stage left behind uses this function's objects and the libraries' statics: then the program
     // ends without destroying them. Either way the last lines name what the batch left incomplete.
     return EndProgram(outcome.exitCode, [&](const QStringList& lines) {

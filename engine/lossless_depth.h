@@ -26,6 +26,7 @@ public:
     SampleReducer(uint32_t bits, bool dither);
 
     void reduce(const int32_t* in, int32_t* out, size_t count);
+    uint32_t bits() const { return 32 - m_shift; }
 
 private:
     uint64_t next();

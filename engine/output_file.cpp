@@ -75,6 +75,14 @@ QByteArray CreatedOutputPath(const TaskRun& run) {
     return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(run.createdOutput);
 }
 
+bool DestinationIsCreatedOutput(const TaskRun& run) {
+    struct stat kept {};
+    struct stat named {};
+    return run.createdOutput >= 0 && ::fstat(run.createdOutput, &kept) == 0 &&
+           ::lstat(ToAnsi(run.task.destinationPath).constData(), &named) == 0 && S_ISREG(named.st_mode) &&
+           named.st_dev == kept.st_dev && named.st_ino == kept.st_ino;
+}
+
 void ReleaseCreatedOutput(TaskRun& run) {
     if (run.createdOutput >= 0)
         ::close(std::exchange(run.createdOutput, -1));

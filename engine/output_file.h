@@ -39,6 +39,10 @@ bool KeepCreatedOutput(TaskRun& run);
 // the libraries that take a file name; empty when no descriptor is kept.
 QByteArray CreatedOutputPath(const TaskRun& run);
 
+// The destination's name still refers to the kept file (not a link), so it may be read or removed by
+// name. False when no descriptor is kept.
+bool DestinationIsCreatedOutput(const TaskRun& run);
+
 // Closes the kept descriptor once the tags are written, or when the task ends without them.
 void ReleaseCreatedOutput(TaskRun& run);
 

@@ -122,7 +122,9 @@ void RunEncoder(const std::shared_ptr<TaskRun>& run) {
     } catch (...) {
         failed = true;
     }
-    ReleaseCreatedOutput(*run); // held for the tags only, and closed whatever the encoder's end
+    // Held for the tags, and for the check of the output when one follows (the run closes it then).
+    if (failed || !run->verifyOutput)
+        ReleaseCreatedOutput(*run);
     if (failed) {
         run->control->stop();
         run->postError(QStringLiteral("An error occurred while encoding %1")

@@ -3,6 +3,7 @@
 
 #include "engine/conversion_control.h"
 #include "engine/conversion_task.h"
+#include "engine/pcm_hash.h"
 
 #include <memory>
 
@@ -25,6 +26,13 @@ struct TaskRun {
     // anyone who can write to the output folder. -1 when none is kept. Set and closed on the encoder
     // thread; closed here when the encoder thread ended without closing it.
     int createdOutput = -1;
+    // Set by the runner before the stages start: the output is decoded in full once written, so the
+    // encoder keeps createdOutput open for that check, and a lossless encoder hashes what it writes.
+    bool verifyOutput = false;
+    // The samples a lossless encoder wrote, as a decoder of the output should give them back; written by
+    // the encoder thread, read once it ended. `hashed` stays false for a lossy encoder.
+    PcmHash writtenPcm;
+    bool writtenPcmHashed = false;
 
     TaskRun() = default;
     TaskRun(const TaskRun&) = delete;

@@ -210,6 +210,12 @@ void COption::buildControls() {
     for (int jobs = 1; jobs <= kMostJobs; ++jobs)
         m_jobsList->addItem(QString::number(jobs));
     addRow(addLabel("jobsLabel", QStringLiteral("Files converted at once:")), m_jobsList);
+    m_verifyBox = new QCheckBox(QStringLiteral("Verify Each Output Once It Is Written"), encoderGroup);
+    m_verifyBox->setObjectName(QStringLiteral("verifyBox"));
+    m_verifyBox->setToolTip(
+        QStringLiteral("Decode every output in full after writing it. An output that does "
+                       "not give back what was written is removed."));
+    addRow(nullptr, m_verifyBox);
     encoderLayout->addLayout(form);
     // The rows that WMA hides keep their space, so the dialog does not jump as the format changes.
     for (QWidget* hidden : {static_cast<QWidget*>(m_channelLabel), static_cast<QWidget*>(m_channelList),
@@ -254,6 +260,7 @@ void COption::OnInitDialog() {
     m_patternEdit->setText(m_settings.namePattern);
     m_portableBox->setChecked(m_settings.portableNames);
     m_existingList->setCurrentIndex(m_settings.existingOutputs);
+    m_verifyBox->setChecked(m_settings.verifyOutputs);
     updateLayoutControls();
 
     int position = -1;
@@ -389,6 +396,7 @@ void COption::accept() {
     m_settings.namePattern = layout.namePattern;
     m_settings.portableNames = layout.portableNames;
     TakeFrom(m_settings.existingOutputs, m_existingList);
+    m_settings.verifyOutputs = m_verifyBox->isChecked();
 
     int32_t filter = 0;
     for (const auto& [box, bit] : m_filterBoxes) {

@@ -93,6 +93,7 @@ private:
     QLabel* m_previewLabel = nullptr;
     QCheckBox* m_portableBox = nullptr;
     QComboBox* m_existingList = nullptr;
+    QCheckBox* m_verifyBox = nullptr;
     NamePreviewer m_previewer;
     QComboBox* m_formatList = nullptr;
     QLabel* m_frequencyLabel = nullptr;

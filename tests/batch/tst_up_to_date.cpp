@@ -1,15 +1,19 @@
 // Whether an earlier output stands for a new conversion: only a complete one, no older than its source.
+#include "batch/batch_runner.h"
 #include "batch/up_to_date.h"
 #include "engine/formats/format_table.h"
 #include "engine/mpg123_library.h"
+#include "tests/support/headless_observer.h"
 #include "tests/support/wav_fixture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sndfile.h>
+#include <thread>
 
 using namespace fixture;
 
@@ -94,6 +98,55 @@ private slots:
         const QString link = m_dir.filePath(QStringLiteral("link.wav"));
         QVERIFY(QFile::link(output, link));
         QVERIFY(!OutputIsUpToDate(link, QFileInfo(m_source), kSeconds, handles()));
+    }
+
+    // A batch cancelled half-way through its second file, then run again: the finished output is skipped,
+    // the one cut off is converted again under a new name, the one never started is converted.
+    void aCancelledBatchRunAgainConvertsWhatWasCutOff() {
+        const QString folder = m_dir.filePath(QStringLiteral("cancelled/"));
+        QVERIFY(QDir().mkpath(folder));
+        OutputSettings settings = WavSettings();
+        settings.outputFormat = AudioFormat::Mp3;
+        std::vector<CConversionTask> tasks;
+        for (const auto& [name, seconds] : {std::pair{"one", 1}, {"two", 60}, {"three", 1}}) {
+            const QString source = folder + QLatin1String(name) + QStringLiteral(".wav");
+            QVERIFY(WriteToneWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100 * seconds));
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+            tasks.push_back(
+                MakeWavTask(source, folder + QLatin1String(name) + QStringLiteral(".mp3"), settings));
+        }
+        const auto runBatch = [&](bool cancelHalfWay) {
+            auto observer = std::make_shared<HeadlessObserver>();
+            auto batch = MakeBatch(tasks, settings, observer);
+            batch->skipUpToDate = true;
+            if (!StartBatch(batch))
+                return batch;
+            const uint64_t halfWay = tasks[0].totalOutputSamples + tasks[1].totalOutputSamples / 2;
+            while (cancelHalfWay && batch->control->samplesDoneTotal.load() < halfWay)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (cancelHalfWay)
+                batch->control->stop();
+            if (auto worker = batch->workerThread.take())
+                worker->waitFor(std::chrono::minutes(1));
+            return batch;
+        };
+
+        const auto cancelled = runBatch(true);
+        QVERIFY(!cancelled->completed.load());
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.mp3")}),
+                 (QStringList{QStringLiteral("one.mp3"), QStringLiteral("two.mp3")}));
+
+        const auto again = runBatch(false);
+        QVERIFY(again->completed.load());
+        QCOMPARE(again->skippedUpToDate.load(), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.mp3")}),
+                 (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3"),
+                              QStringLiteral("two (2).mp3"), QStringLiteral("two.mp3")}));
+        QVERIFY(OutputIsUpToDate(folder + QStringLiteral("two (2).mp3"), QFileInfo(tasks[1].sourcePath), 60.0,
+                                 handles()));
     }
 };
 

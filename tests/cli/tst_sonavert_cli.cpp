@@ -496,6 +496,25 @@ private slots:
                               QStringLiteral("two.wav")}));
     }
 
+    // --verify decodes each output once written and says so in its task block; it is no --info option.
+    void verifiesOutputs() {
+        const QString library = path(QStringLiteral("verify-library"));
+        makeWav(library + QStringLiteral("/one.wav"), 8000, 1, 1.0);
+        makeWav(library + QStringLiteral("/two.wav"), 8000, 2, 1.0);
+        for (const QString& format : {QStringLiteral("flac"), QStringLiteral("ogg")}) {
+            const CliRun done =
+                run({QStringLiteral("--format"), format, QStringLiteral("--verify"), QStringLiteral("--out"),
+                     path(QStringLiteral("verify-") + format), library});
+            QVERIFY2(done.exitCode == 0, qPrintable(done.err));
+            QCOMPARE(done.out.count(QStringLiteral("Output verified: ")), 2);
+            QCOMPARE(done.out.count(QStringLiteral("exactly")), format == QStringLiteral("flac") ? 2 : 0);
+        }
+        const CliRun refused = run({QStringLiteral("--info"), QStringLiteral("--verify"), library});
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY2(refused.err.contains(QStringLiteral("--info takes no conversion options")),
+                 qPrintable(refused.err));
+    }
+
     // AAC and ALAC by name into M4A files: the AAC options reach the encoder (a higher bit rate, a
     // higher quality, a bigger file), ALAC keeps the source's depth.
     void m4aByName() {

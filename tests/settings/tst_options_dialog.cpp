@@ -653,7 +653,10 @@ private slots:
         d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("{album}/{title}"));
         d.find<QCheckBox>("portableBox")->setChecked(true);
         d.list("existingList")->setCurrentIndex(ConverterSettings::SkipUpToDate);
+        QVERIFY(!d.find<QCheckBox>("verifyBox")->isChecked());
+        d.find<QCheckBox>("verifyBox")->setChecked(true);
         d.clickOk();
+        QVERIFY(settings.verifyOutputs);
         QCOMPARE(settings.existingOutputs, int32_t(ConverterSettings::SkipUpToDate));
         QCOMPARE(settings.outputLayout, int32_t(ConverterSettings::NameFromTags));
         QCOMPARE(settings.namePattern, QStringLiteral("{album}/{title}"));

@@ -126,6 +126,8 @@ bool EncodeStream(TaskRun& run, FlacEncoder& flac, uint32_t channels, SampleRedu
             if (frames == 0)
                 return true;
             reducer.reduce(samples, reduced.data(), size_t(frames) * channels);
+            if (run.verifyOutput)
+                run.writtenPcm.addRightJustified(reduced.data(), size_t(frames) * channels, reducer.bits());
             submitted += frames;
             if (FLAC__stream_encoder_process_interleaved(encoder, reduced.data(), frames))
                 return true;
@@ -177,6 +179,7 @@ int EncodeFlac(TaskRun& run) {
     }
 
     SampleReducer reducer(bits, LosslessNeedsDither(task, bits));
+    run.writtenPcmHashed = run.verifyOutput;
     const bool encoded = EncodeStream(run, encoder, uint32_t(task.outputChannels), reducer, writes);
     if (!encoded && !writes.failed())
         writes.fail();

@@ -288,6 +288,7 @@ int EncodeAlac(TaskRun& run) {
     const CConversionTask& task = run.task;
     const uint32_t bits = LosslessOutputBits(task);
     SampleReducer reducer(bits, LosslessNeedsDither(task, bits));
+    run.writtenPcmHashed = run.verifyOutput;
     std::vector<int32_t> reduced;
     const auto configure = [bits](AVCodecContext& encoder) {
         // 24-bit samples go in left-justified in 32 bits, as FFmpeg's ALAC encoder takes them.
@@ -301,6 +302,8 @@ int EncodeAlac(TaskRun& run) {
             const int channels = frame.ch_layout.nb_channels;
             reduced.resize(size_t(frames) * size_t(channels));
             reducer.reduce(samples, reduced.data(), reduced.size());
+            if (run.verifyOutput)
+                run.writtenPcm.addRightJustified(reduced.data(), reduced.size(), bits);
             const uint32_t shift = 32 - bits;
             for (int channel = 0; channel < channels; ++channel) {
                 if (bits == 16) {

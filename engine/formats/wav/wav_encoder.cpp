@@ -58,11 +58,16 @@ int EncodeWav(TaskRun& run) {
     }
 
     OutputWriteCheck writes(run);
+    // libsndfile keeps the top bits of each full-scale sample and drops the rest.
+    const uint32_t storedBits = run.control->settings.wavSubFormat != 0 ? 16 : 8;
+    run.writtenPcmHashed = run.verifyOutput;
 
     stage::RunEncoderLoop(run, chunkSize, chunk.data(), [&](const int32_t* samples, uint32_t n) {
         // libsndfile converts the full-scale integers to the file's sample format.
         if (n > 0) // a failure stops the batch, and the loop ends at its next test of `running`
             writes.check(sf_write_int(file, samples, n) == static_cast<sf_count_t>(n));
+        if (run.verifyOutput)
+            run.writtenPcm.addTruncated(samples, n, storedBits);
         return true;
     });
 
