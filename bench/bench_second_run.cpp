@@ -1,6 +1,7 @@
 // Running a library's conversion again: `sonavert-cli --skip-existing` over a folder of tagged files whose
 // outputs are all there and up to date, which must finish in under 5 s for 10,000 files and write
-// nothing. The first run, which converts everything, is timed too, for comparison.
+// nothing, and of which deciding the names and skips must take under 2 s. The first run, which converts
+// everything, is timed too, for comparison.
 //
 //   bench_second_run [files] [format]   10,000 files and Opus outputs by default
 #include "bench/bench_support.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr double kTargetSeconds = 5.0;
+// Deciding every output's name and whether it is up to date.
+constexpr double kDecidingTarget = 2.0;
 constexpr int kRepeats = 3;
 
 // How many files the output folder holds and the newest modification among them.
@@ -89,6 +92,8 @@ int main(int argc, char* argv[]) {
         if (i == 0 || run.seconds < again.seconds)
             again = run;
     }
+    // What of the second run is reading the sources, as any run must; the rest decides names and skips.
+    const ChildRun reading = RunChild(cli, {QStringLiteral("--info"), library});
     std::printf("%d tagged files (half 2 s MP3, half 2 s Ogg Vorbis) to %s, folder tree kept; target: the "
                 "second run under %.1f s, writing nothing\n",
                 count, qPrintable(format), kTargetSeconds);
@@ -97,5 +102,10 @@ int main(int argc, char* argv[]) {
                 first.peakMiB);
     std::printf("%-36s %9.3f %9.3f %9.1f  %s\n", "second (all up to date), best of 3", again.seconds,
                 again.cpuSeconds, again.peakMiB, again.seconds < kTargetSeconds ? "met" : "MISSED");
-    return again.seconds < kTargetSeconds ? 0 : 3;
+    const double deciding = again.seconds - reading.seconds;
+    std::printf("%-36s %9.3f %9.3f %9.1f\n", "--info over the sources (reading)", reading.seconds,
+                reading.cpuSeconds, reading.peakMiB);
+    std::printf("%-36s %9.3f %9s %9s  %s\n", "second run less reading (deciding)", deciding, "", "",
+                deciding < kDecidingTarget ? "met" : "MISSED");
+    return again.seconds < kTargetSeconds && deciding < kDecidingTarget ? 0 : 3;
 }

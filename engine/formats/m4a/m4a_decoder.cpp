@@ -1,3 +1,4 @@
+#include "engine/formats/m4a/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/sample_convert.h"
@@ -6,11 +7,6 @@
 #include <QDir>
 #include <cerrno>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -24,10 +20,10 @@ void PostFatalReadError(const TaskRun& run, int code) {
 // in 32 bits already; AAC's are floating point.
 int32_t SampleAt(const AVFrame& frame, int channel, int index, int channels) {
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const bool planar = Ffmpeg().av_sample_fmt_is_planar(format) != 0;
     const int position = planar ? index : index * channels + channel;
     const uint8_t* data = frame.extended_data[planar ? channel : 0];
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (Ffmpeg().av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
         return static_cast<int32_t>(static_cast<uint32_t>(data[position] ^ 0x80u) << 24);
     case AV_SAMPLE_FMT_S16:
@@ -51,9 +47,9 @@ struct Decoder {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     ~Decoder() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        Ffmpeg().av_frame_free(&frame);
+        Ffmpeg().av_packet_free(&packet);
+        Ffmpeg().avcodec_free_context(&codec);
     }
 };
 
@@ -109,7 +105,7 @@ private:
 // a negative FFmpeg error otherwise; `stopped` when `running` dropped.
 int Drain(Decoder& decoder, FrameSink& sink, int channels, bool& stopped) {
     for (;;) {
-        const int received = avcodec_receive_frame(decoder.codec, decoder.frame);
+        const int received = Ffmpeg().avcodec_receive_frame(decoder.codec, decoder.frame);
         if (received == AVERROR(EAGAIN))
             return 1;
         if (received == AVERROR_EOF)
@@ -118,11 +114,11 @@ int Drain(Decoder& decoder, FrameSink& sink, int channels, bool& stopped) {
             return received;
         // The tasks downstream were set up for one channel count.
         if (decoder.frame->ch_layout.nb_channels != channels) {
-            av_frame_unref(decoder.frame);
+            Ffmpeg().av_frame_unref(decoder.frame);
             return AVERROR_INVALIDDATA;
         }
         const bool taken = sink.take(*decoder.frame);
-        av_frame_unref(decoder.frame);
+        Ffmpeg().av_frame_unref(decoder.frame);
         if (!taken) {
             stopped = true;
             return 0;
@@ -136,17 +132,17 @@ int DecodeStream(TaskRun& run, M4aInput& input, Decoder& decoder) {
     bool stopped = false;
     bool ended = false;
     while (!ended && run.isRunning()) {
-        const int read = av_read_frame(input.format(), decoder.packet);
+        const int read = Ffmpeg().av_read_frame(input.format(), decoder.packet);
         if (read == AVERROR_EOF) {
             ended = true;
-            avcodec_send_packet(decoder.codec, nullptr); // drains what the decoder holds
+            Ffmpeg().avcodec_send_packet(decoder.codec, nullptr); // drains what the decoder holds
         } else if (read < 0) {
             PostFatalReadError(run, read);
             return 0;
         } else {
             const bool ours = decoder.packet->stream_index == input.streamIndex();
-            const int sent = ours ? avcodec_send_packet(decoder.codec, decoder.packet) : 0;
-            av_packet_unref(decoder.packet);
+            const int sent = ours ? Ffmpeg().avcodec_send_packet(decoder.codec, decoder.packet) : 0;
+            Ffmpeg().av_packet_unref(decoder.packet);
             if (sent < 0) {
                 PostFatalReadError(run, sent);
                 return 0;
@@ -170,6 +166,11 @@ int DecodeStream(TaskRun& run, M4aInput& input, Decoder& decoder) {
 } // namespace
 
 int DecodeM4a(TaskRun& run) {
+    QString missing;
+    if (!LoadFfmpeg(&missing)) {
+        run.postError(FfmpegMissingText(missing));
+        return 0;
+    }
     M4aInput input;
     const int opened = input.open(run.task.sourcePath);
     if (opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) || opened == AVERROR(EISDIR)) {
@@ -177,15 +178,15 @@ int DecodeM4a(TaskRun& run) {
                           .arg(QDir::toNativeSeparators(run.task.sourcePath)));
         return 0;
     }
-    const AVCodec* codec = opened < 0 ? nullptr : avcodec_find_decoder(input.parameters().codec_id);
+    const AVCodec* codec = opened < 0 ? nullptr : Ffmpeg().avcodec_find_decoder(input.parameters().codec_id);
     Decoder decoder;
-    decoder.codec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    decoder.packet = av_packet_alloc();
-    decoder.frame = av_frame_alloc();
+    decoder.codec = codec ? Ffmpeg().avcodec_alloc_context3(codec) : nullptr;
+    decoder.packet = Ffmpeg().av_packet_alloc();
+    decoder.frame = Ffmpeg().av_frame_alloc();
     if (!decoder.codec || !decoder.packet || !decoder.frame ||
-        avcodec_parameters_to_context(decoder.codec, &input.parameters()) < 0 ||
-        avcodec_open2(decoder.codec, codec, nullptr) < 0 || decoder.codec->ch_layout.nb_channels < 1 ||
-        decoder.codec->ch_layout.nb_channels > kMaxChannels) {
+        Ffmpeg().avcodec_parameters_to_context(decoder.codec, &input.parameters()) < 0 ||
+        Ffmpeg().avcodec_open2(decoder.codec, codec, nullptr) < 0 ||
+        decoder.codec->ch_layout.nb_channels < 1 || decoder.codec->ch_layout.nb_channels > kMaxChannels) {
         run.postError(QStringLiteral("Invalid Format!"));
         return 0;
     }

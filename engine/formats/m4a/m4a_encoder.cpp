@@ -1,3 +1,4 @@
+#include "engine/formats/m4a/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/lossless_depth.h"
@@ -9,14 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/mem.h>
-#include <libavutil/opt.h>
-}
 
 namespace {
 
@@ -65,27 +58,27 @@ struct M4aWriter {
     int64_t nextPts = 0;
 
     ~M4aWriter() {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avformat_free_context(muxer);
+        Ffmpeg().av_packet_free(&packet);
+        Ffmpeg().av_frame_free(&frame);
+        Ffmpeg().avformat_free_context(muxer);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            Ffmpeg().av_freep(&io->buffer);
+            Ffmpeg().avio_context_free(&io);
         }
-        avcodec_free_context(&encoder);
+        Ffmpeg().avcodec_free_context(&encoder);
     }
 
     // Hands every packet the encoder has ready to the muxer. False on an encoder or write failure.
     bool writePackets() {
         for (;;) {
-            const int received = avcodec_receive_packet(encoder, packet);
+            const int received = Ffmpeg().avcodec_receive_packet(encoder, packet);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return true;
             if (received < 0)
                 return false;
             packet->stream_index = stream->index;
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            if (av_interleaved_write_frame(muxer, packet) < 0)
+            Ffmpeg().av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            if (Ffmpeg().av_interleaved_write_frame(muxer, packet) < 0)
                 return false;
         }
     }
@@ -96,7 +89,7 @@ struct M4aWriter {
             filled->pts = nextPts;
             nextPts += filled->nb_samples;
         }
-        return avcodec_send_frame(encoder, filled) >= 0 && writePackets();
+        return Ffmpeg().avcodec_send_frame(encoder, filled) >= 0 && writePackets();
     }
 };
 
@@ -107,10 +100,10 @@ bool ChooseLayout(const AVCodec& codec, int channels, AVChannelLayout& layout) {
     if (codec.ch_layouts) {
         for (const AVChannelLayout* offered = codec.ch_layouts; offered->nb_channels != 0; ++offered) {
             if (offered->nb_channels == channels)
-                return av_channel_layout_copy(&layout, offered) == 0;
+                return Ffmpeg().av_channel_layout_copy(&layout, offered) == 0;
         }
     }
-    av_channel_layout_default(&layout, channels);
+    Ffmpeg().av_channel_layout_default(&layout, channels);
     return true;
 }
 
@@ -118,11 +111,10 @@ bool ChooseLayout(const AVCodec& codec, int channels, AVChannelLayout& layout) {
 // refuses any of it.
 template <typename Configure>
 bool OpenEncoder(M4aWriter& writer, AVCodecID id, const CConversionTask& task, Configure configure) {
-    SilenceFfmpegLog();
-    const AVCodec* codec = avcodec_find_encoder(id);
+    const AVCodec* codec = Ffmpeg().avcodec_find_encoder(id);
     if (!codec || task.outputChannels < 1 || task.outputChannels > kMaxChannels || task.outputSampleRate < 1)
         return false;
-    writer.encoder = avcodec_alloc_context3(codec);
+    writer.encoder = Ffmpeg().avcodec_alloc_context3(codec);
     if (!writer.encoder || !ChooseLayout(*codec, task.outputChannels, writer.encoder->ch_layout))
         return false;
     writer.encoder->sample_rate = task.outputSampleRate;
@@ -130,7 +122,7 @@ bool OpenEncoder(M4aWriter& writer, AVCodecID id, const CConversionTask& task, C
     // MP4 keeps the codec's configuration in the sample description, not in the stream.
     writer.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     configure(*writer.encoder);
-    return avcodec_open2(writer.encoder, codec, nullptr) >= 0;
+    return Ffmpeg().avcodec_open2(writer.encoder, codec, nullptr) >= 0;
 }
 
 // The M4A muxer over the output's descriptor, with the header written. False when FFmpeg refuses it or
@@ -138,23 +130,24 @@ bool OpenEncoder(M4aWriter& writer, AVCodecID id, const CConversionTask& task, C
 bool OpenMuxer(M4aWriter& writer, OutputSink& sink) {
     // "ipod" is the M4A flavour of the MP4 muxer: the brand and sample descriptions iTunes and
     // players of ".m4a" files expect.
-    if (avformat_alloc_output_context2(&writer.muxer, nullptr, "ipod", nullptr) < 0 || !writer.muxer)
+    if (Ffmpeg().avformat_alloc_output_context2(&writer.muxer, nullptr, "ipod", nullptr) < 0 || !writer.muxer)
         return false;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<uint8_t*>(Ffmpeg().av_malloc(kIoBufferSize));
     if (!buffer)
         return false;
-    writer.io = avio_alloc_context(buffer, kIoBufferSize, 1, &sink, nullptr, WriteToOutput, SeekOutput);
+    writer.io =
+        Ffmpeg().avio_alloc_context(buffer, kIoBufferSize, 1, &sink, nullptr, WriteToOutput, SeekOutput);
     if (!writer.io) {
-        av_free(buffer);
+        Ffmpeg().av_free(buffer);
         return false;
     }
     writer.muxer->pb = writer.io;
     writer.muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
-    writer.stream = avformat_new_stream(writer.muxer, nullptr);
-    writer.frame = av_frame_alloc();
-    writer.packet = av_packet_alloc();
+    writer.stream = Ffmpeg().avformat_new_stream(writer.muxer, nullptr);
+    writer.frame = Ffmpeg().av_frame_alloc();
+    writer.packet = Ffmpeg().av_packet_alloc();
     if (!writer.stream || !writer.frame || !writer.packet ||
-        avcodec_parameters_from_context(writer.stream->codecpar, writer.encoder) < 0)
+        Ffmpeg().avcodec_parameters_from_context(writer.stream->codecpar, writer.encoder) < 0)
         return false;
     writer.stream->time_base = writer.encoder->time_base;
 
@@ -163,9 +156,9 @@ bool OpenMuxer(M4aWriter& writer, OutputSink& sink) {
     // The list counts in the movie's time scale, by default milliseconds, which would cut up to a
     // millisecond of the end; in the audio's own rate it is exact to the sample.
     AVDictionary* options = nullptr;
-    av_dict_set_int(&options, "movie_timescale", writer.encoder->sample_rate, 0);
-    const int written = avformat_write_header(writer.muxer, &options);
-    av_dict_free(&options);
+    Ffmpeg().av_dict_set_int(&options, "movie_timescale", writer.encoder->sample_rate, 0);
+    const int written = Ffmpeg().avformat_write_header(writer.muxer, &options);
+    Ffmpeg().av_dict_free(&options);
     return written >= 0;
 }
 
@@ -183,12 +176,12 @@ template <typename Fill> bool EncodeStream(TaskRun& run, M4aWriter& writer, Fill
     // Sends the first `frames` pending frames as one frame of the encoder.
     const auto send = [&](int frames) {
         AVFrame* frame = writer.frame;
-        av_frame_unref(frame);
+        Ffmpeg().av_frame_unref(frame);
         frame->format = writer.encoder->sample_fmt;
         frame->sample_rate = writer.encoder->sample_rate;
         frame->nb_samples = frames;
-        if (av_channel_layout_copy(&frame->ch_layout, &writer.encoder->ch_layout) < 0 ||
-            av_frame_get_buffer(frame, 0) < 0)
+        if (Ffmpeg().av_channel_layout_copy(&frame->ch_layout, &writer.encoder->ch_layout) < 0 ||
+            Ffmpeg().av_frame_get_buffer(frame, 0) < 0)
             return false;
         fill(pending.data(), frames, *frame);
         pending.erase(pending.begin(), pending.begin() + ptrdiff_t(frames) * channels);
@@ -213,7 +206,7 @@ template <typename Fill> bool EncodeStream(TaskRun& run, M4aWriter& writer, Fill
     ended = ended && writer.encode(nullptr);
     // The trailer (the index) is written even after a failure, so FFmpeg lets go of what it holds; a
     // failed write has been reported already and leaves the file as it is.
-    const bool trailer = av_write_trailer(writer.muxer) >= 0;
+    const bool trailer = Ffmpeg().av_write_trailer(writer.muxer) >= 0;
     return ended && trailer;
 }
 
@@ -221,6 +214,12 @@ template <typename Fill> bool EncodeStream(TaskRun& run, M4aWriter& writer, Fill
 template <typename OpenEncoderOf, typename Fill>
 int RunM4aEncoder(TaskRun& run, const QString& invalidText, OpenEncoderOf openEncoder, Fill fill) {
     CConversionTask& task = run.task;
+    QString missing;
+    if (!LoadFfmpeg(&missing)) {
+        run.postError(FfmpegMissingText(missing));
+        run.control->stop();
+        return 0;
+    }
     M4aWriter writer;
     if (!openEncoder(writer)) {
         run.postError(invalidText);

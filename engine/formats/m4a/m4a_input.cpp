@@ -1,39 +1,27 @@
 #include "engine/formats/m4a/m4a_input.h"
 
 #include "engine/ansi_path.h"
-
-#include <mutex>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-}
-
-void SilenceFfmpegLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
+#include "engine/formats/m4a/ffmpeg_library.h"
 
 M4aInput::~M4aInput() {
-    avformat_close_input(&m_format);
+    if (m_format)
+        Ffmpeg().avformat_close_input(&m_format);
 }
 
 int M4aInput::open(const QString& path) {
-    SilenceFfmpegLog();
     // The demuxer is named, not probed: a ".m4a" that FFmpeg would take for something else is refused
     // rather than handed to a demuxer this program never meant to run.
-    const AVInputFormat* mov = av_find_input_format("mov");
-    int error = avformat_open_input(&m_format, ToAnsi(path).constData(), mov, nullptr);
+    const AVInputFormat* mov = Ffmpeg().av_find_input_format("mov");
+    int error = Ffmpeg().avformat_open_input(&m_format, ToAnsi(path).constData(), mov, nullptr);
     if (error < 0)
         return error;
     // A look at the first frames completes what the index leaves open: the channel count of an AAC
     // stream whose configuration is a program element (seven channels), and the rate an AAC stream
     // decodes at when its spectral band replication goes unsignalled (HE-AAC as most encoders write it).
-    error = avformat_find_stream_info(m_format, nullptr);
+    error = Ffmpeg().avformat_find_stream_info(m_format, nullptr);
     if (error < 0)
         return error;
-    error = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    error = Ffmpeg().av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (error < 0)
         return error;
     m_stream = error;
@@ -49,7 +37,7 @@ int64_t M4aInput::presentedFrames() const {
     const int rate = stream->codecpar->sample_rate;
     if (stream->duration <= 0 || rate <= 0 || stream->time_base.num <= 0 || stream->time_base.den <= 0)
         return 0;
-    return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+    return Ffmpeg().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
 }
 
 uint32_t M4aInput::losslessBits() const {

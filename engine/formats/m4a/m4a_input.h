@@ -1,5 +1,6 @@
 // An opened ".m4a" file's first audio stream, as the decoder and the properties reader see it: the
-// mov demuxer of FFmpeg only, whatever the file's bytes look like to FFmpeg's probing.
+// mov demuxer of FFmpeg only, whatever the file's bytes look like to FFmpeg's probing. Used once
+// LoadFfmpeg succeeded.
 #pragma once
 
 #include <QString>
@@ -7,10 +8,6 @@
 
 struct AVCodecParameters;
 struct AVFormatContext;
-
-// FFmpeg writes its own diagnostics to the standard error by default, which would mix with the command
-// line's output; the stages report failures in the program's own words instead. Process-wide, once.
-void SilenceFfmpegLog();
 
 class M4aInput {
 public:

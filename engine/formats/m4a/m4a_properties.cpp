@@ -1,5 +1,6 @@
 // The M4A properties reader: the first audio stream through FFmpeg, and the item list through TagLib.
 #include "engine/ansi_path.h"
+#include "engine/formats/m4a/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_format.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/formats/m4a/mp4_items.h"
@@ -10,11 +11,6 @@
 #include <cerrno>
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -40,6 +36,12 @@ void ReadTags(MediaProperties& read, const QString& path) {
 } // namespace
 
 void ReadM4aProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+    QString missing;
+    if (!LoadFfmpeg(&missing)) {
+        read.messages.push_back({FfmpegMissingText(missing), true});
+        read.markUnreadable();
+        return;
+    }
     M4aInput input;
     const int opened = input.open(path);
     if (opened < 0) {
