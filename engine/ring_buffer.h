@@ -18,8 +18,10 @@ template <typename T, unsigned Readers = 1> class RingBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
+    // The storage is left as it comes: a slot is read only after it was written, and untouched pages cost
+    // nothing, so a ring that a short file fills only in part is never zeroed in full.
     explicit RingBuffer(uint32_t capacity)
-        : m_size(capacity + 1), m_storage(std::make_unique<T[]>(capacity + 1)) {}
+        : m_size(capacity + 1), m_storage(std::make_unique_for_overwrite<T[]>(capacity + 1)) {}
 
     RingBuffer(const RingBuffer&) = delete;
     RingBuffer& operator=(const RingBuffer&) = delete;
