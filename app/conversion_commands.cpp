@@ -59,7 +59,7 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         BatchSetup{m_settings.output, std::move(buffers), JobsFor(m_settings.jobs), nullptr,
                    m_settings.existingOutputs == ConverterSettings::SkipUpToDate,
                    !m_settings.sameAsSource && m_settings.outputLayout != ConverterSettings::Flat,
-                   m_settings.verifyOutputs});
+                   m_settings.verifyOutputs, m_settings.loudness});
 
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);

@@ -52,6 +52,10 @@ struct ConversionBatch {
     bool copyCovers = false;
     // Each output is decoded in full once written; one that fails the check fails its task.
     bool verifyOutputs = false;
+    // Each source's loudness is measured as it converts, logged, and written as its output's ReplayGain
+    // tags; with albumGain also per album, once the album's last file of the batch is done.
+    bool measureLoudness = false;
+    bool albumGain = false;
     // Written by the worker: the tasks skipped as up to date.
     std::atomic<int> skippedUpToDate{0};
 };

@@ -8,11 +8,13 @@
 #include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
 #include "engine/output_file.h"
+#include "engine/replay_gain_tags.h"
 #include "engine/tick_count.h"
 #include "engine/wma_components.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <climits>
@@ -53,6 +55,21 @@ struct Job {
     bool settled() const { return threadEnded() && !abandoned.load(); }
 };
 
+// "Loudness: -14.2 LUFS, peak -0.3 dBTP, gain -3.8 dB", or why there is no gain.
+void LogLoudness(const TaskRun& run, ConversionObserver& log) {
+    if (!run.loudness)
+        return;
+    const LoudnessFigures figures = run.loudness->figures();
+    if (!figures.measured) {
+        log.postLog(QStringLiteral("Loudness: too quiet or too short to measure, no gain written."),
+                    LOG_INFO);
+        return;
+    }
+    log.postLog(QString::asprintf("Loudness: %.1f LUFS, peak %.1f dBTP, gain %.1f dB", figures.integrated,
+                                  figures.truePeakDb(), ReplayGainOf(figures)),
+                LOG_INFO);
+}
+
 // The job thread: converts one task and logs it into the task's own log.
 void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLimit) {
     TaskRun& run = *job->run;
@@ -60,8 +77,10 @@ void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLi
     TaskEnd end = ConvertTaskAndWait(job->run, waitLimit);
     if (end.converted && run.verifyOutput)
         end.converted = CheckWrittenOutput(job->run, waitLimit);
+    if (end.converted)
+        LogLoudness(run, *job->log);
     // An abandoned encoder may still use the descriptor; the run closes it when the last holder goes.
-    if (!end.abandoned)
+    if (!end.abandoned && !(end.converted && run.awaitsAlbumGain))
         ReleaseCreatedOutput(run);
     LogTaskEnd(end.converted, job->startTick, *run.control, *job->log);
     job->abandoned.store(end.abandoned);
@@ -73,10 +92,20 @@ public:
     explicit TasksAtOnce(ConversionBatch& batch)
         : m_batch(batch), m_control(*batch.control), m_observer(*batch.control->observer),
           m_lanes(std::min<size_t>(size_t(std::max(batch.jobs, 1)), batch.tasks.size())),
-          m_laneBusy(m_lanes.size(), false) {
+          m_laneBusy(m_lanes.size(), false), m_albumOf(batch.tasks.size()) {
         // The first lane converts in the batch's own buffers, so a batch of one job needs no others.
         for (size_t lane = 0; lane < m_lanes.size(); ++lane)
             m_lanes[lane] = lane == 0 ? batch.control->buffers : std::make_shared<SampleBuffers>();
+        if (batch.albumGain) {
+            for (size_t i = 0; i < batch.tasks.size(); ++i) {
+                const CConversionTask& task = batch.tasks[i];
+                if (task.album.isEmpty())
+                    continue;
+                m_albumOf[i] =
+                    (task.albumArtist.isEmpty() ? task.artist : task.albumArtist) + u'\n' + task.album;
+                ++m_albums[m_albumOf[i]].remaining;
+            }
+        }
     }
 
     void run();
@@ -112,6 +141,16 @@ private:
     uint32_t m_batchStopTick = 0;
     bool m_ownerWaiting = false;  // the owner began its limited wait for the batch
     QSet<QString> m_coversCopied; // source and output folder pairs whose covers were copied
+    // With album gain: each task's album ("album artist, or artist" and album; empty for none), and the
+    // albums still waiting for files.
+    struct Album {
+        int remaining = 0;
+        bool complete = true; // every file of it converted and measured
+        std::vector<std::shared_ptr<TaskRun>> runs;
+    };
+    std::vector<QString> m_albumOf;
+    QHash<QString, Album> m_albums;
+    void noteAlbumFile(Job& job, bool converted);
     std::vector<char> m_upToDate; // of the tasks checked so far, whether each output is up to date
     uint32_t m_ownerWaitTick = 0;
 };
@@ -175,6 +214,9 @@ void TasksAtOnce::start(int index) {
     job->run->control = control;
     job->run->verifyOutput = m_batch.verifyOutputs;
     CConversionTask& task = job->run->task;
+    if (m_batch.measureLoudness)
+        job->run->loudness = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate);
+    job->run->awaitsAlbumGain = m_batch.albumGain && !m_albumOf[size_t(index)].isEmpty();
     m_jobs.push_back(job);
 
     if (m_batch.skipUpToDate && skipUpToDate(*job))
@@ -289,6 +331,52 @@ void TasksAtOnce::nameOutputLeft(const Job& job) {
         m_observer.postLog(IncompleteOutputLeftText(output), LOG_ERROR);
 }
 
+// Called in list order as each task of an album is logged. Once the album's last file is done, the
+// album's loudness over all its files goes into each of their outputs, after that file's lines and
+// before the batch's end. An album with a file that was not converted and measured (a failure, a skip
+// as up to date, silence) gets no album gain: it would stand for only part of the album.
+void TasksAtOnce::noteAlbumFile(Job& job, bool converted) {
+    const QString& key = m_albumOf[size_t(job.index)];
+    if (key.isEmpty())
+        return;
+    Album& album = m_albums[key];
+    if (converted && !job.skipped && TrackLoudnessOf(*job.run))
+        album.runs.push_back(job.run);
+    else
+        album.complete = false;
+    if (--album.remaining > 0)
+        return;
+    const QString name = key.section(u'\n', 1);
+    if (album.complete) {
+        std::vector<LoudnessMeter*> meters;
+        for (const auto& run : album.runs)
+            meters.push_back(run->loudness.get());
+        const LoudnessFigures figures = LoudnessMeter::together(meters);
+        int written = 0;
+        for (const auto& run : album.runs) {
+            if (WriteAlbumGainTags(*run, figures))
+                ++written;
+            else
+                m_observer.postLog(QStringLiteral("Could not write the album gain into %1.")
+                                       .arg(Shown(run->task.destinationPath)),
+                                   LOG_ERROR);
+        }
+        m_observer.postLog(QString::asprintf("Album gain of \"%s\": %.1f LUFS, peak %.1f dBTP, gain %.1f dB, "
+                                             "written to %d of %d files.",
+                                             qUtf8Printable(name), figures.integrated, figures.truePeakDb(),
+                                             ReplayGainOf(figures), written, int(album.runs.size())),
+                           LOG_INFO);
+    } else {
+        m_observer.postLog(QStringLiteral("No album gain for \"%1\": not all of its files were converted "
+                                          "and measured in this batch.")
+                               .arg(name),
+                           LOG_INFO);
+    }
+    for (const auto& run : album.runs)
+        ReleaseCreatedOutput(*run);
+    m_albums.remove(key);
+}
+
 void TasksAtOnce::finish(Job& job) {
     const bool converted = job.converted.load() == 1;
     if (!converted && job.index < m_failure) {
@@ -310,6 +398,7 @@ void TasksAtOnce::finish(Job& job) {
         ForgetOutput(run.task.destinationPath);
     else
         nameOutputLeft(job);
+    noteAlbumFile(job, converted);
 }
 
 void TasksAtOnce::run() {

@@ -95,7 +95,7 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
         BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer,
                    settings.existingOutputs == ConverterSettings::SkipUpToDate,
                    !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat,
-                   settings.verifyOutputs});
+                   settings.verifyOutputs, settings.loudness});
     observer->watch(session.batch());
 
     if (!session.start())

@@ -16,11 +16,11 @@ namespace {
 
 // Options that take a value, and the flags.
 const QStringList kValueOptions = {
-    QStringLiteral("format"),      QStringLiteral("out"),      QStringLiteral("bitrate"),
-    QStringLiteral("rate"),        QStringLiteral("channels"), QStringLiteral("quality"),
-    QStringLiteral("wav-format"),  QStringLiteral("profile"),  QStringLiteral("jobs"),
-    QStringLiteral("compression"), QStringLiteral("vbr"),      QStringLiteral("layout"),
-    QStringLiteral("pattern")};
+    QStringLiteral("format"),      QStringLiteral("out"),       QStringLiteral("bitrate"),
+    QStringLiteral("rate"),        QStringLiteral("channels"),  QStringLiteral("quality"),
+    QStringLiteral("wav-format"),  QStringLiteral("profile"),   QStringLiteral("jobs"),
+    QStringLiteral("compression"), QStringLiteral("vbr"),       QStringLiteral("layout"),
+    QStringLiteral("pattern"),     QStringLiteral("replaygain")};
 const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
                             QStringLiteral("info"),           QStringLiteral("quiet"),
                             QStringLiteral("help"),           QStringLiteral("version"),
@@ -175,6 +175,8 @@ private:
                 applyVbr(option.value);
             else if (option.name == QStringLiteral("layout"))
                 applyLayout(option.value);
+            else if (option.name == QStringLiteral("replaygain"))
+                applyReplayGain(option.value);
         }
         // A pattern of its own chooses names from tags unless --layout says otherwise.
         for (const OptionValue& option : m_values) {
@@ -379,6 +381,15 @@ private:
         m_layoutGiven = true;
     }
 
+    void applyReplayGain(const QString& value) {
+        if (value.compare(QStringLiteral("track"), Qt::CaseInsensitive) == 0)
+            line().settings.loudness = ConverterSettings::ReplayGainTrack;
+        else if (value.compare(QStringLiteral("album"), Qt::CaseInsensitive) == 0)
+            line().settings.loudness = ConverterSettings::ReplayGainAlbum;
+        else
+            fail(QStringLiteral("--replaygain must be track or album, not \"%1\"").arg(value));
+    }
+
     void applyPattern(const QString& value) {
         if (!m_result.error.isEmpty())
             return;
@@ -502,6 +513,10 @@ QString UsageText() {
                "                               must give back the samples written, a lossy one the\n"
                "                               source's length; a bad output fails its file and is\n"
                "                               removed\n"
+               "  --replaygain track|album     measure each source's loudness while converting and write\n"
+               "                               ReplayGain tags (R128 gains in Opus files): the track's,\n"
+               "                               or with album also each album's (same album artist or\n"
+               "                               artist, and album)\n"
                "  --dry-run                    print each source and the output it would get; convert\n"
                "                               nothing\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "

@@ -122,8 +122,8 @@ void RunEncoder(const std::shared_ptr<TaskRun>& run) {
     } catch (...) {
         failed = true;
     }
-    // Held for the tags, and for the check of the output when one follows (the run closes it then).
-    if (failed || !run->verifyOutput)
+    // Held for the tags, and for what follows them when anything does (the runner closes it then).
+    if (failed || !run->keepsCreatedOutput())
         ReleaseCreatedOutput(*run);
     if (failed) {
         run->control->stop();

@@ -88,6 +88,9 @@ bool RunEncoderLoop(TaskRun& run, uint32_t chunkSize, int32_t* chunk, EncodeChun
         }
         const uint32_t n = plan.count;
         input.Read(chunk, n);
+        // Without a resample stage the encoder takes the decoded samples, and measures them.
+        if (run.loudness && &input == &run.decodedBuffer())
+            run.loudness->add(chunk, n);
         if (!encodeChunk(static_cast<const int32_t*>(chunk), n))
             return false;
 

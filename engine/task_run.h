@@ -3,6 +3,7 @@
 
 #include "engine/conversion_control.h"
 #include "engine/conversion_task.h"
+#include "engine/loudness_meter.h"
 #include "engine/pcm_hash.h"
 
 #include <memory>
@@ -33,6 +34,13 @@ struct TaskRun {
     // the encoder thread, read once it ended. `hashed` stays false for a lossy encoder.
     PcmHash writtenPcm;
     bool writtenPcmHashed = false;
+    // Set by the runner before the stages start when loudness is measured: fed with the source's decoded
+    // samples by the stage that takes them, read by the tag writer and the runner once it ended.
+    std::shared_ptr<LoudnessMeter> loudness;
+    // The output gets its album's gain once the album is done: createdOutput stays open until then.
+    bool awaitsAlbumGain = false;
+    // The encoder leaves createdOutput open after the tags for the check or the album gain.
+    bool keepsCreatedOutput() const { return verifyOutput || awaitsAlbumGain; }
 
     TaskRun() = default;
     TaskRun(const TaskRun&) = delete;

@@ -41,6 +41,10 @@ struct ConverterSettings {
     enum Existing : int32_t { NewName = 0, SkipUpToDate = 1 };
     int32_t existingOutputs = NewName;
     bool verifyOutputs = false; // "Verify": decode each output in full after writing it
+    // "Loudness": measured while converting and written as ReplayGain tags, per track, or per track and
+    // per album (files of one batch sharing album artist, or artist, and album).
+    enum Loudness : int32_t { LoudnessOff = 0, ReplayGainTrack = 1, ReplayGainAlbum = 2 };
+    int32_t loudness = LoudnessOff;
 
     static QString DefaultNamePattern() {
         return QStringLiteral(

@@ -210,6 +210,13 @@ void COption::buildControls() {
     for (int jobs = 1; jobs <= kMostJobs; ++jobs)
         m_jobsList->addItem(QString::number(jobs));
     addRow(addLabel("jobsLabel", QStringLiteral("Files converted at once:")), m_jobsList);
+    m_loudnessList = addList("loudnessList");
+    m_loudnessList->addItems({QStringLiteral("Off"), QStringLiteral("Write ReplayGain Tags (Track)"),
+                              QStringLiteral("Write ReplayGain Tags (Track and Album)")});
+    m_loudnessList->setToolTip(
+        QStringLiteral("Measure each file's loudness while converting it and write the "
+                       "gain that players level it by."));
+    addRow(addLabel("loudnessLabel", QStringLiteral("Loudness:")), m_loudnessList);
     m_verifyBox = new QCheckBox(QStringLiteral("Verify Each Output Once It Is Written"), encoderGroup);
     m_verifyBox->setObjectName(QStringLiteral("verifyBox"));
     m_verifyBox->setToolTip(
@@ -261,6 +268,7 @@ void COption::OnInitDialog() {
     m_portableBox->setChecked(m_settings.portableNames);
     m_existingList->setCurrentIndex(m_settings.existingOutputs);
     m_verifyBox->setChecked(m_settings.verifyOutputs);
+    m_loudnessList->setCurrentIndex(m_settings.loudness);
     updateLayoutControls();
 
     int position = -1;
@@ -397,6 +405,7 @@ void COption::accept() {
     m_settings.portableNames = layout.portableNames;
     TakeFrom(m_settings.existingOutputs, m_existingList);
     m_settings.verifyOutputs = m_verifyBox->isChecked();
+    TakeFrom(m_settings.loudness, m_loudnessList);
 
     int32_t filter = 0;
     for (const auto& [box, bit] : m_filterBoxes) {

@@ -234,6 +234,9 @@ private slots:
         QTest::newRow("unknown layout")
             << QStringList{QStringLiteral("--layout"), QStringLiteral("deep"), wav}
             << QStringLiteral("--layout must be flat, tree or tags");
+        QTest::newRow("unknown replaygain scope")
+            << QStringList{QStringLiteral("--replaygain"), QStringLiteral("disc"), wav}
+            << QStringLiteral("--replaygain must be track or album, not \"disc\"");
         QTest::newRow("pattern leaving the output folder")
             << QStringList{QStringLiteral("--pattern"), QStringLiteral("../{title}"), wav}
             << QStringLiteral("--pattern: The name pattern must stay within the output folder.");
@@ -496,17 +499,20 @@ private slots:
                               QStringLiteral("two.wav")}));
     }
 
-    // --verify decodes each output once written and says so in its task block; it is no --info option.
+    // --verify decodes each output once written and says so in its task block, as --replaygain logs the
+    // loudness it measured; neither is an --info option.
     void verifiesOutputs() {
         const QString library = path(QStringLiteral("verify-library"));
         makeWav(library + QStringLiteral("/one.wav"), 8000, 1, 1.0);
         makeWav(library + QStringLiteral("/two.wav"), 8000, 2, 1.0);
         for (const QString& format : {QStringLiteral("flac"), QStringLiteral("ogg")}) {
             const CliRun done =
-                run({QStringLiteral("--format"), format, QStringLiteral("--verify"), QStringLiteral("--out"),
+                run({QStringLiteral("--format"), format, QStringLiteral("--verify"),
+                     QStringLiteral("--replaygain"), QStringLiteral("track"), QStringLiteral("--out"),
                      path(QStringLiteral("verify-") + format), library});
             QVERIFY2(done.exitCode == 0, qPrintable(done.err));
             QCOMPARE(done.out.count(QStringLiteral("Output verified: ")), 2);
+            QCOMPARE(done.out.count(QStringLiteral("Loudness: ")), 2);
             QCOMPARE(done.out.count(QStringLiteral("exactly")), format == QStringLiteral("flac") ? 2 : 0);
         }
         const CliRun refused = run({QStringLiteral("--info"), QStringLiteral("--verify"), library});

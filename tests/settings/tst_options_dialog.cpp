@@ -655,8 +655,10 @@ private slots:
         d.list("existingList")->setCurrentIndex(ConverterSettings::SkipUpToDate);
         QVERIFY(!d.find<QCheckBox>("verifyBox")->isChecked());
         d.find<QCheckBox>("verifyBox")->setChecked(true);
+        d.list("loudnessList")->setCurrentIndex(ConverterSettings::ReplayGainAlbum);
         d.clickOk();
         QVERIFY(settings.verifyOutputs);
+        QCOMPARE(settings.loudness, int32_t(ConverterSettings::ReplayGainAlbum));
         QCOMPARE(settings.existingOutputs, int32_t(ConverterSettings::SkipUpToDate));
         QCOMPARE(settings.outputLayout, int32_t(ConverterSettings::NameFromTags));
         QCOMPARE(settings.namePattern, QStringLiteral("{album}/{title}"));

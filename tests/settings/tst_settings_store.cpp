@@ -30,6 +30,8 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
         return s.existingOutputs;
     if (name == QLatin1String("OUTPUT/Verify"))
         return s.verifyOutputs;
+    if (name == QLatin1String("OUTPUT/Loudness"))
+        return s.loudness;
     if (name == QLatin1String("WAV/SubFormat"))
         return o.wavSubFormat;
     if (name == QLatin1String("WAV/Freq"))
@@ -73,6 +75,7 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OUTPUT/PortableNames"),
                                   QStringLiteral("OUTPUT/Existing"),
                                   QStringLiteral("OUTPUT/Verify"),
+                                  QStringLiteral("OUTPUT/Loudness"),
                                   QStringLiteral("OUTPUT/Jobs"),
                                   QStringLiteral("WAV/SubFormat"),
                                   QStringLiteral("WAV/Freq"),
@@ -152,6 +155,7 @@ class TestSettingsStore : public QObject {
         s.portableNames = true;
         s.existingOutputs = ConverterSettings::SkipUpToDate;
         s.verifyOutputs = true;
+        s.loudness = ConverterSettings::ReplayGainAlbum;
         s.namePattern = QStringLiteral("{artist}/{title}");
         return s;
     }
@@ -192,7 +196,7 @@ private slots:
         QVERIFY(SaveSettings(settings, configPath(), collect()));
         const QByteArray expected =
             "[OUTPUT]\nOutputFormat=2\nSameAsSrc=0\nFilter=15\nDesDir=" + QFile::encodeName(musicFolder()) +
-            "\nLastDir=\nJobs=0\nFilterOff=0\nLayout=0\nPortableNames=0\nExisting=0\nVerify=0\n"
+            "\nLastDir=\nJobs=0\nFilterOff=0\nLayout=0\nPortableNames=0\nExisting=0\nVerify=0\nLoudness=0\n"
             "Pattern={albumartist|artist|Unknown Artist}/{album|Unknown Album}/{track:02} - {title|name}\n"
             "[WAV]\nSubFormat=1\nFreq=0\nChannel=0\n"
             "[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n"
@@ -244,7 +248,7 @@ private slots:
         QCOMPARE(configContent(),
                  QByteArray("[OUTPUT]\nOutputFormat=3\nSameAsSrc=1\nFilter=9\nDesDir=/srv/out/\n"
                             "LastDir=/srv/in/\nJobs=2\nFilterOff=0\nLayout=0\nPortableNames=0\n"
-                            "Existing=0\nVerify=0\nPattern={albumartist|artist|Unknown "
+                            "Existing=0\nVerify=0\nLoudness=0\nPattern={albumartist|artist|Unknown "
                             "Artist}/{album|Unknown Album}/{track:02} - {title|name}\n"
                             "[WAV]\nSubFormat=0\nFreq=4\nChannel=1\n"
                             "[MP3]\nLameBits=16\nLameChannel=3\nFreq=9\n"
@@ -474,6 +478,7 @@ private slots:
                                              "PortableNames=1\n"
                                              "Existing=1\n"
                                              "Verify=1\n"
+                                             "Loudness=2\n"
                                              "Pattern={artist}/{title}\n"
                                              "\n"
                                              "[Plugins]\n"

@@ -2,6 +2,7 @@
 #include "engine/carried_tags.h"
 #include "engine/formats/flac/flac_format.h"
 #include "engine/formats/ogg/xiph_comment_tags.h"
+#include "engine/replay_gain_tags.h"
 #include "engine/tag_text.h"
 
 #include <taglib/flacfile.h>
@@ -25,6 +26,8 @@ int WriteFlacTags(TaskRun& run) {
 
     const CarriedTags carried = ReadCarriedTags(task);
     FillXiphComment(*file.xiphComment(true), task, carried, false);
+    if (const auto loudness = TrackLoudnessOf(run))
+        AddGainToXiph(*file.xiphComment(), GainScope::Track, *loudness, false);
     // FLAC keeps pictures in metadata blocks of their own, beside the comment; a cover too large for
     // one is dropped.
     if (carried.cover && FitsFlacMetadataBlock(*carried.cover)) {

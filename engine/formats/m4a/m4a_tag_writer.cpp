@@ -2,6 +2,7 @@
 #include "engine/carried_tags.h"
 #include "engine/formats/m4a/m4a_format.h"
 #include "engine/formats/m4a/mp4_items.h"
+#include "engine/replay_gain_tags.h"
 #include "engine/tag_fields.h"
 #include "engine/tag_text.h"
 
@@ -53,6 +54,8 @@ int WriteM4aTags(TaskRun& run) {
     }
     SetTextItems(*file.tag(), run.task);
     AddCarriedToMp4(*file.tag(), ReadCarriedTags(run.task));
+    if (const auto loudness = TrackLoudnessOf(run))
+        AddGainToMp4(*file.tag(), GainScope::Track, *loudness);
     if (!file.save()) {
         PostTagWriteFailure(run);
         return 0;

@@ -1,6 +1,7 @@
 // Tags of MP3 outputs: ID3v1, ID3v2 and APE, chosen after the tag kinds of the source.
 #include "engine/carried_tags.h"
 #include "engine/formats/mp3/mp3_format.h"
+#include "engine/replay_gain_tags.h"
 #include "engine/tag_fields.h"
 #include "engine/tag_text.h"
 #include "engine/windows1252.h"
@@ -129,7 +130,8 @@ int WriteMpegTags(TaskRun& run) {
     const CarriedTags carried = ReadCarriedTags(task);
     // A source whose only tag is its cover (a FLAC picture block and no comment) still hands it over, in
     // the kind that holds pictures and that every player reads.
-    if (task.tagTypesToWrite == 0 && carried.cover)
+    const auto loudness = TrackLoudnessOf(run);
+    if (task.tagTypesToWrite == 0 && (carried.cover || loudness))
         task.tagTypesToWrite = TagKind::Id3v2;
 
     const QByteArray path = TagFilePath(run);
@@ -152,11 +154,15 @@ int WriteMpegTags(TaskRun& run) {
     if (task.tagTypesToWrite & TagKind::Id3v2) {
         FillId3v2(*file.ID3v2Tag(true), task);
         AddCarriedToId3v2(*file.ID3v2Tag(), carried, task);
+        if (loudness)
+            AddGainToId3v2(*file.ID3v2Tag(), GainScope::Track, *loudness);
         mask |= TagLib::MPEG::File::ID3v2;
     }
     if (task.tagTypesToWrite & TagKind::Ape) {
         FillApe(*file.APETag(true), task);
         AddCarriedToApe(*file.APETag(), carried, task);
+        if (loudness)
+            AddGainToApe(*file.APETag(), GainScope::Track, *loudness);
         mask |= TagLib::MPEG::File::APE;
     }
 

@@ -5,5 +5,5 @@
 #include <taglib/vorbisfile.h>
 
 int WriteVorbisTags(TaskRun& run) {
-    return WriteXiphCommentTags<TagLib::Ogg::Vorbis::File>(run);
+    return WriteXiphCommentTags<TagLib::Ogg::Vorbis::File>(run, false);
 }

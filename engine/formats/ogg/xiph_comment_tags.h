@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/carried_tags.h"
+#include "engine/replay_gain_tags.h"
 #include "engine/tag_text.h"
 #include "engine/task_run.h"
 
@@ -15,8 +16,9 @@
 void FillXiphComment(TagLib::Ogg::XiphComment& comment, const CConversionTask& task,
                      const CarriedTags& carried, bool withCover);
 
-// The tag writer of an Ogg file type whose tag is a Vorbis comment (TagLib's Vorbis or Opus file).
-template <typename OggFile> int WriteXiphCommentTags(TaskRun& run) {
+// The tag writer of an Ogg file type whose tag is a Vorbis comment (TagLib's Vorbis or Opus file). An
+// Opus file's loudness goes in as R128 gains.
+template <typename OggFile> int WriteXiphCommentTags(TaskRun& run, bool opus) {
     const QByteArray path = TagFilePath(run);
     if (path.isEmpty()) {
         PostTagWriteFailure(run);
@@ -30,6 +32,8 @@ template <typename OggFile> int WriteXiphCommentTags(TaskRun& run) {
         return 0;
     }
     FillXiphComment(*file.tag(), run.task, ReadCarriedTags(run.task), true);
+    if (const auto loudness = TrackLoudnessOf(run))
+        AddGainToXiph(*file.tag(), GainScope::Track, *loudness, opus);
     if (!file.save()) {
         PostTagWriteFailure(run);
         return 0;

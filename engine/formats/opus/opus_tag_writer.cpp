@@ -5,5 +5,5 @@
 #include <taglib/opusfile.h>
 
 int WriteOpusTags(TaskRun& run) {
-    return WriteXiphCommentTags<TagLib::Ogg::Opus::File>(run);
+    return WriteXiphCommentTags<TagLib::Ogg::Opus::File>(run, true);
 }

@@ -2,6 +2,7 @@
 #include "engine/carried_tags.h"
 #include "engine/formats/wma/asf_file_size.h"
 #include "engine/formats/wma/wma_format.h"
+#include "engine/replay_gain_tags.h"
 #include "engine/tag_text.h"
 
 #include <taglib/asffile.h>
@@ -10,7 +11,8 @@
 namespace {
 
 // Fills and saves the tags; the file is closed again when this returns.
-bool SaveAsfTags(const QByteArray& path, const CConversionTask& task) {
+bool SaveAsfTags(const QByteArray& path, const TaskRun& run) {
+    const CConversionTask& task = run.task;
     // Audio properties are not read: only the tags are touched.
     TagLib::ASF::File file(path.constData(), false, TagLib::AudioProperties::Average);
     // A file TagLib cannot parse as ASF has no tag to fill and cannot be saved as ASF either.
@@ -37,6 +39,8 @@ bool SaveAsfTags(const QByteArray& path, const CConversionTask& task) {
     append("Description", task.comment);
     append("WM/EncodedBy", EncoderText());
     AddCarriedToAsf(tag, carried);
+    if (const auto loudness = TrackLoudnessOf(run))
+        AddGainToAsf(tag, GainScope::Track, *loudness);
 
     return file.save();
 }
@@ -45,7 +49,7 @@ bool SaveAsfTags(const QByteArray& path, const CConversionTask& task) {
 
 int WriteAsfTags(TaskRun& run) {
     const QByteArray path = TagFilePath(run);
-    if (path.isEmpty() || !SaveAsfTags(path, run.task)) {
+    if (path.isEmpty() || !SaveAsfTags(path, run)) {
         PostTagWriteFailure(run);
         return 0;
     }

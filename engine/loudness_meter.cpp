@@ -1,0 +1,79 @@
+#include "engine/loudness_meter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ebur128.h>
+#include <vector>
+
+struct LoudnessState {
+    explicit LoudnessState(ebur128_state* state) : library(state) {}
+    LoudnessState(const LoudnessState&) = delete;
+    ebur128_state* library;
+    LoudnessState& operator=(const LoudnessState&) = delete;
+    ~LoudnessState() { ebur128_destroy(&library); }
+};
+
+namespace {
+
+constexpr int kMode = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM;
+constexpr double kReplayGainReference = -18.0;
+
+double TruePeakOf(ebur128_state* state, uint32_t channels) {
+    double highest = 0;
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+        double peak = 0;
+        if (ebur128_true_peak(state, channel, &peak) == EBUR128_SUCCESS)
+            highest = std::max(highest, peak);
+    }
+    return highest;
+}
+
+} // namespace
+
+double LoudnessFigures::truePeakDb() const {
+    return truePeak > 0 ? 20.0 * std::log10(truePeak) : -HUGE_VAL;
+}
+
+LoudnessMeter::LoudnessMeter(uint32_t channels, uint32_t sampleRate) : m_channels(channels) {
+    if (channels == 0 || sampleRate == 0)
+        return;
+    if (ebur128_state* library = ebur128_init(channels, sampleRate, kMode))
+        m_state = std::make_unique<LoudnessState>(library);
+}
+
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::add(const int32_t* samples, size_t count) {
+    if (!m_state)
+        return;
+    const size_t frames = count / m_channels;
+    if (frames > 0)
+        ebur128_add_frames_int(m_state->library, samples, frames);
+}
+
+LoudnessFigures LoudnessMeter::figures() const {
+    LoudnessMeter* const self[] = {const_cast<LoudnessMeter*>(this)};
+    return together(self);
+}
+
+LoudnessFigures LoudnessMeter::together(std::span<LoudnessMeter* const> meters) {
+    LoudnessFigures figures;
+    std::vector<ebur128_state*> states;
+    for (LoudnessMeter* meter : meters) {
+        if (!meter->m_state)
+            return figures;
+        states.push_back(meter->m_state->library);
+        figures.truePeak = std::max(figures.truePeak, TruePeakOf(meter->m_state->library, meter->m_channels));
+    }
+    if (states.empty() ||
+        ebur128_loudness_global_multiple(states.data(), states.size(), &figures.integrated) !=
+            EBUR128_SUCCESS ||
+        ebur128_loudness_range_multiple(states.data(), states.size(), &figures.range) != EBUR128_SUCCESS)
+        return figures;
+    figures.measured = std::isfinite(figures.integrated);
+    return figures;
+}
+
+double ReplayGainOf(const LoudnessFigures& figures) {
+    return kReplayGainReference - figures.integrated;
+}

@@ -1,0 +1,214 @@
+// Loudness measured while converting: the figures agree with ffmpeg's EBU R128 meter, and every output
+// format that holds tags gets its track's and its album's gain in the form its players read.
+#include "batch/batch_runner.h"
+#include "engine/formats/format_table.h"
+#include "engine/mpg123_library.h"
+#include "tests/support/headless_observer.h"
+#include "tests/support/wav_fixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <taglib/fileref.h>
+#include <taglib/mp4file.h>
+#include <taglib/tpropertymap.h>
+
+using namespace fixture;
+
+namespace {
+
+// ffmpeg's integrated loudness (LUFS) and true peak (dBFS) of a file, as its summary prints them.
+struct Reference {
+    double integrated = NAN;
+    double truePeak = NAN;
+};
+
+Reference MeasureWithFfmpeg(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"), path,
+                  QStringLiteral("-af"), QStringLiteral("ebur128=peak=true"), QStringLiteral("-f"),
+                  QStringLiteral("null"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(60000);
+    const QString out = QString::fromUtf8(ffmpeg.readAllStandardError());
+    const int summary = out.lastIndexOf(QStringLiteral("Summary:"));
+    Reference reference;
+    const auto value = [&](const QString& label) {
+        const QRegularExpression pattern(label + QStringLiteral(":\\s+(-?[0-9.]+)"));
+        const QRegularExpressionMatch match = pattern.match(out, summary);
+        return match.hasMatch() ? match.captured(1).toDouble() : NAN;
+    };
+    reference.integrated = value(QStringLiteral("I"));
+    reference.truePeak = value(QStringLiteral("Peak"));
+    return reference;
+}
+
+bool Sox(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("sox"), arguments) == 0;
+}
+
+// The value of a gain or peak tag, by its ReplayGain name, however the format stores it.
+QString GainTag(const QString& path, const QString& name) {
+    if (path.endsWith(QStringLiteral(".m4a"))) {
+        TagLib::MP4::File file(QFile::encodeName(path).constData());
+        const QString item = QStringLiteral("----:com.apple.iTunes:") + name.toLower();
+        const TagLib::MP4::Item value = file.tag()->item(item.toStdString());
+        return value.isValid() ? QString::fromStdString(value.toStringList().toString().to8Bit(true))
+                               : QString();
+    }
+    TagLib::FileRef file(QFile::encodeName(path).constData());
+    const TagLib::PropertyMap properties = file.file()->properties();
+    const auto found = properties.find(name.toStdString());
+    return found == properties.end() ? QString()
+                                     : QString::fromStdString(found->second.toString().to8Bit(true));
+}
+
+double Number(const QString& text) {
+    return text.section(u' ', 0, 0).toDouble();
+}
+
+} // namespace
+
+class TestReplayGain : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    Mpg123Library m_mpg123;
+
+    // Converts the sources as one batch with loudness measured (and album gain when asked).
+    std::shared_ptr<HeadlessObserver> convert(const QStringList& sources, const QString& folder, int format,
+                                              bool album) {
+        OutputSettings settings = WavSettings();
+        settings.outputFormat = format;
+        std::vector<CConversionTask> tasks;
+        for (const QString& source : sources) {
+            CConversionTask task = MakeTask(source,
+                                            folder + QFileInfo(source).completeBaseName() + u'.' +
+                                                AudioFormat::OutputExtension(format),
+                                            settings);
+            task.artist = QStringLiteral("Artist");
+            task.album = QStringLiteral("Album");
+            task.title = QFileInfo(source).completeBaseName();
+            tasks.push_back(task);
+        }
+        auto observer = std::make_shared<HeadlessObserver>();
+        auto batch = MakeBatch(tasks, settings, observer);
+        batch->jobs = 2;
+        batch->measureLoudness = true;
+        batch->albumGain = album;
+        RunBatchToEnd(batch);
+        if (!batch->completed.load())
+            return nullptr;
+        return observer;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_mpg123.isReady()); }
+
+    void agreesWithFfmpeg_data() {
+        QTest::addColumn<QStringList>("synth");
+        QTest::newRow("-20 dBFS 1 kHz sine")
+            << QStringList{QStringLiteral("-c"),   QStringLiteral("2"),   QStringLiteral("sine"),
+                           QStringLiteral("1000"), QStringLiteral("vol"), QStringLiteral("-20dB")};
+        QTest::newRow("pink noise") << QStringList{QStringLiteral("-c"), QStringLiteral("2"),
+                                                   QStringLiteral("pinknoise"), QStringLiteral("vol"),
+                                                   QStringLiteral("-6dB")};
+        QTest::newRow("one channel silent")
+            << QStringList{QStringLiteral("-c"),    QStringLiteral("2"),   QStringLiteral("sine"),
+                           QStringLiteral("440"),   QStringLiteral("vol"), QStringLiteral("-3dB"),
+                           QStringLiteral("remix"), QStringLiteral("1"),   QStringLiteral("0")};
+        QTest::newRow("5.1") << QStringList{QStringLiteral("-c"), QStringLiteral("6"),
+                                            QStringLiteral("pinknoise"), QStringLiteral("vol"),
+                                            QStringLiteral("-12dB")};
+    }
+    // The tags of a FLAC output against ffmpeg's meter on the source: within 0.1 LU and 0.1 dB, plus
+    // the half step of ffmpeg's one printed decimal.
+    void agreesWithFfmpeg() {
+        QFETCH(QStringList, synth);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        const QString source = m_dir.filePath(tag + QStringLiteral(".wav"));
+        QStringList arguments{QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                              QStringLiteral("-b"), QStringLiteral("24")};
+        arguments << synth.mid(0, 2) << source << QStringLiteral("synth") << QStringLiteral("6")
+                  << synth.mid(2);
+        QVERIFY(Sox(arguments)); // the output's options, the output, then the effects
+        const Reference reference = MeasureWithFfmpeg(source);
+        QVERIFY(std::isfinite(reference.integrated) && std::isfinite(reference.truePeak));
+
+        const QString folder = m_dir.filePath(tag + QStringLiteral("-out/"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(convert({source}, folder, AudioFormat::Flac, false));
+        const QString output = folder + tag + QStringLiteral(".flac");
+        const double gain = Number(GainTag(output, QStringLiteral("REPLAYGAIN_TRACK_GAIN")));
+        const double peak = GainTag(output, QStringLiteral("REPLAYGAIN_TRACK_PEAK")).toDouble();
+        QVERIFY(peak > 0);
+        const double integrated = -18.0 - gain;
+        QVERIFY2(std::abs(integrated - reference.integrated) <= 0.15,
+                 qPrintable(QStringLiteral("%1 against %2").arg(integrated).arg(reference.integrated)));
+        const double peakDb = 20 * std::log10(peak);
+        QVERIFY2(std::abs(peakDb - reference.truePeak) <= 0.15,
+                 qPrintable(QStringLiteral("%1 against %2").arg(peakDb).arg(reference.truePeak)));
+    }
+
+    void tagsOfEachFormat_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("trackGain");
+        QTest::addColumn<QString>("albumGain");
+        const QString track = QStringLiteral("REPLAYGAIN_TRACK_GAIN");
+        const QString album = QStringLiteral("REPLAYGAIN_ALBUM_GAIN");
+        for (const int format : {int(AudioFormat::Mp3), int(AudioFormat::Ogg), int(AudioFormat::Flac),
+                                 int(AudioFormat::Aac), int(AudioFormat::Alac)})
+            QTest::newRow(FindAudioFormat(format)->menuText) << format << track << album;
+        QTest::newRow("OPUS") << int(AudioFormat::Opus) << QStringLiteral("R128_TRACK_GAIN")
+                              << QStringLiteral("R128_ALBUM_GAIN");
+    }
+    // An album of three files of different loudness: each output has its own track gain and one album
+    // gain shared by all three, which lies between the quietest and the loudest track's.
+    void tagsOfEachFormat() {
+        QFETCH(int, format);
+        QFETCH(QString, trackGain);
+        QFETCH(QString, albumGain);
+        QStringList sources;
+        for (const int volume : {-6, -14, -24}) {
+            const QString source = m_dir.filePath(QStringLiteral("album%1.wav").arg(-volume));
+            if (!QFileInfo::exists(source))
+                QVERIFY(Sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                             QStringLiteral("16"), source, QStringLiteral("synth"), QStringLiteral("3"),
+                             QStringLiteral("pinknoise"), QStringLiteral("vol"),
+                             QStringLiteral("%1dB").arg(volume)}));
+            sources << source;
+        }
+        const QString folder = m_dir.filePath(QStringLiteral("album-%1/").arg(format));
+        QVERIFY(QDir().mkpath(folder));
+        const auto observer = convert(sources, folder, format, true);
+        QVERIFY(observer);
+        QCOMPARE(observer->errors(), QStringList());
+        QCOMPARE(observer->texts().filter(QStringLiteral("Album gain of \"Album\"")).size(), 1);
+
+        QList<double> tracks;
+        QStringList albums;
+        for (const QString& source : sources) {
+            const QString output =
+                folder + QFileInfo(source).completeBaseName() + u'.' + AudioFormat::OutputExtension(format);
+            const QString track = GainTag(output, trackGain);
+            QVERIFY2(!track.isEmpty(), qPrintable(output));
+            tracks << Number(track);
+            albums << GainTag(output, albumGain);
+        }
+        QVERIFY(!albums[0].isEmpty());
+        QCOMPARE(albums, QStringList(3, albums[0]));
+        const double album = Number(albums[0]);
+        QVERIFY(tracks[0] < album && album < tracks[2]); // the loudest track needs the least gain
+        if (format == AudioFormat::Opus)
+            QVERIFY(albums[0].toInt() != 0 && !albums[0].contains(u'.')); // Q7.8, a whole number
+        else
+            QVERIFY(albums[0].endsWith(QStringLiteral(" dB")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReplayGain)
+#include "tst_replay_gain.moc"
