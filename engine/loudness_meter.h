@@ -21,8 +21,8 @@ struct LoudnessFigures {
     double truePeakDb() const;
 };
 
-// Fed by the one stage thread that takes the decoded samples (the encoder, or the resample stage when
-// there is one), then read once that stage has ended. Keeps a histogram rather than every block, so its
+// Fed by the decoder's thread as it hands its samples on (before any change of rate or channels), then
+// read once the decoder has ended. Keeps a histogram rather than every block, so its
 // size does not grow with the stream's length.
 class LoudnessMeter {
 public:

@@ -36,9 +36,6 @@ int DrainInput(sox_effect_t* effect, sox_sample_t* output, size_t* count) {
         stage::SleepMs(1);
     }
     *count = input.Read(output, wanted);
-    // The source's loudness, before the chain changes its rate or channels.
-    if (run.loudness)
-        run.loudness->add(output, *count);
     return *count > 0 ? SOX_SUCCESS : SOX_EOF;
 }
 

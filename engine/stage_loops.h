@@ -27,6 +27,15 @@ inline uint32_t SamplesThatFit(const SampleRingBuffer& ring, uint32_t channels, 
     return std::min(wantedFrames, framesThatFit) * channels;
 }
 
+// Hands a decoder's block to the decoded ring, which has room for it. A source whose loudness is
+// measured is measured here, on the decoder's thread, beside the encoder rather than in its way: the
+// meter's true-peak oversampling costs about as much as an MP3 encoder, while decoding costs little.
+inline void PassDecoded(TaskRun& run, SampleRingBuffer& output, const int32_t* samples, uint32_t count) {
+    if (run.loudness)
+        run.loudness->add(samples, count);
+    output.Write(samples, count);
+}
+
 // Producers do not look at `paused`: they wait here, 1 ms at a time, until the consumer has made room
 // for a whole block. False when `running` dropped while waiting.
 inline bool WaitForSpace(const TaskRun& run, const SampleRingBuffer& output, uint32_t blockSize) {
@@ -88,9 +97,6 @@ bool RunEncoderLoop(TaskRun& run, uint32_t chunkSize, int32_t* chunk, EncodeChun
         }
         const uint32_t n = plan.count;
         input.Read(chunk, n);
-        // Without a resample stage the encoder takes the decoded samples, and measures them.
-        if (run.loudness && &input == &run.decodedBuffer())
-            run.loudness->add(chunk, n);
         if (!encodeChunk(static_cast<const int32_t*>(chunk), n))
             return false;
 

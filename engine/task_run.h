@@ -35,7 +35,7 @@ struct TaskRun {
     PcmHash writtenPcm;
     bool writtenPcmHashed = false;
     // Set by the runner before the stages start when loudness is measured: fed with the source's decoded
-    // samples by the stage that takes them, read by the tag writer and the runner once it ended.
+    // samples by the decoder as it hands them on, read by the tag writer and the runner once it ended.
     std::shared_ptr<LoudnessMeter> loudness;
     // The output gets its album's gain once the album is done: createdOutput stays open until then.
     bool awaitsAlbumGain = false;

@@ -79,7 +79,7 @@ bool PassOn(TaskRun& run, DecodeState& state, uint32_t blockSize) {
         const auto count = static_cast<uint32_t>(std::min<size_t>(blockSize, state.pending.size() - offset));
         if (!stage::WaitForSpace(run, output, count))
             return false;
-        output.Write(state.pending.data() + offset, count);
+        stage::PassDecoded(run, output, state.pending.data() + offset, count);
         offset += count;
     }
     state.pending.clear();

@@ -82,7 +82,7 @@ public:
             const auto samples = static_cast<uint32_t>(m_block.size());
             if (!stage::WaitForSpace(m_run, output, samples))
                 return false;
-            output.Write(m_block.data(), samples);
+            stage::PassDecoded(m_run, output, m_block.data(), samples);
             done += count;
         }
         m_written += frames;

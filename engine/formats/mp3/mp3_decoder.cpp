@@ -67,7 +67,7 @@ int DecodeMp3(TaskRun& run) {
         size_t bytes = 0;
         const int result = mpg123_read(handle, block.data(), block.size() * sizeof(int32_t), &bytes);
         // The last read may bring samples together with the end of the stream; they still count.
-        output.Write(block.data(), static_cast<uint32_t>(bytes / sizeof(int32_t)));
+        stage::PassDecoded(run, output, block.data(), static_cast<uint32_t>(bytes / sizeof(int32_t)));
         // End of stream, damage that mpg123 cannot get past, or a change of format in the middle: the
         // task goes on with what was read so far.
         if (result != MPG123_OK)

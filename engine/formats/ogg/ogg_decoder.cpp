@@ -60,7 +60,7 @@ int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
             for (int channel = 0; channel < channels; ++channel)
                 *out++ = FloatToSample(pcm[channel][frame]);
         }
-        output.Write(block.data(), static_cast<uint32_t>(frames * channels));
+        stage::PassDecoded(run, output, block.data(), static_cast<uint32_t>(frames * channels));
     }
     return 1; // `running` dropped: a cancel or another stage's failure, not ours to report
 }

@@ -55,7 +55,7 @@ int DecodeWav(TaskRun& run) {
         } else {
             frames = sf_readf_int(file, block.data(), blockFrames);
         }
-        output.Write(block.data(), static_cast<uint32_t>(frames) * channels);
+        stage::PassDecoded(run, output, block.data(), static_cast<uint32_t>(frames) * channels);
         // A short read is the end of the stream; a damaged file ends early with what was read.
         if (frames < blockFrames)
             break;

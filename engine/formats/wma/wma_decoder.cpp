@@ -40,7 +40,7 @@ int DecodeWma(TaskRun& run) {
             block[i] = int32_t(pcm[i]) * 65536; // the 16-bit sample in the upper half
         // No yield after each block: at 128 frames a block, a yield per block doubled the decoding time,
         // and the wait for space above already lets the consumer run when the buffer is full.
-        output.Write(block.data(), n);
+        stage::PassDecoded(run, output, block.data(), n);
     }
     return 1;
 }
