@@ -119,9 +119,17 @@ int main(int argc, char* argv[]) {
     }
 
     if (line.mode == CommandLine::Mode::Info) {
-        Print(stdout, InfoHeaderLine() + u'\n');
-        for (int row = 0; row < rows.rowCount(); ++row)
-            Print(stdout, InfoLine(rows.row(row)) + u'\n');
+        // A few hundred lines a write: a flush for every line would cost a system call per file.
+        constexpr int kLinesPerWrite = 256;
+        QString lines = InfoHeaderLine() + u'\n';
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            lines += InfoLine(rows.row(row)) + u'\n';
+            if ((row + 1) % kLinesPerWrite == 0) {
+                Print(stdout, lines);
+                lines.clear();
+            }
+        }
+        Print(stdout, lines);
         return ExitCompleted;
     }
 
