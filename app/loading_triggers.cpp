@@ -2,6 +2,7 @@
 
 #include "app/command_line_files.h"
 #include "app/engine_owner.h"
+#include "batch/batch_runner.h"
 #include "controls/folder_tree/folder_dialog.h"
 #include "filelist/file_entries.h"
 #include "filelist/view/file_list_view.h"
@@ -65,7 +66,9 @@ LoadingTriggers::LoadingTriggers(QMainWindow& window, FileListView& list, Engine
 
 LoadRequest LoadingTriggers::request(LoadRequest::Kind kind, QStringList paths,
                                      bool includeSubfolders) const {
-    return {kind, std::move(paths), includeSubfolders, FilterExtensions(m_settings.ExtensionFilter)};
+    LoadRequest made{kind, std::move(paths), includeSubfolders, FilterExtensions(m_settings.ExtensionFilter)};
+    made.threads = JobsFor(m_settings.jobs);
+    return made;
 }
 
 void LoadingTriggers::addFilesFromDialog() {

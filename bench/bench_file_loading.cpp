@@ -1,10 +1,13 @@
 // Loading a folder into the file list as the window does, against `sonavert-cli --info` reading the
-// same folder, in one run. Targets: at most 1.5 times the command line's time, the user-interface
-// thread never stalled for more than 100 ms while the rows come in, under 200 MiB for the rows.
+// same folder, in one run, both on as many threads as the Jobs setting gives (one per core). Targets: at
+// most 1.1 times the command line's time, the user-interface thread never stalled for more than 100 ms
+// while the rows come in, under 200 MiB for the rows.
 //
 //   bench_file_loading [files]   generates the folder (10,000 files by default), runs both, prints
+#include "batch/batch_runner.h"
 #include "bench/bench_support.h"
 #include "engine/mpg123_library.h"
+#include "engine/wma_components.h"
 #include "filelist/file_entries.h"
 #include "filelist/view/file_list_view.h"
 #include "filelist/view/file_loader.h"
@@ -18,7 +21,7 @@
 #include <cstdio>
 
 namespace {
-constexpr double kTimeTarget = 1.5;
+constexpr double kTimeTarget = 1.1;
 constexpr double kStallTargetMs = 100;
 constexpr double kMemoryTargetMiB = 200;
 
@@ -29,7 +32,7 @@ int main(int argc, char* argv[]) {
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("library"));
-    if (count < 2 || !MakeTaggedFolder(dir.path(), folder, count)) {
+    if (count < 2 || !MakeEveryFormatFolder(dir.path(), folder, count)) {
         std::fprintf(stderr, "cannot generate the files\n");
         return 1;
     }
@@ -38,17 +41,31 @@ int main(int argc, char* argv[]) {
     const ChildRun peer = BestOf(3, cli, {QStringLiteral("--info"), folder}, {});
 
     Mpg123Library mpg123;
+    WmaComponents wma;
+    const int threads = JobsFor(0);
+    LoadRequest request{LoadRequest::Kind::Folder, {folder}, false, FilterExtensions(0xff)};
+    request.threads = threads;
+    // The reading handles as the window lends them: the WMA reading instance leased for the load.
+    const auto lendHandles = [&mpg123] {
+        struct Lent {
+            WmaLease wma;
+            MediaReaderHandles handles;
+        };
+        auto lent = std::make_shared<Lent>();
+        lent->wma = WmaComponents::leaseReader();
+        lent->handles = {mpg123.infoHandle(), lent->wma.instance()};
+        return std::shared_ptr<MediaReaderHandles>(lent, &lent->handles);
+    };
     // The same reading in this process without the list, to tell the reading from the list's share.
     QElapsedTimer readingTimer;
     readingTimer.start();
     {
-        MediaReaderHandles handles;
-        handles.mpg123 = mpg123.infoHandle();
+        const std::shared_ptr<MediaReaderHandles> handles = lendHandles();
         LoadSink sink;
         sink.progress = [](const QString&) {};
         sink.keepGoing = [] { return true; };
         sink.addRow = [](MediaRow&&) {};
-        RunLoad({LoadRequest::Kind::Folder, {folder}, false, FilterExtensions(15)}, handles, sink);
+        RunLoad(request, *handles, sink);
     }
     const double readingSeconds = readingTimer.nsecsElapsed() / 1e9;
 
@@ -57,11 +74,7 @@ int main(int argc, char* argv[]) {
     list.resize(1200, 700);
     list.show();
     CProcessing processing(&list);
-    FileLoader loader(list, processing, [&mpg123] {
-        auto handles = std::make_shared<MediaReaderHandles>();
-        handles->mpg123 = mpg123.infoHandle();
-        return handles;
-    });
+    FileLoader loader(list, processing, lendHandles);
     QApplication::processEvents();
     const double emptyMiB = ResidentMiB();
 
@@ -81,15 +94,16 @@ int main(int argc, char* argv[]) {
     timer.start();
     sinceTick.start();
     ticker.start();
-    loader.start({LoadRequest::Kind::Folder, {folder}, false, FilterExtensions(15)}, {true, true, false});
+    loader.start(request, {true, true, false});
     done.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     ticker.stop();
     const double rowsMiB = ResidentMiB() - emptyMiB;
 
     const double ratio = seconds / peer.seconds;
-    std::printf("%d tagged files (half 2 s MP3, half 2 s Ogg Vorbis), loaded into the list\n",
-                list.rowCount());
+    std::printf("%d tagged files (2 s each of WAV, MP3, Ogg Vorbis, FLAC, Opus, M4A and WMA in turn), "
+                "loaded into the list on %d threads\n",
+                list.rowCount(), threads);
     std::printf("  time:            %7.3f s, sonavert-cli --info %7.3f s, ratio %.2f  [<= %.1f] %s\n",
                 seconds, peer.seconds, ratio, kTimeTarget, ratio <= kTimeTarget ? "met" : "MISSED");
     std::printf("  reading alone:   %7.3f s in this process, without the list\n", readingSeconds);

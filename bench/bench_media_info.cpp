@@ -1,10 +1,12 @@
 // The media information reader against mediainfo, in one run: `sonavert-cli --info` over a folder of
-// short tagged MP3 and Ogg Vorbis files, against `mediainfo` reading the same folder in one process.
+// short tagged files in every format it reads, on one thread (`--jobs 1`) and on two, against
+// `mediainfo` reading the same folder in one process.
 //
-//   bench_media_info [files]   generates the folder (1000 files by default), runs both, prints the table
+//   bench_media_info [files]   generates the folder (10,000 files by default), runs all three, prints
+//                              the table
 //
-// Both sides read every file's tags and stream properties and print a report of them; each runs in a
-// child process, taking turns, and the folder is read once beforehand so both find it in the page cache.
+// Every side reads every file's tags and stream properties and prints a report of them; each runs in a
+// child process, taking turns, and the folder is read once beforehand so all find it in the page cache.
 #include "bench/bench_support.h"
 
 #include <QCoreApplication>
@@ -16,41 +18,60 @@
 namespace {
 
 constexpr int kRepeats = 5;
-constexpr double kTimeTarget = 1.0; // at least as fast as mediainfo
+constexpr double kThreadsTarget = 0.55; // two threads against one, on two cores
+constexpr double kPeerTarget = 0.4;     // two threads against mediainfo
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int count = args.size() > 1 ? args[1].toInt() : 1000;
+    const int count = args.size() > 1 ? args[1].toInt() : 10000;
     if (count < 2) {
         std::fprintf(stderr, "usage: bench_media_info [files]\n");
         return 2;
     }
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("library"));
-    if (!MakeTaggedFolder(dir.path(), folder, count)) {
+    if (!MakeEveryFormatFolder(dir.path(), folder, count)) {
         std::fprintf(stderr, "cannot generate the files\n");
         return 1;
     }
-    const Command ours{
-        app.applicationDirPath() + QStringLiteral("/sonavert-cli"), {QStringLiteral("--info"), folder}, {}};
+    const QString cli = app.applicationDirPath() + QStringLiteral("/sonavert-cli");
+    const Command one{
+        cli, {QStringLiteral("--info"), QStringLiteral("--jobs"), QStringLiteral("1"), folder}, {}};
+    const Command two{
+        cli, {QStringLiteral("--info"), QStringLiteral("--jobs"), QStringLiteral("2"), folder}, {}};
     const Command peer{QStringLiteral("mediainfo"), {folder}, {}};
-    RunChild(ours.program, ours.arguments); // both sides find the files in the page cache
-    const SideBySide result = BestOfInTurns(kRepeats, ours, peer);
-    if (!result.ok()) {
-        std::fprintf(stderr, "a run failed\n");
-        return 1;
+    RunChild(one.program, one.arguments); // every side finds the files in the page cache
+    // Taking turns, as BestOfInTurns does for two sides.
+    ChildRun best[3];
+    const Command* commands[3] = {&one, &two, &peer};
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        for (int side = 0; side < 3; ++side) {
+            const ChildRun now = BestOf(1, commands[side]->program, commands[side]->arguments, {});
+            if (!now.ok) {
+                std::fprintf(stderr, "a run failed\n");
+                return 1;
+            }
+            if (!best[side].ok || now.seconds < best[side].seconds)
+                best[side] = now;
+        }
     }
-    const double ratio = result.ours.seconds / result.peer.seconds;
-    std::printf("%d tagged files (half 2 s MP3 at 128 kbit/s, half 2 s Ogg Vorbis q3), best of %d runs each; "
-                "target: ratio <= %.1f\n",
-                count, kRepeats, kTimeTarget);
-    std::printf("%-32s %11s %11s %7s %13s %9s  %s\n", "reading", "sonavert s", "mediainfo s", "ratio",
-                "sonavert MiB", "peer MiB", "target");
-    std::printf("%-32s %11.3f %11.3f %7.2f %13.1f %9.1f  %s\n", "--info folder / mediainfo folder",
-                result.ours.seconds, result.peer.seconds, ratio, result.ours.peakMiB, result.peer.peakMiB,
-                ratio <= kTimeTarget ? "met" : "MISSED");
+    const double threadsRatio = best[1].seconds / best[0].seconds;
+    const double peerRatio = best[1].seconds / best[2].seconds;
+    std::printf("%d tagged files (2 s each of WAV, MP3, Ogg Vorbis, FLAC, Opus, M4A and WMA in turn), best "
+                "of %d runs each\n",
+                count, kRepeats);
+    std::printf("%-34s %9s %7s %9s %9s  %s\n", "reading", "seconds", "CPU s", "peak MiB", "ratio", "target");
+    std::printf("%-34s %9.3f %7.2f %9.1f\n", "mediainfo folder", best[2].seconds, best[2].cpuSeconds,
+                best[2].peakMiB);
+    std::printf("%-34s %9.3f %7.2f %9.1f %9.2f\n", "--info --jobs 1 folder", best[0].seconds,
+                best[0].cpuSeconds, best[0].peakMiB, best[0].seconds / best[2].seconds);
+    std::printf("%-34s %9.3f %7.2f %9.1f %9.2f  <= %.2f of mediainfo: %s\n", "--info --jobs 2 folder",
+                best[1].seconds, best[1].cpuSeconds, best[1].peakMiB, peerRatio, kPeerTarget,
+                peerRatio <= kPeerTarget ? "met" : "MISSED");
+    std::printf("%-34s %9s %7s %9s %9.2f  <= %.2f: %s\n", "  two threads against one", "", "", "",
+                threadsRatio, kThreadsTarget, threadsRatio <= kThreadsTarget ? "met" : "MISSED");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <chrono>
 #include <cmath>
@@ -186,7 +187,56 @@ bool MakeFolderFrom(const QString& folder, int count, const QString& mp3, const 
     return true;
 }
 
+// Two seconds of the benchmark tone in every format the list reads, each made by that format's own
+// tool (ffmpeg for M4A and WMA), in the order of `extensions`.
+bool MakeEveryFormatTemplates(const QDir& dir, const QStringList& extensions, QStringList& templates) {
+    QString mp3;
+    QString ogg;
+    if (!MakeTemplates(dir, mp3, ogg))
+        return false;
+    const QString wav = dir.filePath(QStringLiteral("short.wav"));
+    const QString flac = dir.filePath(QStringLiteral("template.flac"));
+    const QString opus = dir.filePath(QStringLiteral("template.opus"));
+    const QString m4a = dir.filePath(QStringLiteral("template.m4a"));
+    const QString wma = dir.filePath(QStringLiteral("template.wma"));
+    const auto ffmpeg = [&](const QString& codec, const QString& out) {
+        return Run(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                    wav, QStringLiteral("-c:a"), codec, out});
+    };
+    if (!Run(QStringLiteral("flac"),
+             {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), flac, wav}) ||
+        !Run(QStringLiteral("opusenc"), {QStringLiteral("--quiet"), wav, opus}) ||
+        !ffmpeg(QStringLiteral("aac"), m4a) || !ffmpeg(QStringLiteral("wmav2"), wma))
+        return false;
+    const QMap<QString, QString> byExtension = {
+        {QStringLiteral("wav"), wav},   {QStringLiteral("mp3"), mp3},   {QStringLiteral("ogg"), ogg},
+        {QStringLiteral("flac"), flac}, {QStringLiteral("opus"), opus}, {QStringLiteral("m4a"), m4a},
+        {QStringLiteral("wma"), wma}};
+    for (const QString& extension : extensions)
+        templates.append(byExtension.value(extension));
+    return true;
+}
+
 } // namespace
+
+bool MakeEveryFormatFolder(const QString& work, const QString& folder, int count) {
+    const QStringList extensions = {QStringLiteral("wav"),  QStringLiteral("mp3"),  QStringLiteral("ogg"),
+                                    QStringLiteral("flac"), QStringLiteral("opus"), QStringLiteral("m4a"),
+                                    QStringLiteral("wma")};
+    QStringList templates;
+    if (!MakeEveryFormatTemplates(QDir(work), extensions, templates))
+        return false;
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const int format = i % int(extensions.size());
+        const QString path =
+            folder + QStringLiteral("/%1.%2").arg(i, 5, 10, QChar(u'0')).arg(extensions[format]);
+        if (!QFile::copy(templates[format], path) || !WriteTags(path, i))
+            return false;
+    }
+    return true;
+}
 
 bool MakeTaggedFolder(const QString& work, const QString& folder, int count) {
     QString mp3;

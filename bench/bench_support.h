@@ -63,5 +63,10 @@ int RunConversion(const CConversionTask& task, const OutputSettings& settings);
 // q3 (oggenc), named 0000.mp3, 0001.ogg, ...; the templates are made in `work`.
 bool MakeTaggedFolder(const QString& work, const QString& folder, int count);
 
+// A folder of `count` short tagged files in every format the list reads, in turn WAV, MP3, Ogg Vorbis,
+// FLAC, Opus, M4A (AAC) and WMA, 2 s each, named 00000.wav, 00001.mp3, ...; the templates are made in
+// `work`.
+bool MakeEveryFormatFolder(const QString& work, const QString& folder, int count);
+
 // This process's resident memory now, from /proc; 0 when it cannot be read.
 double ResidentMiB();

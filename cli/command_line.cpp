@@ -193,9 +193,13 @@ private:
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
             line().settings.sameAsSource = true;
+        // --jobs also sets how many files --info reads at once.
+        const bool conversionValues =
+            std::any_of(m_values.begin(), m_values.end(),
+                        [](const OptionValue& option) { return option.name != QStringLiteral("jobs"); });
         if (line().mode == CommandLine::Mode::Info &&
-            (m_outputFolderGiven || m_sameAsSource || !m_values.isEmpty() || m_portableNames ||
-             m_skipExisting || m_verify || line().dryRun))
+            (m_outputFolderGiven || m_sameAsSource || conversionValues || m_portableNames || m_skipExisting ||
+             m_verify || line().dryRun))
             fail(QStringLiteral("--info takes no conversion options"));
     }
 

@@ -1,5 +1,6 @@
 // sonavert-cli: converts files and folders, or lists what the file list would show about them, with
 // the converter's own reader, task building and batch runner.
+#include "batch/batch_runner.h"
 #include "batch/engine_startup.h"
 #include "batch/program_end.h"
 #include "cli/cli_conversion.h"
@@ -109,14 +110,26 @@ int main(int argc, char* argv[]) {
     }
 
     FileListModel rows;
-    ReadFiles(
-        files, {mpg123.infoHandle(), wma ? wma->reader() : nullptr},
-        [&](const QString& text) { observer->printError(text); }, rows);
+    {
+        // Leased for the reading, so that a reading thread of its own is handed another instance.
+        const WmaLease wmaReader = wma && wma->reader() ? WmaComponents::leaseReader() : WmaLease();
+        ReadFiles(
+            files, {mpg123.infoHandle(), wmaReader.instance()}, JobsFor(line.settings.jobs),
+            [&](const QString& text) { observer->printError(text); }, rows);
+    }
 
     if (line.mode == CommandLine::Mode::Info) {
-        Print(stdout, InfoHeaderLine() + u'\n');
-        for (int row = 0; row < rows.rowCount(); ++row)
-            Print(stdout, InfoLine(rows.row(row)) + u'\n');
+        // A few hundred lines a write: a flush for every line would cost a system call per file.
+        constexpr int kLinesPerWrite = 256;
+        QString lines = InfoHeaderLine() + u'\n';
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            lines += InfoLine(rows.row(row)) + u'\n';
+            if ((row + 1) % kLinesPerWrite == 0) {
+                Print(stdout, lines);
+                lines.clear();
+            }
+        }
+        Print(stdout, lines);
         return ExitCompleted;
     }
 

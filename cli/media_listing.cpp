@@ -3,27 +3,10 @@
 #include "engine/audio_format.h"
 #include "engine/visible_text.h"
 #include "filelist/file_entries.h"
+#include "filelist/ordered_reading.h"
 
 #include <QDir>
 #include <algorithm>
-
-namespace {
-
-MediaRow ReadFile(const FoundFile& file, const MediaReaderHandles& handles,
-                  const std::function<void(const QString&)>& message) {
-    MediaRow row;
-    ReadFileIntoRow(row.entry, row, file, handles);
-    for (const QString& text : std::as_const(row.messages))
-        message(text);
-    // The list's tooltip has no place on a terminal: the reason goes with the other messages.
-    if (!row.entry.unreadableReason.isEmpty())
-        message(QStringLiteral("%1: %2").arg(
-            QDir::toNativeSeparators(row.cells[ColumnPath] + row.cells[ColumnName]),
-            row.entry.unreadableReason));
-    return row;
-}
-
-} // namespace
 
 QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursive, int extensionFilter) {
     QList<FoundFile> files;
@@ -45,10 +28,23 @@ bool AnyWmaFile(const QList<FoundFile>& files) {
     });
 }
 
-void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles,
+void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles, int threads,
                const std::function<void(const QString&)>& message, FileListModel& list) {
+    OrderedReader::Calls calls;
+    calls.deliver = [&](ReadRow&& row) {
+        for (const QString& text : std::as_const(row.messages))
+            message(text);
+        // The list's tooltip has no place on a terminal: the reason goes with the other messages.
+        if (!row.entry.unreadableReason.isEmpty())
+            message(QStringLiteral("%1: %2").arg(
+                QDir::toNativeSeparators(row.cells[ColumnPath] + row.cells[ColumnName]),
+                row.entry.unreadableReason));
+        list.append(row);
+    };
+    OrderedReader reader(std::min<qsizetype>(threads, files.size()), handles, std::move(calls));
     for (const FoundFile& file : files)
-        list.append(ReadFile(file, handles, message));
+        reader.add(file);
+    reader.finish();
 }
 
 QString InfoHeaderLine() {

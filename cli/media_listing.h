@@ -18,8 +18,10 @@ QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursi
 // Whether any of the files is read through the WMA component.
 bool AnyWmaFile(const QList<FoundFile>& files);
 // Appends a row for each file to the list, read as the file list reads it. `message` receives what the
-// file list would show in a box, and the reason of a file that no text can name ("path: reason").
-void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles,
+// file list would show in a box, and the reason of a file that no text can name ("path: reason"). The
+// files are read on up to `threads` threads (`handles`, the caller's alone, serve the calling one);
+// the rows and messages still come in the files' order, as one thread gives them.
+void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles, int threads,
                const std::function<void(const QString&)>& message, FileListModel& list);
 
 // The column titles, tab-separated.

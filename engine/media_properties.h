@@ -15,7 +15,8 @@
 struct mpg123_handle_struct;
 
 // The library handles a reader borrows; they belong to whoever started the engine. Used by one
-// loading thread at a time, never while a conversion uses the WMA reading instance.
+// thread at a time, never while a conversion uses the WMA reading instance; reading on several threads
+// gives each further thread handles of its own.
 struct MediaReaderHandles {
     mpg123_handle_struct* mpg123 = nullptr; // the information handle; null when mpg123 did not start
     WmaInstance wmaReader;                  // null when the component is missing

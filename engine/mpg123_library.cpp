@@ -112,6 +112,9 @@ void Mpg123DecodingLease::release() {
         mpg123_delete(std::exchange(m_own, nullptr)); // closes its stream too
     } else {
         mpg123_close(m_handles->decoding);
+        // A decode narrows the handle to its task's output format; the next holder may be a reader
+        // that must see each file's own rate and channels, as on a fresh handle.
+        mpg123_format_all(m_handles->decoding);
         m_handles->decodingHeld.store(false, std::memory_order_release);
     }
     m_handles.reset(); // after the handle: the library may end with the last holder

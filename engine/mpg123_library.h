@@ -17,7 +17,8 @@ struct Mpg123Handles;
 // which handle:
 //  - the information handle: the file-loading thread only, one file at a time, and only while the
 //    owner exists (the loader is stopped before the owner goes);
-//  - the decoding handle: a task's decoder, through Mpg123DecodingLease, one task at a time.
+//  - the decoding handle: a task's decoder, or a further thread reading files' information, through
+//    Mpg123DecodingLease, one holder at a time.
 // The constructor registers the owner process-wide, where the decoder finds it; there is one owner per
 // process at a time.
 class Mpg123Library {

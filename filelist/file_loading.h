@@ -24,6 +24,8 @@ struct LoadRequest {
     // valid UTF-8 decodes with U+FFFD and names no file. An entry left out or empty stands for its
     // path's text.
     QList<QByteArray> nativePaths = {};
+    // Files read at the same time (the Jobs setting's count); the rows still come in walk order.
+    int threads = 1;
 
     QByteArray nativePath(qsizetype index) const;
 };
@@ -42,5 +44,8 @@ struct LoadSink {
 
 // Runs the request to its end or until keepGoing() says stop. Paths that do not exist, and folders
 // that cannot be listed, are skipped without a word; a file whose path is not valid UTF-8 is listed as
-// an unreadable row.
+// an unreadable row. The files are read on up to `request.threads` threads, the calling one among
+// them, each helper with reading handles of its own (`handles` serve the calling thread alone); every
+// sink call still comes from the calling thread, each file's messages just before its row, in walk
+// order. A stop keeps the rows of a prefix of the walk.
 void RunLoad(const LoadRequest& request, const MediaReaderHandles& handles, const LoadSink& sink);

@@ -322,6 +322,66 @@ private slots:
         QVERIFY2(result.err.contains(QStringLiteral("Trouble with mpg123: ")), qPrintable(result.err));
     }
 
+    // --info reads on several threads and prints what one thread prints, byte for byte: the lines in
+    // the same order and the messages of damaged files and unreadable names where they came before,
+    // for every format it reads, names in any script, in a folder and its subfolders.
+    void infoIsTheSameOnEveryThreadCount() {
+        const QString program = QFileInfo(QStringLiteral(SONAVERT_CLI)).path();
+        QVERIFY(registerComponent(m_config, program + QStringLiteral("/NCTWMAFile2.dll")));
+        const QString made = path(QStringLiteral("threads-made"));
+        makeWav(made + QStringLiteral("/tone.wav"), 44100, 2, 1.0);
+        makeMp3(made + QStringLiteral("/song.mp3"));
+        makeOgg(made + QStringLiteral("/voice.ogg"));
+        const struct {
+            const char* name;
+            const char* codec;
+        } encoded[] = {{"Ωμέγα.flac", "flac"},
+                       {"日本語.opus", "libopus"},
+                       {"Ärger.m4a", "aac"},
+                       {"Привет.wma", "wmav2"}};
+        for (const auto& file : encoded) {
+            QVERIFY(Tool(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                          QStringLiteral("-i"), made + QStringLiteral("/tone.wav"),
+                          QStringLiteral("-metadata"), QStringLiteral("title=Tïtle"), QStringLiteral("-c:a"),
+                          QString::fromLatin1(file.codec), made + u'/' + QString::fromUtf8(file.name)}));
+        }
+        QFile fake(made + QStringLiteral("/fake.mp3"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("not audio at all\n");
+        fake.close();
+        QFile junk(made + QStringLiteral("/junk.wav"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("RIFF....nonsense");
+        junk.close();
+
+        // The same files three times over: at the top, in a subfolder and one below it.
+        const QString folder = path(QStringLiteral("threads"));
+        const QStringList names = QDir(made).entryList(QDir::Files);
+        for (const QString& sub : {QString(), QStringLiteral("/sub"), QStringLiteral("/sub/deeper")}) {
+            QVERIFY(QDir().mkpath(folder + sub));
+            for (const QString& name : names)
+                QVERIFY(QFile::copy(made + u'/' + name, folder + sub + u'/' + name));
+            QVERIFY(CopyUnderRawName(made + QStringLiteral("/tone.wav"), folder + sub, "caf\xe9.wav"));
+        }
+
+        std::map<int, CliRun> runs;
+        for (int jobs : {1, 2}) {
+            runs[jobs] = run({QStringLiteral("--info"), QStringLiteral("--jobs"), QString::number(jobs),
+                              QStringLiteral("--recursive"), folder});
+            QVERIFY2(runs[jobs].exitCode == 0, qPrintable(runs[jobs].err));
+        }
+        const QStringList lines = Lines(runs[1].out);
+        QCOMPARE(lines.size(), 1 + 3 * (names.size() + 1));
+        for (const char* type :
+             {"\tWAV\t", "\tMP3\t", "\tOGG\t", "\tFLAC\t", "\tOPUS\t", "\tM4A\t", "\tWMA\t", "\tUnknown\t"})
+            QVERIFY2(runs[1].out.contains(QLatin1String(type)), type);
+        QCOMPARE(runs[1].err.count(QStringLiteral("Trouble with mpg123: ")), 3);
+        QCOMPARE(runs[1].err.count(QStringLiteral("The file name is not valid UTF-8")), 3);
+        QCOMPARE(runs[2].out, runs[1].out);
+        QCOMPARE(runs[2].err, runs[1].err);
+    }
+
     // WAV files of a folder tree to MP3 in an output folder with awkward characters, and the MP3 and
     // Ogg files back to WAV next to their sources; unreadable files are skipped, nothing overwritten.
     void convertsInBothDirections() {

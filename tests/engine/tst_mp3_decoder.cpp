@@ -407,6 +407,31 @@ private slots:
         QCOMPARE(AcquireMpg123Decoder(error).handle(), owners);
     }
 
+    // A handle given back after a decode serves the next holder as a fresh one would: a reader of
+    // another file's properties sees that file's own rate and channels, not the last task's format.
+    void aHandleGivenBackReadsAnyFormat() {
+        const QString stereo = makeToneMp3(QStringLiteral("given-back"), 44100, 2, 44100, 128);
+        const QString mono = makeToneMp3(QStringLiteral("next-holder"), 22050, 1, 22050, 64);
+        QVERIFY(!stereo.isEmpty() && !mono.isEmpty());
+        const auto reference = uint64_t(m_ffmpeg.decodedSamples(stereo));
+        const TaskResult result =
+            RunTask(MakeMp3Task(stereo, path(QStringLiteral("given-back.out.wav")), 44100, 2, reference),
+                    WavSettings());
+        QVERIFY2(result.running, qPrintable(result.observer->errors().join(u'\n')));
+
+        QString error;
+        const Mpg123DecodingLease lease = AcquireMpg123Decoder(error);
+        QVERIFY2(lease, qPrintable(error));
+        QCOMPARE(mpg123_open(lease.handle(), QFile::encodeName(mono).constData()), MPG123_OK);
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        QCOMPARE(mpg123_getformat(lease.handle(), &rate, &channels, &encoding), MPG123_OK);
+        mpg123_close(lease.handle());
+        QCOMPARE(rate, 22050L);
+        QCOMPARE(channels, 1);
+    }
+
     void decodeOutlivesTheLibraryOwner() {
         // More than the decoded buffer holds, so the decode is still reading when the owner goes.
         const QString mp3 = makeToneMp3(QStringLiteral("outlive"), 44100, 2, 44100 * 20, 128);

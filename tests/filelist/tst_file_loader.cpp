@@ -206,10 +206,18 @@ private slots:
         QVERIFY(!window.processing.isVisible());
     }
 
+    void cancelKeepsTheRowsSoFarAndLeavesTheListIdle_data() {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("two threads") << 2;
+    }
     void cancelKeepsTheRowsSoFarAndLeavesTheListIdle() {
+        QFETCH(int, threads);
         Window window(m_mpg123);
         QSignalSpy idle(&window.loader, &FileLoader::idle);
-        window.loader.start(FolderRequest(path(QStringLiteral("many"))), {true, true, true});
+        LoadRequest request = FolderRequest(path(QStringLiteral("many")));
+        request.threads = threads;
+        window.loader.start(request, {true, true, true});
         QVERIFY(window.processing.isVisible());
         QTRY_VERIFY(window.list.rowCount() > 0);
         emit window.processing.cancelRequested();
@@ -221,6 +229,9 @@ private slots:
         QVERIFY(window.list.rowCount() < 1500);
         QCOMPARE(window.list.totals().fileCount, window.list.rowCount());
         QVERIFY(window.list.state() == FileListState::Idle);
+        // The rows kept are the first ones of the walk (names that sort as they are walked).
+        QCOMPARE(Names(window.list),
+                 Names(load(FolderRequest(path(QStringLiteral("many"))))).mid(0, window.list.rowCount()));
     }
 
     void aSecondLoadReplacesTheFirst() {
