@@ -4,10 +4,10 @@
 #include "engine/formats/format_table.h"
 #include "engine/mpg123_library.h"
 #include "tests/support/headless_observer.h"
+#include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,13 +27,15 @@ struct Reference {
 };
 
 Reference MeasureWithFfmpeg(const QString& path) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"), path,
-                  QStringLiteral("-af"), QStringLiteral("ebur128=peak=true"), QStringLiteral("-f"),
-                  QStringLiteral("null"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(60000);
-    const QString out = QString::fromUtf8(ffmpeg.readAllStandardError());
+    // Through the shell for its report on standard error; the test's paths hold no quotes.
+    const QString report = path + QStringLiteral(".ebur128.txt");
+    RunTool(QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("ffmpeg -hide_banner -nostats -i '%1' -af "
+                                                  "ebur128=peak=true -f null - 2> '%2'")
+                                       .arg(path, report)});
+    QFile file(report);
+    file.open(QIODevice::ReadOnly);
+    const QString out = QString::fromUtf8(file.readAll());
     const int summary = out.lastIndexOf(QStringLiteral("Summary:"));
     Reference reference;
     const auto value = [&](const QString& label) {
@@ -47,7 +49,7 @@ Reference MeasureWithFfmpeg(const QString& path) {
 }
 
 bool Sox(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("sox"), arguments) == 0;
+    return RunTool(QStringLiteral("sox"), arguments);
 }
 
 // The value of a gain or peak tag, by its ReplayGain name, however the format stores it.
