@@ -3,7 +3,7 @@
 #include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
 #include "engine/formats/format_table.h"
-#include "engine/mpg123_library.h"
+#include "engine/leased_reader_handles.h"
 #include "engine/output_file.h"
 #include "engine/pipeline.h"
 #include "filelist/file_entries.h"
@@ -31,11 +31,7 @@ struct Outcome {
 MediaEntry ReadOutput(const QString& path) {
     MediaEntry entry;
     MediaRow row;
-    QString error;
-    const Mpg123DecodingLease mp3 = AcquireMpg123Decoder(error);
-    const WmaLease wma = WmaComponents::leaseReader();
-    ReadFileIntoRow(entry, row, QFileInfo(path),
-                    {mp3 ? mp3.handle() : nullptr, wma ? wma.instance() : nullptr});
+    ReadFileIntoRow(entry, row, QFileInfo(path), LeasedReaderHandles().handles());
     return entry;
 }
 

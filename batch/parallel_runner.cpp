@@ -216,7 +216,7 @@ void TasksAtOnce::start(int index) {
     CConversionTask& task = job->run->task;
     if (m_batch.measureLoudness)
         job->run->loudness = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate);
-    job->run->awaitsAlbumGain = m_batch.albumGain && !m_albumOf[size_t(index)].isEmpty();
+    job->run->awaitsAlbumGain = !m_albumOf[size_t(index)].isEmpty(); // filled only with album gain
     m_jobs.push_back(job);
 
     if (m_batch.skipUpToDate && skipUpToDate(*job))
@@ -348,7 +348,7 @@ void TasksAtOnce::noteAlbumFile(Job& job, bool converted) {
         return;
     const QString name = key.section(u'\n', 1);
     if (album.complete) {
-        std::vector<LoudnessMeter*> meters;
+        std::vector<const LoudnessMeter*> meters;
         for (const auto& run : album.runs)
             meters.push_back(run->loudness.get());
         const LoudnessFigures figures = LoudnessMeter::together(meters);

@@ -1,6 +1,6 @@
 #include "batch/up_to_date.h"
 
-#include "engine/mpg123_library.h"
+#include "engine/leased_reader_handles.h"
 #include "engine/stage_thread.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_row.h"
@@ -50,10 +50,8 @@ std::vector<char> FindUpToDateOutputs(std::span<const CConversionTask> tasks, in
     std::vector<char> upToDate(tasks.size(), 0);
     std::atomic<size_t> next{0};
     const auto check = [&] {
-        QString error;
-        const Mpg123DecodingLease mp3 = AcquireMpg123Decoder(error);
-        const WmaLease wma = WmaComponents::leaseReader();
-        const MediaReaderHandles handles{mp3 ? mp3.handle() : nullptr, wma ? wma.instance() : nullptr};
+        const LeasedReaderHandles leased;
+        const MediaReaderHandles& handles = leased.handles();
         for (size_t i = next++; i < tasks.size() && keepGoing(); i = next++) {
             // Most outputs of a new library are not there yet; that needs no reader.
             if (QFileInfo::exists(tasks[i].destinationPath))

@@ -52,14 +52,14 @@ void LoudnessMeter::add(const int32_t* samples, size_t count) {
 }
 
 LoudnessFigures LoudnessMeter::figures() const {
-    LoudnessMeter* const self[] = {const_cast<LoudnessMeter*>(this)};
+    const LoudnessMeter* const self[] = {this};
     return together(self);
 }
 
-LoudnessFigures LoudnessMeter::together(std::span<LoudnessMeter* const> meters) {
+LoudnessFigures LoudnessMeter::together(std::span<const LoudnessMeter* const> meters) {
     LoudnessFigures figures;
     std::vector<ebur128_state*> states;
-    for (LoudnessMeter* meter : meters) {
+    for (const LoudnessMeter* meter : meters) {
         if (!meter->m_state)
             return figures;
         states.push_back(meter->m_state->library);

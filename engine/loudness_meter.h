@@ -39,7 +39,7 @@ public:
 
     // The meters of an album together: one integrated loudness and range over all their blocks, the
     // highest true peak.
-    static LoudnessFigures together(std::span<LoudnessMeter* const> meters);
+    static LoudnessFigures together(std::span<const LoudnessMeter* const> meters);
 
 private:
     std::unique_ptr<LoudnessState> m_state; // null when the library refused the shape

@@ -60,6 +60,15 @@ void SetAsfAttribute(TagLib::ASF::Tag& tag, const QString& name, const QString& 
     tag.setAttribute(key, TagLib::ASF::Attribute(Latin1(value)));
 }
 
+// Opens the file as `File`, lets `add` fill its tag and saves it; false when any step fails.
+template <typename File, typename Add> bool AddToTagAndSave(const QByteArray& path, Add add) {
+    File file(path.constData(), false);
+    if (!file.isValid() || !file.tag())
+        return false;
+    add(*file.tag());
+    return file.save();
+}
+
 } // namespace
 
 std::optional<LoudnessFigures> TrackLoudnessOf(const TaskRun& run) {
@@ -137,20 +146,12 @@ bool WriteAlbumGainTags(const TaskRun& run, const LoudnessFigures& album) {
         return kinds == 0 ||
                file.save(kinds, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
     }
-    case AudioFormat::Ogg: {
-        TagLib::Ogg::Vorbis::File file(path.constData(), false);
-        if (!file.isValid() || !file.tag())
-            return false;
-        AddGainToXiph(*file.tag(), scope, album, false);
-        return file.save();
-    }
-    case AudioFormat::Opus: {
-        TagLib::Ogg::Opus::File file(path.constData(), false);
-        if (!file.isValid() || !file.tag())
-            return false;
-        AddGainToXiph(*file.tag(), scope, album, true);
-        return file.save();
-    }
+    case AudioFormat::Ogg:
+        return AddToTagAndSave<TagLib::Ogg::Vorbis::File>(
+            path, [&](TagLib::Ogg::XiphComment& tag) { AddGainToXiph(tag, scope, album, false); });
+    case AudioFormat::Opus:
+        return AddToTagAndSave<TagLib::Ogg::Opus::File>(
+            path, [&](TagLib::Ogg::XiphComment& tag) { AddGainToXiph(tag, scope, album, true); });
     case AudioFormat::Flac: {
         TagLib::FLAC::File file(path.constData(), false);
         if (!file.isValid())
@@ -159,19 +160,13 @@ bool WriteAlbumGainTags(const TaskRun& run, const LoudnessFigures& album) {
         return file.save();
     }
     case AudioFormat::Aac:
-    case AudioFormat::Alac: {
-        TagLib::MP4::File file(path.constData(), false);
-        if (!file.isValid() || !file.tag())
-            return false;
-        AddGainToMp4(*file.tag(), scope, album);
-        return file.save();
-    }
+    case AudioFormat::Alac:
+        return AddToTagAndSave<TagLib::MP4::File>(
+            path, [&](TagLib::MP4::Tag& tag) { AddGainToMp4(tag, scope, album); });
     case AudioFormat::Wma: {
-        TagLib::ASF::File file(path.constData(), false);
-        if (!file.isValid() || !file.tag())
-            return false;
-        AddGainToAsf(*file.tag(), scope, album);
-        if (!file.save())
+        const bool saved = AddToTagAndSave<TagLib::ASF::File>(
+            path, [&](TagLib::ASF::Tag& tag) { AddGainToAsf(tag, scope, album); });
+        if (!saved)
             return false;
         DeclareAsfFileSize(path); // as after the track's tags
         return true;
