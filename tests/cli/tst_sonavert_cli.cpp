@@ -951,7 +951,8 @@ private slots:
                     QVERIFY2(line.endsWith(removed), qPrintable(err));
             }
         }
-        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("a.wma")});
+        QVERIFY2(QDir(out).entryList(QDir::Files) == QStringList{QStringLiteral("a.wma")},
+                 qPrintable(QDir(out).entryList(QDir::Files).join(u',') + u'\n' + err));
         QVERIFY(!ComponentEvents(log).contains(QStringLiteral("unloaded")));
         delete process;
     }

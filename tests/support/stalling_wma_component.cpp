@@ -8,17 +8,20 @@
 // a file that gets a line for each instance created ("create"), each profile file handed over
 // ("profile"), and the library's static destructors ("unloaded"). STALLING_COMPONENT_STALL_NAME keeps
 // the stall for an instance writing a file whose path ends with that text, so a test of several tasks at
-// once knows which one hangs; STALLING_COMPONENT_STALLED names a file that is created once a write
-// stalls.
+// once knows which one hangs, and the other instances then write one chunk per 50 ms, so that on a
+// busy machine they are still writing when the test's cancel comes; STALLING_COMPONENT_STALLED names a
+// file that is created once a write stalls.
 #include "platform/wma_component/wma_file_interface.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -74,6 +77,8 @@ public:
             MarkStalled();
             g_letGo.wait(lock, [] { return g_released; });
             g_stalled = false;
+        } else if (!m_stalls) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return m_real->WriteSamples(samples, count);
     }
