@@ -3,7 +3,8 @@
 // most 1.1 times the command line's time, the user-interface thread never stalled for more than 100 ms
 // while the rows come in, under 200 MiB for the rows.
 //
-//   bench_file_loading [files]   generates the folder (10,000 files by default), runs both, prints
+//   bench_file_loading [files]   generates the folder (10,000 files by default), runs both (best of
+//                                three each), prints
 #include "batch/batch_runner.h"
 #include "bench/bench_support.h"
 #include "engine/mpg123_library.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 constexpr double kTimeTarget = 1.1;
@@ -88,18 +90,33 @@ int main(int argc, char* argv[]) {
         sinceTick.restart();
     });
 
-    QEventLoop done;
-    QObject::connect(&loader, &FileLoader::idle, &done, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    sinceTick.start();
-    ticker.start();
-    loader.start(request, {true, true, false});
-    done.exec();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    ticker.stop();
-    const double rowsMiB = ResidentMiB() - emptyMiB;
-
+    // Best of three loads, as for the command line; each one empties the list first.
+    double seconds = 0;
+    double rowsMiB = 0;
+    double windowCpu = 0; // the window thread's own time in the best load
+    const auto threadCpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + now.tv_nsec / 1e9;
+    };
+    for (int load = 0; load < 3; ++load) {
+        QEventLoop done;
+        QObject::connect(&loader, &FileLoader::idle, &done, &QEventLoop::quit);
+        QElapsedTimer timer;
+        timer.start();
+        sinceTick.start();
+        ticker.start();
+        const double cpuBefore = threadCpu();
+        loader.start(request, {true, true, false});
+        done.exec();
+        const double loadSeconds = timer.nsecsElapsed() / 1e9;
+        if (load == 0 || loadSeconds < seconds) {
+            seconds = loadSeconds;
+            windowCpu = threadCpu() - cpuBefore;
+        }
+        ticker.stop();
+        rowsMiB = std::max(rowsMiB, ResidentMiB() - emptyMiB);
+    }
     const double ratio = seconds / peer.seconds;
     std::printf("%d tagged files (2 s each of WAV, MP3, Ogg Vorbis, FLAC, Opus, M4A and WMA in turn), "
                 "loaded into the list on %d threads\n",
@@ -107,6 +124,7 @@ int main(int argc, char* argv[]) {
     std::printf("  time:            %7.3f s, sonavert-cli --info %7.3f s, ratio %.2f  [<= %.1f] %s\n",
                 seconds, peer.seconds, ratio, kTimeTarget, ratio <= kTimeTarget ? "met" : "MISSED");
     std::printf("  reading alone:   %7.3f s in this process, without the list\n", readingSeconds);
+    std::printf("  window thread:   %7.3f s of CPU, rows added and sorted\n", windowCpu);
     std::printf("  longest stall:   %7.1f ms  [<= %.0f ms] %s\n", longestStallMs, kStallTargetMs,
                 longestStallMs <= kStallTargetMs ? "met" : "MISSED");
     std::printf("  rows' memory:    %7.1f MiB [<= %.0f MiB] %s\n", rowsMiB, kMemoryTargetMiB,

@@ -7,6 +7,12 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr size_t kRowsPerBatch = 64;
+} // namespace
 
 FileLoader::FileLoader(FileListView& list, CProcessing& processing, HandlesLease handles, QObject* parent)
     : QObject(parent), m_list(list), m_processing(processing), m_handles(std::move(handles)) {
@@ -79,19 +85,40 @@ void FileLoader::startThread(LoadRequest request) {
     m_thread.emplace([this, request = std::move(request), stop = m_stop.get_token()] {
         LoadSink sink;
         sink.keepGoing = [stop] { return !stop.stop_requested(); };
-        // The window shows a line at most every 100 ms; more would only load the event queue.
+        // Rows go over in batches, a few per event rather than one, so that ten thousand rows do not
+        // cost ten thousand wake-ups of the window's thread; a batch waits at most about 50 ms, as the
+        // progress line does, so rows dropped one by one still show as they are read.
+        auto batch = std::make_shared<std::vector<MediaRow>>();
+        QElapsedTimer sinceBatch;
+        sinceBatch.start();
+        const auto sendBatch = [this, &batch, &sinceBatch] {
+            sinceBatch.restart();
+            if (batch->empty())
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, rows = std::exchange(batch, std::make_shared<std::vector<MediaRow>>())] {
+                    for (MediaRow& row : *rows)
+                        onRow(std::move(row));
+                },
+                Qt::QueuedConnection);
+        };
+        sink.addRow = [&batch, &sinceBatch, &sendBatch](MediaRow&& row) {
+            batch->push_back(std::move(row));
+            if (batch->size() >= kRowsPerBatch || sinceBatch.elapsed() >= 50)
+                sendBatch();
+        };
+        // The window shows a line at most every 50 ms; more would only load the event queue.
         QElapsedTimer sinceProgress;
-        sink.progress = [this, sinceProgress](const QString& caption) mutable {
+        sink.progress = [this, sinceProgress, &batch, &sinceBatch,
+                         &sendBatch](const QString& caption) mutable {
+            if (!batch->empty() && sinceBatch.elapsed() >= 50)
+                sendBatch(); // the rows before a file that is slow to read do not wait for it
             if (sinceProgress.isValid() && sinceProgress.elapsed() < 50)
                 return;
             sinceProgress.restart();
             QMetaObject::invokeMethod(
                 this, [this, caption] { m_processing.setProgressLine(caption); }, Qt::QueuedConnection);
-        };
-        sink.addRow = [this](MediaRow&& row) {
-            QMetaObject::invokeMethod(
-                this, [this, row = std::move(row)]() mutable { onRow(std::move(row)); },
-                Qt::QueuedConnection);
         };
         sink.message = [this](const QString& text, MediaRowWriter::MessageIcon icon) {
             QMetaObject::invokeMethod(
@@ -106,6 +133,7 @@ void FileLoader::startThread(LoadRequest request) {
             sink.message(QStringLiteral("An Error Occurred While Loading Files!"),
                          MediaRowWriter::MessageIcon::Error);
         }
+        sendBatch();
         // Posted last, so it arrives after every row and message of this load.
         QMetaObject::invokeMethod(this, &FileLoader::onThreadDone, Qt::QueuedConnection);
     });
