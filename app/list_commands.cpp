@@ -230,7 +230,11 @@ void ListCommands::deleteFiles() {
         for (int row = firstSelectedRow(); row >= 0; row = m_list.FindNextRow(ROW_SELECTED, row)) {
             const QString path = m_list.rowPath(row);
             QFile file(path);
-            if (file.exists() && !file.remove()) {
+            // A track of a cue sheet is part of its image, which the other tracks still need: only
+            // the row goes.
+            const MediaEntry* listed = m_list.entry(row);
+            const bool ownFile = !listed || !listed->cueTrack;
+            if (ownFile && file.exists() && !file.remove()) {
                 failures << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
                 continue;
             }

@@ -7,6 +7,18 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// The output's file name for a row: a cue sheet's track is named by its Name cell as a whole ("03 -
+// Mr. Blue" has no extension to replace), made a safe name, as its title may hold anything.
+QString RowDestinationName(const ConversionRow& row, int outputFormat, bool portable) {
+    if (row.entry->cueTrack)
+        return SafeNamePart(row.name, portable, 250) + u'.' + AudioFormat::OutputExtension(outputFormat);
+    return DestinationFileName(row.name, outputFormat);
+}
+
+} // namespace
+
 QString DestinationFileName(const QString& name, int outputFormat) {
     const qsizetype dot = name.lastIndexOf(u'.');
     // A name without a dot keeps all of itself: "song" becomes "song.mp3", not "mp3".
@@ -43,7 +55,7 @@ QString LayoutPath(const ConversionRow& row, const ConverterSettings& settings, 
         QString path;
         for (const QString& level : RelativeFolder(row).split(u'/', Qt::SkipEmptyParts))
             path += SafeNamePart(level, portable) + u'/';
-        return path + DestinationFileName(row.name, format);
+        return path + RowDestinationName(row, format, portable);
     }
     case ConverterSettings::NameFromTags: {
         const MediaEntry& entry = *row.entry;
@@ -55,12 +67,14 @@ QString LayoutPath(const ConversionRow& row, const ConverterSettings& settings, 
         tags.track = entry.track;
         tags.genre = entry.genre;
         tags.year = entry.year;
-        tags.name = BaseName(row.name);
+        tags.name = row.entry->cueTrack ? row.name : BaseName(row.name);
+        if (row.entry->cueTrack)
+            tags.disc = row.entry->cueTrack->discNumber;
         tags.folder = RelativeFolder(row);
         return ExpandPattern(settings.namePattern, tags, portable) + u'.' + extension;
     }
     default:
-        return DestinationFileName(row.name, format);
+        return RowDestinationName(row, format, portable);
     }
 }
 
@@ -88,10 +102,10 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
         if (entry.unreadable != 0)
             continue;
         CConversionTask task;
-        task.sourcePath = row.folder + row.name;
-        task.destinationPath = sameAsSource
-                                   ? row.folder + DestinationFileName(row.name, settings.output.outputFormat)
-                                   : outputFolder + LayoutPath(row, settings, portable);
+        task.sourcePath = entry.sourcePath(row.folder, row.name);
+        task.destinationPath =
+            sameAsSource ? row.folder + RowDestinationName(row, settings.output.outputFormat, portable)
+                         : outputFolder + LayoutPath(row, settings, portable);
         task.sourceFormat = entry.format;
         task.sourceSampleRate = entry.sampleRate;
         task.sourceChannels = entry.channels;
@@ -107,6 +121,13 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
         task.genre = entry.genre;
         task.year = entry.year;
         task.comment = entry.comment;
+        if (const CueTrack* track = entry.cueTrack.get()) {
+            task.sourceStartFrame = static_cast<uint64_t>(track->startFrame);
+            task.sourceFrameCount = static_cast<uint64_t>(track->frameCount);
+            task.trackTotal = track->trackTotal;
+            task.discNumber = track->discNumber;
+            task.discTotal = track->discTotal;
+        }
         request.samplesTotal += task.totalOutputSamples;
         request.tasks.push_back(std::move(task));
     }

@@ -80,6 +80,13 @@ CarriedTags DecideCarriedTags(const CConversionTask& task, SourceTags source) {
     carried.discNumber = std::move(source.discNumber);
     carried.discTotal = std::move(source.discTotal);
     carried.trackTotal = std::move(source.trackTotal);
+    // A track of an album image: the image's own numbers describe the whole album, not the track.
+    if (!task.trackTotal.isEmpty())
+        carried.trackTotal = task.trackTotal;
+    if (!task.discNumber.isEmpty()) {
+        carried.discNumber = task.discNumber;
+        carried.discTotal = task.discTotal;
+    }
     carried.cover = std::move(source.cover);
     return carried;
 }

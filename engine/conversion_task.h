@@ -39,6 +39,10 @@ struct CConversionTask {
     // keeps the depth: the pipeline carries every sample as 32 bits.
     uint32_t sourceBitsPerSample = 0;
     bool sourceFloatingPoint = false;
+    // A track of an album image converts only these frames of the source (from INDEX 01 to the next
+    // track's); a count of 0 converts the whole source.
+    uint64_t sourceStartFrame = 0;
+    uint64_t sourceFrameCount = 0;
     TagType sourceTagTypes = 0;
     TagType tagTypesToWrite = 0; // decided by the MP3 tag writer while the task runs
 
@@ -65,4 +69,9 @@ struct CConversionTask {
     QString genre;
     QString year;
     QString comment;
+    // What a cue sheet says of a track beyond the eight texts; where set, it stands for the source's
+    // own tags (those of the whole image).
+    QString trackTotal;
+    QString discNumber;
+    QString discTotal;
 };

@@ -76,6 +76,7 @@ int ConvertTask(const std::shared_ptr<TaskRun>& run) {
         return 0;
     }
 
+    run->range = SourceRange(task.sourceStartFrame, task.sourceFrameCount, task.sourceChannels);
     bool started = false;
     if (task.needsResampling == 1) {
         task.encoderInput = &run->resampledBuffer();

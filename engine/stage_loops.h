@@ -27,13 +27,17 @@ inline uint32_t SamplesThatFit(const SampleRingBuffer& ring, uint32_t channels, 
     return std::min(wantedFrames, framesThatFit) * channels;
 }
 
-// Hands a decoder's block to the decoded ring, which has room for it. A source whose loudness is
-// measured is measured here, on the decoder's thread, beside the encoder rather than in its way: the
-// meter's true-peak oversampling costs about as much as an MP3 encoder, while decoding costs little.
+// Hands a decoder's block to the decoded ring, which has room for it; of a task that converts part of
+// its source, only the samples inside the range go on. A source whose loudness is measured is measured
+// here, on the decoder's thread, beside the encoder rather than in its way: the meter's true-peak
+// oversampling costs about as much as an MP3 encoder, while decoding costs little.
 inline void PassDecoded(TaskRun& run, SampleRingBuffer& output, const int32_t* samples, uint32_t count) {
+    const SourceRange::Slice slice = run.range.cut(count);
+    if (slice.count == 0)
+        return;
     if (run.loudness)
-        run.loudness->add(samples, count);
-    output.Write(samples, count);
+        run.loudness->add(samples + slice.offset, slice.count);
+    output.Write(samples + slice.offset, slice.count);
 }
 
 // Producers do not look at `paused`: they wait here, 1 ms at a time, until the consumer has made room
@@ -45,6 +49,13 @@ inline bool WaitForSpace(const TaskRun& run, const SampleRingBuffer& output, uin
         SleepMs(1);
     }
     return false;
+}
+
+// WaitForSpace for a decoder, on the decoder's thread: also false once the task's range of the source
+// has been handed on in full, so that every decoder ends as it would after a cancel, without decoding
+// the rest of the file.
+inline bool WaitToDecode(const TaskRun& run, const SampleRingBuffer& output, uint32_t blockSize) {
+    return !run.range.passedOn() && WaitForSpace(run, output, blockSize);
 }
 
 // What the encoder takes from its input next.

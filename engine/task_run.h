@@ -5,6 +5,7 @@
 #include "engine/conversion_task.h"
 #include "engine/loudness_meter.h"
 #include "engine/pcm_hash.h"
+#include "engine/source_range.h"
 
 #include <memory>
 
@@ -37,6 +38,9 @@ struct TaskRun {
     // Set by the runner before the stages start when loudness is measured: fed with the source's decoded
     // samples by the decoder as it hands them on, read by the tag writer and the runner once it ended.
     std::shared_ptr<LoudnessMeter> loudness;
+    // The part of the source the task converts, set from the task before the decoder starts; used by
+    // the decoder thread alone.
+    SourceRange range;
     // The output gets its album's gain once the album is done: createdOutput stays open until then.
     bool awaitsAlbumGain = false;
     // The encoder leaves createdOutput open after the tags for the check or the album gain.

@@ -1,9 +1,11 @@
 #include "filelist/file_entries.h"
 
 #include "engine/formats/format_table.h"
+#include "filelist/cue_sheet.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <dirent.h>
@@ -107,6 +109,40 @@ bool ListFolder(const QByteArray& folder, std::vector<FolderItem>& files, std::v
     return true;
 }
 
+// The cue sheets among a folder's files that a walk for `extensions` takes, and the names of the files
+// in the folder that they make tracks of: those the walk leaves out, so that an album is listed once,
+// as its tracks. A sheet is taken when it names a file of an enabled format, or a file that is missing
+// or that it cannot name at all (its rows then say so).
+void FindCueSheets(const QByteArray& folder, const std::vector<FolderItem>& files,
+                   const QStringList& extensions, std::vector<const FolderItem*>& sheets,
+                   QSet<QByteArray>& images) {
+    if (!IsValidUtf8(folder))
+        return;
+    QString folderText =
+        QFileInfo(QFile::decodeName(folder.isEmpty() ? QByteArray(".") : folder)).absoluteFilePath();
+    if (!folderText.endsWith(u'/'))
+        folderText += u'/';
+    for (const FolderItem& file : files) {
+        if (!IsCueSheetName(file.shown) || !IsValidUtf8(file.name))
+            continue;
+        const CueSheet sheet = ReadCueSheet(folderText + QString::fromUtf8(file.name));
+        bool take = !sheet.error.isEmpty();
+        for (const QString& named : CueSheetFiles(sheet)) {
+            const QString image = ResolveCueFile(folderText, named);
+            if (image.isEmpty()) {
+                take = true;
+                continue;
+            }
+            const QFileInfo imageFile(image);
+            if (imageFile.absolutePath() + u'/' == folderText)
+                images.insert(QFile::encodeName(imageFile.fileName()));
+            take = take || extensions.contains(ExtensionText(imageFile.fileName()));
+        }
+        if (take)
+            sheets.push_back(&file);
+    }
+}
+
 void ScanNativeFolder(const QByteArray& folder, bool includeSubfolders, const QStringList& extensions,
                       const std::function<void(const FoundFile&)>& addFile,
                       const std::function<bool()>& keepGoing,
@@ -117,13 +153,22 @@ void ScanNativeFolder(const QByteArray& folder, bool includeSubfolders, const QS
     std::vector<FolderItem> folders;
     if (!ListFolder(folder, files, folders))
         return;
+    // An album's sheet comes first, in place of its image.
+    std::vector<const FolderItem*> sheets;
+    QSet<QByteArray> images;
+    FindCueSheets(folder, files, extensions, sheets, images);
+    for (const FolderItem* sheet : sheets) {
+        if (!keepGoing())
+            return;
+        addFile(FoundFile::fromNative(JoinNative(folder, sheet->name)));
+    }
     for (const QString& extension : extensions) {
         if (!keepGoing())
             return;
         for (const FolderItem& file : files) {
             if (!keepGoing())
                 return;
-            if (ExtensionText(file.shown) == extension)
+            if (ExtensionText(file.shown) == extension && !images.contains(file.name))
                 addFile(FoundFile::fromNative(JoinNative(folder, file.name)));
         }
     }

@@ -78,7 +78,8 @@ PathKind KindOfPath(const QByteArray& nativePath);
 // valid UTF-8 is found too (its extension is matched on the escaped name). Symbolic links to folders
 // are not followed. Stops as soon as keepGoing() returns false. A folder that cannot be listed is
 // skipped without a word. enterFolder, when given, hears of each folder before its files. Every file
-// found records `nativeFolder` as the folder it was added from.
+// found records `nativeFolder` as the folder it was added from. A folder's cue sheets come before its
+// other files, and the files they make tracks of are left out (see FindCueSheets in the source).
 void ScanFolder(const QByteArray& nativeFolder, bool includeSubfolders, const QStringList& extensions,
                 const std::function<void(const FoundFile&)>& addFile, const std::function<bool()>& keepGoing,
                 const std::function<void(const QString&)>& enterFolder = {});

@@ -247,7 +247,11 @@ std::vector<int> FileListModel::duplicateRows() const {
     std::vector<int> rows;
     QSet<QString> seen;
     for (int row = 0; row < rowCount(); ++row) {
-        const QString key = SameFileKey(this->row(row).path());
+        // The tracks of one image are one file each.
+        const FileListRow& listed = this->row(row);
+        QString key = SameFileKey(listed.path());
+        if (listed.entry.cueTrack)
+            key += QStringLiteral("#%1").arg(listed.name);
         if (seen.contains(key))
             rows.push_back(row);
         else

@@ -26,7 +26,8 @@ struct FileListRow {
     bool typeInRed = false; // the Type cell of an unreadable file shows "Unknown" in red
     QVariant icon;          // the file's icon, set by the window side; the model only hands it on
 
-    QString path() const { return folder + name; }
+    // The file the row reads: a cue sheet's track reads its image.
+    QString path() const { return entry.sourcePath(folder, name); }
     QString cellText(int column) const;
 };
 

@@ -1,5 +1,6 @@
 #include "filelist/file_loading.h"
 
+#include "filelist/cue_sheet.h"
 #include "filelist/file_entries.h"
 #include "filelist/ordered_reading.h"
 
@@ -65,7 +66,8 @@ void Walk(const LoadRequest& request, OrderedReader& reader, const LoadSink& sin
             const PathKind kind = KindOfPath(path);
             if (kind == PathKind::Folder)
                 Scan(AbsoluteNativePath(path), true, request, reader, sink);
-            else if (kind == PathKind::File && FormatOfExtension(EscapedNativeText(name)) != 0)
+            else if (kind == PathKind::File && (FormatOfExtension(EscapedNativeText(name)) != 0 ||
+                                                IsCueSheetName(EscapedNativeText(name))))
                 reader.add(FoundFile::fromNative(path));
         }
         return;

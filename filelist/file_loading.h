@@ -14,7 +14,7 @@ struct LoadRequest {
     enum class Kind {
         Files,  // chosen in the open-file dialog: every file is added, whatever its extension
         Folder, // a folder: its files whose extension the file-type filter enables
-        Dropped // dropped paths: files of the four formats, and folders walked with their subfolders
+        Dropped // dropped paths: audio files and cue sheets, and folders walked with their subfolders
     };
     Kind kind = Kind::Folder;
     QStringList paths;

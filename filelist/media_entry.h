@@ -3,8 +3,21 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
-// One per row; the row's Path cell followed by its Name cell is the file's full path.
+// A track of an album image that a cue sheet describes: the image and the frames of it the track
+// holds (from its INDEX 01 to the next track's), and what the sheet says of it beyond the list's tags.
+struct CueTrack {
+    QString imagePath;
+    int64_t startFrame = 0;
+    int64_t frameCount = 0;
+    QString trackTotal; // the sheet's number of tracks
+    QString discNumber;
+    QString discTotal;
+};
+
+// One per row; the row's Path cell followed by its Name cell is the file's full path, except for a
+// track of a cue sheet, whose Name is "NN - Title" and whose file is its image.
 struct MediaEntry {
     bool unreadable = false; // reading the file failed; the conversion skips it
     uint8_t format = 0;      // AudioFormat code from the extension; 0 for none of the four
@@ -35,4 +48,11 @@ struct MediaEntry {
     // line), with a trailing '/'; empty for a file added on its own. Outputs that keep the folder tree
     // are placed by the file's folder below it.
     QString addedFrom;
+    // Set for a track of a cue sheet; shared, never changed once read.
+    std::shared_ptr<const CueTrack> cueTrack;
+
+    // The file the row's audio is read from.
+    QString sourcePath(const QString& folder, const QString& name) const {
+        return cueTrack ? cueTrack->imagePath : folder + name;
+    }
 };

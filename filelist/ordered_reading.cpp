@@ -4,6 +4,8 @@
 #include "engine/mpg123_library.h"
 #include "engine/stage_thread.h"
 #include "engine/wma_components.h"
+#include "filelist/cue_rows.h"
+#include "filelist/cue_sheet.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,14 +25,16 @@ public:
     // The handles for `file`; null when a lease that it needs could not be had.
     const MediaReaderHandles* forFile(const FoundFile& file, const MediaReaderHandles& callers) {
         const int format = file.utf8 ? FormatOfExtension(file.file.fileName()) : 0;
-        if (format == AudioFormat::Mp3 && callers.mpg123 && !m_handles.mpg123) {
+        // A cue sheet's image may be of any format.
+        const bool cue = file.utf8 && IsCueSheetName(file.file.fileName());
+        if ((format == AudioFormat::Mp3 || cue) && callers.mpg123 && !m_handles.mpg123) {
             QString error;
             m_mp3 = AcquireMpg123Decoder(error);
             if (!m_mp3)
                 return nullptr;
             m_handles.mpg123 = m_mp3.handle();
         }
-        if (format == AudioFormat::Wma && callers.wmaReader && !m_handles.wmaReader) {
+        if ((format == AudioFormat::Wma || cue) && callers.wmaReader && !m_handles.wmaReader) {
             m_wma = WmaComponents::leaseReader();
             if (!m_wma)
                 return nullptr;
@@ -59,7 +63,7 @@ struct OrderedReader::State {
         // A helper could not read it (no lease, or the reader threw): the calling thread reads it, so
         // that it gives what one thread would, failure included.
         bool callerOnly = false;
-        std::optional<ReadRow> row;
+        std::optional<std::vector<ReadRow>> rows; // one, or a cue sheet's tracks
     };
 
     std::mutex mutex;
@@ -86,6 +90,12 @@ namespace {
 
 using Slot = OrderedReader::State::Slot;
 
+std::vector<ReadRow> ReadRows(const FoundFile& file, const MediaReaderHandles& handles) {
+    std::vector<ReadRow> rows;
+    ReadFoundFileRows(file, handles, [&rows]() -> MediaRow& { return rows.emplace_back(); });
+    return rows;
+}
+
 // A helper thread: reads the oldest queued file until there are no more or the reader stops. A deque
 // keeps its elements in place when others are added at the back or taken from the front, and the
 // calling thread takes only finished pending, so a claimed slot stays where it is.
@@ -105,19 +115,18 @@ void RunHelper(const std::shared_ptr<OrderedReader::State>& state, const MediaRe
         FoundFile file = std::move(slot->file);
         lock.unlock();
 
-        std::optional<ReadRow> row;
+        std::optional<std::vector<ReadRow>> rows;
         if (const MediaReaderHandles* handles = own.forFile(file, callers)) {
             try {
-                row.emplace();
-                ReadFileIntoRow(row->entry, *row, file, *handles);
+                rows = ReadRows(file, *handles);
             } catch (...) {
-                row.reset();
+                rows.reset();
             }
         }
 
         lock.lock();
-        if (row) {
-            slot->row = std::move(row);
+        if (rows) {
+            slot->rows = std::move(rows);
             slot->phase = Slot::Phase::Done;
         } else {
             slot->file = std::move(file);
@@ -203,14 +212,15 @@ bool OrderedReader::pump(bool draining) {
     std::unique_lock lock(state.mutex);
     for (;;) {
         while (!state.pending.empty() && state.pending.front().phase == Slot::Phase::Done) {
-            ReadRow row = std::move(*state.pending.front().row);
+            std::vector<ReadRow> rows = std::move(*state.pending.front().rows);
             state.pending.pop_front();
             lock.unlock();
             if (!keepGoing()) {
                 stop();
                 return false;
             }
-            m_calls.deliver(std::move(row));
+            for (ReadRow& row : rows)
+                m_calls.deliver(std::move(row));
             lock.lock();
         }
         if (draining ? state.pending.empty()
@@ -226,10 +236,9 @@ bool OrderedReader::pump(bool draining) {
             }
             if (m_calls.reading)
                 m_calls.reading(slot->file);
-            ReadRow row;
-            ReadFileIntoRow(row.entry, row, slot->file, m_handles);
+            std::vector<ReadRow> rows = ReadRows(slot->file, m_handles);
             lock.lock();
-            slot->row = std::move(row);
+            slot->rows = std::move(rows);
             slot->phase = Slot::Phase::Done;
             continue;
         }

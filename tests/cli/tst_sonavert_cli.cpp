@@ -322,6 +322,51 @@ private slots:
         QVERIFY2(result.err.contains(QStringLiteral("Trouble with mpg123: ")), qPrintable(result.err));
     }
 
+    // An album image with its cue sheet: --info lists the tracks, not the image, whether the folder or
+    // the sheet is given; converting the folder makes one tagged output per track, named by the layout.
+    void cueSheetTracks() {
+        const QString folder = path(QStringLiteral("cue album"));
+        makeWav(folder + QStringLiteral("/album.wav"), 44100, 2, 3.0);
+        makeWav(folder + QStringLiteral("/single.wav"));
+        QFile sheet(folder + QStringLiteral("/album.cue"));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("PERFORMER \"Ärtist\"\nTITLE \"Älbum\"\nFILE \"album.wav\" WAVE\n"
+                    "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                    "  TRACK 02 AUDIO\n    TITLE \"Twö\"\n    INDEX 00 00:01:00\n    INDEX 01 00:01:40\n");
+        sheet.close();
+
+        const auto names = [](const CliRun& result) {
+            QStringList first;
+            for (const QString& line : Lines(result.out).mid(1))
+                first << line.section(u'\t', 0, 0);
+            return first;
+        };
+        const CliRun byFolder = run({QStringLiteral("--info"), folder});
+        QCOMPARE(byFolder.exitCode, 0);
+        QCOMPARE(names(byFolder), (QStringList{QStringLiteral("01 - One"), QStringLiteral("02 - Twö"),
+                                               QStringLiteral("single.wav")}));
+        const QStringList two = Lines(byFolder.out)[2].split(u'\t');
+        QCOMPARE(two[1], folder + u'/');
+        QCOMPARE(two[4], QStringLiteral("Ärtist"));
+        QCOMPARE(two[6], QStringLiteral("Älbum"));
+        QCOMPARE(two[7], QStringLiteral("2"));
+        QCOMPARE(two[8], QStringLiteral("Twö"));
+        QCOMPARE(two[14], QStringLiteral("00:00:01")); // 1.6 s from its INDEX 01 to the end
+        const CliRun bySheet = run({QStringLiteral("--info"), folder + QStringLiteral("/album.cue")});
+        QCOMPARE(bySheet.exitCode, 0);
+        QCOMPARE(names(bySheet), (QStringList{QStringLiteral("01 - One"), QStringLiteral("02 - Twö")}));
+
+        const QString out = path(QStringLiteral("cue out"));
+        const CliRun converted =
+            run({QStringLiteral("--format"), QStringLiteral("opus"), QStringLiteral("--out"), out,
+                 QStringLiteral("--layout"), QStringLiteral("tags"), folder});
+        QVERIFY2(converted.exitCode == 0, qPrintable(converted.err));
+        QCOMPARE(converted.out.count(QStringLiteral("Converting status: OK.")), 3);
+        QCOMPARE(Probe(out + QStringLiteral("/Ärtist/Älbum/01 - One.opus")), QStringLiteral("opus,48000,2"));
+        QCOMPARE(Probe(out + QStringLiteral("/Ärtist/Älbum/02 - Twö.opus")), QStringLiteral("opus,48000,2"));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Unknown Artist/Unknown Album/album.opus")));
+    }
+
     // --info reads on several threads and prints what one thread prints, byte for byte: the lines in
     // the same order and the messages of damaged files and unreadable names where they came before,
     // for every format it reads, names in any script, in a folder and its subfolders.

@@ -77,7 +77,7 @@ bool PassOn(TaskRun& run, DecodeState& state, uint32_t blockSize) {
     size_t offset = 0;
     while (offset < state.pending.size()) {
         const auto count = static_cast<uint32_t>(std::min<size_t>(blockSize, state.pending.size() - offset));
-        if (!stage::WaitForSpace(run, output, count))
+        if (!stage::WaitToDecode(run, output, count))
             return false;
         stage::PassDecoded(run, output, state.pending.data() + offset, count);
         offset += count;
@@ -99,6 +99,25 @@ int DecodeStream(TaskRun& run, FLAC__StreamDecoder* decoder, DecodeState& state)
     }
     const uint32_t blockSize = stage::SamplesThatFit(run.decodedBuffer(), state.channels, kBlockFrames);
     uint64_t framesRead = 0;
+    // libFLAC seeks exactly: it decodes the frame that holds the target and hands on that frame from
+    // the target sample, so a track of an album image starts at its first frame. A stream that cannot
+    // seek (no length in STREAMINFO) is read again from its start, and the range drops what comes
+    // before it.
+    if (const uint64_t start = run.range.startFrame(); start > 0) {
+        if (FLAC__stream_decoder_seek_absolute(decoder, start) && !state.failed) {
+            run.range.sought();
+            framesRead = start + state.pending.size() / state.channels;
+            if (!PassOn(run, state, blockSize))
+                return 1;
+        } else if (state.failed || !FLAC__stream_decoder_reset(decoder) ||
+                   !FLAC__stream_decoder_process_until_end_of_metadata(decoder)) {
+            PostFatalReadError(run, state.failed ? state.errorCode
+                                                 : static_cast<int>(FLAC__stream_decoder_get_state(decoder)));
+            return 0;
+        } else {
+            state.pending.clear();
+        }
+    }
     while (run.isRunning()) {
         const bool processed = FLAC__stream_decoder_process_single(decoder);
         framesRead += state.pending.size() / state.channels;

@@ -80,7 +80,7 @@ public:
                     *out++ = SampleAt(frame, channel, i, m_channels);
             }
             const auto samples = static_cast<uint32_t>(m_block.size());
-            if (!stage::WaitForSpace(m_run, output, samples))
+            if (!stage::WaitToDecode(m_run, output, samples))
                 return false;
             stage::PassDecoded(m_run, output, m_block.data(), samples);
             done += count;

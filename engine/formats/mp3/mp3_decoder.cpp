@@ -63,7 +63,7 @@ int DecodeMp3(TaskRun& run) {
     std::vector<int32_t> block(blockSize);
     SampleRingBuffer& output = run.decodedBuffer();
 
-    while (stage::WaitForSpace(run, output, blockSize)) {
+    while (stage::WaitToDecode(run, output, blockSize)) {
         size_t bytes = 0;
         const int result = mpg123_read(handle, block.data(), block.size() * sizeof(int32_t), &bytes);
         // The last read may bring samples together with the end of the stream; they still count.

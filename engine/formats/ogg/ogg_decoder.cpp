@@ -39,7 +39,7 @@ int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
     if (ov_pcm_tell(&vorbisFile) != 0)
         ov_pcm_seek(&vorbisFile, 0);
 
-    while (stage::WaitForSpace(run, output, blockSize)) {
+    while (stage::WaitToDecode(run, output, blockSize)) {
         float** pcm = nullptr;
         int link = 0;
         const long frames = ov_read_float(&vorbisFile, &pcm, kBlockFrames, &link);

@@ -33,7 +33,7 @@ int DecodeStream(TaskRun& run, OggOpusFile& opusFile) {
     std::vector<int32_t> block(blockSize);
     SampleRingBuffer& output = run.decodedBuffer();
 
-    while (stage::WaitForSpace(run, output, blockSize)) {
+    while (stage::WaitToDecode(run, output, blockSize)) {
         int link = 0;
         const int frames = op_read_float(&opusFile, pcm.data(), static_cast<int>(blockSize), &link);
         // A hole (lost or damaged pages) is reported once and the stream goes on after it, as the

@@ -45,7 +45,12 @@ int DecodeWav(TaskRun& run) {
             sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
     }
 
-    while (stage::WaitForSpace(run, output, blockSize)) {
+    // A WAV seeks exactly: a track of an album image starts reading at its first frame.
+    const auto start = static_cast<sf_count_t>(run.range.startFrame());
+    if (start > 0 && sf_seek(file, start, SEEK_SET) == start)
+        run.range.sought();
+
+    while (stage::WaitToDecode(run, output, blockSize)) {
         sf_count_t frames;
         if (floating) {
             frames = sf_readf_double(file, floats.data(), blockFrames);

@@ -30,7 +30,7 @@ int DecodeWma(TaskRun& run) {
     std::vector<int16_t> pcm(blockSize);
     std::vector<int32_t> block(blockSize);
     SampleRingBuffer& output = run.decodedBuffer();
-    while (stage::WaitForSpace(run, output, blockSize)) {
+    while (stage::WaitToDecode(run, output, blockSize)) {
         int32_t count = 0;
         CheckWma(wma->ReadSamples(kBlockFrames, pcm.data(), static_cast<int32_t>(blockSize), &count));
         if (count <= 0)

@@ -1,0 +1,210 @@
+#include "filelist/cue_rows.h"
+
+#include "filelist/cue_sheet.h"
+#include "filelist/file_entries.h"
+
+#include <QDir>
+#include <QHash>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The sheet's times are CD frames.
+constexpr int64_t kCdFramesPerSecond = 75;
+
+// An image read as the list reads a file, with its messages and their icons.
+struct ImageRow : MediaRow {
+    QList<MessageIcon> icons;
+    bool messagesGiven = false;
+
+    void showMessage(const QString& text, MessageIcon icon) override {
+        messages.append(text);
+        icons.append(icon);
+    }
+};
+
+struct Image {
+    QString path; // empty when the file is missing
+    ImageRow read;
+    int64_t frames = 0;
+};
+
+int64_t SampleFrameOf(long cdFrames, uint32_t sampleRate) {
+    return int64_t(cdFrames) * int64_t(sampleRate) / kCdFramesPerSecond;
+}
+
+QString FirstOf(std::initializer_list<QString> texts) {
+    for (const QString& text : texts) {
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+void ListUnusableSheet(const QFileInfo& cue, MediaRow& row, const QString& reason) {
+    FillFileCells(row.entry, row, cue);
+    for (int column = ColumnTag; column <= ColumnComment; ++column)
+        row.setCellText(FileListColumn(column), QString());
+    row.entry.unreadable = true;
+    row.entry.unreadableReason = reason;
+    row.markUnreadable();
+}
+
+// The track's tags: the sheet's, and the image's where the sheet has none of an album's field.
+void FillTrackTags(MediaRow& row, const CueSheet& sheet, const CueSheetTrack& track,
+                   const MediaEntry& image) {
+    MediaEntry& entry = row.entry;
+    entry.artist = FirstOf({track.performer, sheet.performer, image.artist});
+    entry.albumArtist = FirstOf({sheet.performer, image.albumArtist});
+    entry.album = FirstOf({sheet.title, image.album});
+    entry.track = QString::number(track.number);
+    entry.title = track.title;
+    entry.genre = FirstOf({track.genre, sheet.genre, image.genre});
+    entry.year = FirstOf({track.date, sheet.date, image.year});
+    entry.comment = FirstOf({sheet.comment, image.comment});
+    ParseTrackText(entry);
+    entry.trackTotal = static_cast<uint8_t>(sheet.tracks.size());
+    row.setCellText(ColumnArtist, entry.artist);
+    row.setCellText(ColumnAlbumArtist, entry.albumArtist);
+    row.setCellText(ColumnAlbum, entry.album);
+    row.setCellText(ColumnTrack, entry.track);
+    row.setCellText(ColumnTitle, entry.title);
+    row.setCellText(ColumnGenre, entry.genre);
+    row.setCellText(ColumnDate, entry.year);
+    row.setCellText(ColumnComment, entry.comment);
+}
+
+// Why the track cannot be converted; empty when it can. `end` is where the track ends in the image.
+QString TrackProblem(const CueSheetTrack& track, const Image& image, int64_t start, int64_t end) {
+    if (track.file.isEmpty())
+        return QStringLiteral("Cue Error: The track names no file");
+    if (image.path.isEmpty())
+        return QStringLiteral("Cue Error: The file %1 is missing").arg(QDir::toNativeSeparators(track.file));
+    if (image.read.entry.unreadable) {
+        if (!image.read.entry.unreadableReason.isEmpty())
+            return image.read.entry.unreadableReason;
+        return QStringLiteral("Cue Error: The file %1 cannot be read")
+            .arg(QDir::toNativeSeparators(image.path));
+    }
+    if (track.index01 < 0)
+        return QStringLiteral("Cue Error: The track has no INDEX 01");
+    if (start >= image.frames)
+        return QStringLiteral("Cue Error: The track starts past the end of %1")
+            .arg(QDir::toNativeSeparators(image.path));
+    if ((track.index00 >= 0 && track.index00 > track.index01) || end <= start)
+        return QStringLiteral("Cue Error: The indexes of the track are out of order");
+    return {};
+}
+
+} // namespace
+
+void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
+                      const std::function<MediaRow&()>& newRow) {
+    const CueSheet sheet = ReadCueSheet(cue.absoluteFilePath());
+    if (!sheet.error.isEmpty()) {
+        ListUnusableSheet(cue, newRow(), sheet.error);
+        return;
+    }
+    const QString folder = cue.absolutePath() + u'/';
+    QHash<QString, std::shared_ptr<Image>> images;
+    for (const QString& file : CueSheetFiles(sheet)) {
+        auto image = std::make_shared<Image>();
+        image->path = ResolveCueFile(folder, file);
+        if (!image->path.isEmpty()) {
+            ReadFileIntoRow(image->read.entry, image->read, QFileInfo(image->path), handles);
+            const MediaEntry& read = image->read.entry;
+            if (read.channels > 0)
+                image->frames = read.totalSamples / read.channels;
+        }
+        images.insert(file, std::move(image));
+    }
+
+    const QString trackTotal = QString::number(sheet.tracks.size());
+    for (size_t index = 0; index < sheet.tracks.size(); ++index) {
+        const CueSheetTrack& track = sheet.tracks[index];
+        Image& image = *images.value(track.file);
+        const MediaEntry& imageEntry = image.read.entry;
+        const uint32_t rate = imageEntry.sampleRate;
+        // The track ends where the next one in the same file starts: a pregap (INDEX 00) belongs to
+        // the track before it, as most players play it.
+        const int64_t start = SampleFrameOf(track.index01, rate);
+        int64_t end = image.frames;
+        if (index + 1 < sheet.tracks.size() && sheet.tracks[index + 1].file == track.file)
+            end = sheet.tracks[index + 1].index01 < 0 ? start
+                                                      : SampleFrameOf(sheet.tracks[index + 1].index01, rate);
+        // A next track past the end is that track's fault, not this one's.
+        end = std::min(end, image.frames);
+        const QString problem = TrackProblem(track, image, start, end);
+
+        MediaRow& row = newRow();
+        MediaEntry& entry = row.entry;
+        const QString name =
+            track.title.isEmpty()
+                ? QStringLiteral("%1").arg(track.number, 2, 10, QChar(u'0'))
+                : QStringLiteral("%1 - %2").arg(track.number, 2, 10, QChar(u'0')).arg(track.title);
+        if (!image.path.isEmpty()) {
+            const QString addedFrom = entry.addedFrom;
+            entry = imageEntry;
+            entry.addedFrom = addedFrom;
+            row.cells = image.read.cells;
+            row.setCellText(ColumnPath, QFileInfo(image.path).absolutePath() + u'/');
+        } else {
+            FillFileCells(entry, row, cue);
+            entry.format = static_cast<uint8_t>(FormatOfExtension(track.file));
+            row.setCellText(ColumnType, ExtensionText(track.file));
+            row.setCellText(ColumnSize, QString());
+            row.setCellText(ColumnLastModified, QString());
+        }
+        row.setCellText(ColumnName, name);
+        row.setCellText(ColumnTag, image.path.isEmpty() ? QString() : image.read.cells[ColumnTag]);
+        FillTrackTags(row, sheet, track, imageEntry);
+        if (!image.read.messagesGiven) {
+            for (qsizetype message = 0; message < image.read.messages.size(); ++message)
+                row.showMessage(image.read.messages[message], image.read.icons[message]);
+            image.read.messagesGiven = true;
+        }
+        auto cueTrack = std::make_shared<CueTrack>();
+        // A track whose image is missing still names a file that exists: its sheet.
+        cueTrack->imagePath = image.path.isEmpty() ? cue.absoluteFilePath() : image.path;
+        cueTrack->trackTotal = trackTotal;
+        cueTrack->discNumber = sheet.discNumber;
+        cueTrack->discTotal = sheet.discTotal;
+        if (!problem.isEmpty()) {
+            entry.cueTrack = std::move(cueTrack);
+            entry.unreadable = true;
+            entry.unreadableReason = problem;
+            entry.totalSamples = 0;
+            entry.duration = 0;
+            entry.sizeMB = 0;
+            row.setCellText(ColumnSize, QString::asprintf("%.2f", 0.0));
+            row.setCellText(ColumnDuration, QString());
+            row.markUnreadable();
+            continue;
+        }
+        const int64_t frames = end - start;
+        entry.totalSamples = frames * int64_t(entry.channels);
+        entry.duration = double(frames) / double(rate);
+        // The image's size shared out by length, so that the tracks add up to the image.
+        entry.sizeMB = image.frames > 0 ? imageEntry.sizeMB * double(frames) / double(image.frames) : 0.0;
+        row.setCellText(ColumnSize, QString::asprintf("%.2f", entry.sizeMB));
+        row.setCellText(ColumnDuration, DurationText(entry.duration));
+        cueTrack->startFrame = start;
+        cueTrack->frameCount = frames;
+        entry.cueTrack = std::move(cueTrack);
+    }
+}
+
+void ReadFoundFileRows(const FoundFile& file, const MediaReaderHandles& handles,
+                       const std::function<MediaRow&()>& newRow) {
+    if (file.utf8 && IsCueSheetName(file.file.fileName())) {
+        ReadCueSheetRows(file.file, handles, [&]() -> MediaRow& {
+            MediaRow& row = newRow();
+            row.entry.addedFrom = file.addedFrom;
+            return row;
+        });
+        return;
+    }
+    MediaRow& row = newRow();
+    ReadFileIntoRow(row.entry, row, file, handles);
+}

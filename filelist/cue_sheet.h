@@ -1,0 +1,53 @@
+// Cue sheets: the text of a `.cue` file read with libcue into its album's tracks, each a range of an
+// audio file (the image) the sheet names. Times stay in the sheet's CD frames, 75 to the second, until
+// the image's sample rate is known.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct CueSheetTrack {
+    int number = 0;    // the track's place in the sheet, from 1
+    QString file;      // the FILE entry it belongs to, as the sheet writes it
+    long index00 = -1; // CD frames; -1 when the sheet gives none
+    long index01 = -1;
+    QString title;
+    QString performer;
+    QString songwriter;
+    QString genre;
+    QString date;
+};
+
+struct CueSheet {
+    QString title; // the album's
+    QString performer;
+    QString genre;
+    QString date;
+    QString comment;
+    QString discNumber;
+    QString discTotal;
+    std::vector<CueSheetTrack> tracks;
+    // Why the sheet gives no tracks: it could not be read or parsed; empty when it gives some.
+    QString error;
+};
+
+// The sheet's text: UTF-8 when the bytes are (a byte order mark is dropped), else Windows-1252, the
+// code page most old rips wrote their sheets in.
+QString CueSheetText(QByteArrayView bytes);
+// Parses a sheet's bytes. libcue keeps its parser's state in globals, so every parse in the process
+// takes one lock.
+CueSheet ParseCueSheet(QByteArrayView bytes);
+// Reads and parses the file.
+CueSheet ReadCueSheet(const QString& path);
+
+// Whether a file name is a cue sheet's (extension "cue", any case).
+bool IsCueSheetName(const QString& name);
+// The file a FILE entry names, for a sheet in `cueFolder` (with a trailing '/'): the name as written
+// (Windows separators read as '/'), else the same name in another letter case in that folder, else a
+// file of the same base name with another audio extension there (a sheet written for the WAV that was
+// then compressed). Empty when none exists.
+QString ResolveCueFile(const QString& cueFolder, const QString& fileName);
+// The distinct FILE entries of the sheet, in their order.
+QStringList CueSheetFiles(const CueSheet& sheet);
