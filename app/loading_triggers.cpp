@@ -72,11 +72,12 @@ LoadRequest LoadingTriggers::request(LoadRequest::Kind kind, QStringList paths,
 }
 
 void LoadingTriggers::addFilesFromDialog() {
-    // The four formats' filters as they always read; the formats added since follow in the same style.
+    // The four formats' filters as they always read; the formats added since, and cue sheets (an album
+    // image's tracks), follow in the same style.
     static const QString filters =
-        QStringLiteral("Audio Files (*.mp3 *.ogg *.wav *.wma *.m4a *.flac *.opus);;Mp3 File ( *.mp3);;"
+        QStringLiteral("Audio Files (*.mp3 *.ogg *.wav *.wma *.m4a *.flac *.opus *.cue);;Mp3 File ( *.mp3);;"
                        "Ogg File ( *.ogg);;Wav File ( *.wav);;Wma File (*.wma);;M4a File ( *.m4a);;"
-                       "Flac File ( *.flac);;Opus File ( *.opus)");
+                       "Flac File ( *.flac);;Opus File ( *.opus);;Cue Sheet ( *.cue)");
     const QStringList files =
         QFileDialog::getOpenFileNames(&m_window, QString(), dialogStartFolder(), filters);
     if (files.isEmpty())

@@ -14,7 +14,7 @@ if ((${#targets[@]} == 0)); then
     targets=(media_info_reader_wav_fuzzer media_info_reader_mp3_fuzzer media_info_reader_ogg_fuzzer
         media_info_reader_wma_fuzzer wma_reader_fuzzer wma_profiles_fuzzer config_ini_fuzzer
         component_registry_fuzzer media_info_reader_flac_fuzzer media_info_reader_opus_fuzzer
-        media_info_reader_m4a_fuzzer)
+        media_info_reader_m4a_fuzzer cue_sheet_fuzzer)
 fi
 
 launcher=()
@@ -74,6 +74,15 @@ if [[ ! -d $seeds/opus ]]; then
         "$seeds/wav/pcm8.wav" "$seeds/opus/tagged.opus"
 fi
 
+if [[ ! -d $seeds/cue ]]; then
+    mkdir -p "$seeds/cue"
+    printf '%s\r\n' 'REM GENRE "Ambient"' 'REM DATE 2024' 'REM DISCNUMBER 1' 'PERFORMER "Sonavert"' \
+        'TITLE "Album"' 'FILE "image.wav" WAVE' '  TRACK 01 AUDIO' '    TITLE "One"' '    INDEX 01 00:00:00' \
+        '  TRACK 02 AUDIO' '    TITLE "Two"' '    INDEX 00 00:00:30' '    INDEX 01 00:00:40' >"$seeds/cue/album.cue"
+    printf '%s\n' 'FILE "gone.flac" FLAC' '  TRACK 01 AUDIO' '    INDEX 01 00:00:00' 'FILE "image.wav" WAVE' \
+        '  TRACK 02 AUDIO' '    PERFORMER "Someone"' '    INDEX 01 00:00:10' >"$seeds/cue/two-files.cue"
+fi
+
 seed_folder() {
     case $1 in
     media_info_reader_*_fuzzer) t=${1#media_info_reader_}; echo "$seeds/${t%_fuzzer}" ;;
@@ -81,6 +90,7 @@ seed_folder() {
     wma_profiles_fuzzer) echo "$seeds/prx" ;;
     config_ini_fuzzer) echo "$seeds/ini" ;;
     component_registry_fuzzer) echo "$seeds/registry" ;;
+    cue_sheet_fuzzer) echo "$seeds/cue" ;;
     esac
 }
 

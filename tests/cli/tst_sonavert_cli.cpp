@@ -365,6 +365,24 @@ private slots:
         QCOMPARE(Probe(out + QStringLiteral("/Ärtist/Älbum/01 - One.opus")), QStringLiteral("opus,48000,2"));
         QCOMPARE(Probe(out + QStringLiteral("/Ärtist/Älbum/02 - Twö.opus")), QStringLiteral("opus,48000,2"));
         QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Unknown Artist/Unknown Album/album.opus")));
+
+        // A lossless track verifies against what was written, and counts as up to date by its own
+        // length on the next run.
+        const QString flacOut = path(QStringLiteral("cue flac"));
+        const QStringList toFlac{QStringLiteral("--format"),
+                                 QStringLiteral("flac"),
+                                 QStringLiteral("--out"),
+                                 flacOut,
+                                 QStringLiteral("--skip-existing"),
+                                 QStringLiteral("--verify"),
+                                 folder + QStringLiteral("/album.cue")};
+        const CliRun first = run(toFlac);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QCOMPARE(QDir(flacOut).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("01 - One.flac"), QStringLiteral("02 - Twö.flac")}));
+        const CliRun second = run(toFlac);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        QCOMPARE(second.out.count(QStringLiteral("Skipped, up to date: ")), 2);
     }
 
     // --info reads on several threads and prints what one thread prints, byte for byte: the lines in

@@ -63,6 +63,16 @@ int DecodeMp3(TaskRun& run) {
     std::vector<int32_t> block(blockSize);
     SampleRingBuffer& output = run.decodedBuffer();
 
+    // mpg123 seeks to the exact sample: it decodes from enough frames before the target for the bit
+    // reservoir and drops what comes before it, so a track of an album image starts at its first frame.
+    const auto start = static_cast<off_t>(run.range.startFrame());
+    // A seek that fails leaves the stream somewhere: it is read again from its start, and the range
+    // drops what comes before it.
+    if (start > 0 && mpg123_seek(handle, start, SEEK_SET) == start)
+        run.range.sought();
+    else if (start > 0)
+        mpg123_seek(handle, 0, SEEK_SET);
+
     while (stage::WaitToDecode(run, output, blockSize)) {
         size_t bytes = 0;
         const int result = mpg123_read(handle, block.data(), block.size() * sizeof(int32_t), &bytes);

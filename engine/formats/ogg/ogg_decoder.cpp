@@ -36,7 +36,11 @@ int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
     // vorbisfile (1.3.7) opens a chained file whose first link holds a single audio page positioned
     // past that link, which would be lost without a word: start such a file at its first sample. A
     // damaged file may refuse the seek; it is then read from where vorbisfile stands, as far as it goes.
-    if (ov_pcm_tell(&vorbisFile) != 0)
+    // vorbisfile seeks to the exact sample, so a track of an album image starts at its first frame.
+    const auto start = static_cast<ogg_int64_t>(run.range.startFrame());
+    if (start > 0 && ov_pcm_seek(&vorbisFile, start) == 0 && ov_pcm_tell(&vorbisFile) == start)
+        run.range.sought();
+    else if (ov_pcm_tell(&vorbisFile) != 0)
         ov_pcm_seek(&vorbisFile, 0);
 
     while (stage::WaitToDecode(run, output, blockSize)) {

@@ -33,6 +33,11 @@ int DecodeStream(TaskRun& run, OggOpusFile& opusFile) {
     std::vector<int32_t> block(blockSize);
     SampleRingBuffer& output = run.decodedBuffer();
 
+    // A track of an album image is decoded from the start of the stream, and the range drops what
+    // comes before it: opusfile seeks to the exact sample, but the samples after a seek, decoded from
+    // the pre-roll rather than from the start, differ a little from those of one decode through, so
+    // the tracks joined would not be the image decoded whole.
+
     while (stage::WaitToDecode(run, output, blockSize)) {
         int link = 0;
         const int frames = op_read_float(&opusFile, pcm.data(), static_cast<int>(blockSize), &link);
