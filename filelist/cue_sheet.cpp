@@ -92,7 +92,6 @@ CueSheet ParseCueSheet(QByteArrayView bytes) {
             const Cdtext* texts = track_get_cdtext(track);
             read.title = Utf8(cdtext_get(PTI_TITLE, texts));
             read.performer = Utf8(cdtext_get(PTI_PERFORMER, texts));
-            read.songwriter = Utf8(cdtext_get(PTI_SONGWRITER, texts));
             read.genre = Utf8(cdtext_get(PTI_GENRE, texts));
             read.date = Utf8(rem_get(REM_DATE, track_get_rem(track)));
             sheet.tracks.push_back(std::move(read));

@@ -15,7 +15,6 @@ struct CueSheetTrack {
     long index01 = -1;
     QString title;
     QString performer;
-    QString songwriter;
     QString genre;
     QString date;
 };

@@ -241,6 +241,30 @@ private slots:
         CompareTotals(model.totals(), Recount(model));
     }
 
+    // A cue sheet's tracks name their image, which exists: none is dead, and each is a file of its own,
+    // so only a second row of the same track is a duplicate.
+    void cueTracksReadTheirImage() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString image = dir.filePath(QStringLiteral("album.flac"));
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        FileListModel model;
+        for (const char* name : {"01 - One", "02 - Two", "01 - One"}) {
+            MediaRow row;
+            row.cells[ColumnName] = QString::fromUtf8(name);
+            row.cells[ColumnPath] = dir.path() + u'/';
+            auto track = std::make_shared<CueTrack>();
+            track->imagePath = image;
+            row.entry.cueTrack = std::move(track);
+            model.append(row);
+        }
+        QCOMPARE(model.row(1).path(), image);
+        QCOMPARE(model.deadRows(), std::vector<int>{});
+        QCOMPARE(model.duplicateRows(), std::vector<int>{2});
+    }
+
     void findingAndSelectingRowsByState() {
         FileListModel model;
         Fill(model);
