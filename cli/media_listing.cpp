@@ -2,6 +2,7 @@
 
 #include "engine/audio_format.h"
 #include "engine/visible_text.h"
+#include "filelist/cue_sheet.h"
 #include "filelist/file_entries.h"
 #include "filelist/ordered_reading.h"
 
@@ -22,9 +23,26 @@ QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursi
     return files;
 }
 
+namespace {
+
+// Whether a cue sheet names a WMA image: its tracks are read through the component too.
+bool NamesWmaImage(const QFileInfo& sheet) {
+    const QString folder = sheet.absolutePath() + u'/';
+    const QStringList images = CueSheetFiles(ReadCueSheet(sheet.absoluteFilePath()));
+    return std::any_of(images.begin(), images.end(), [&](const QString& image) {
+        return FormatOfExtension(ResolveCueFile(folder, image)) == AudioFormat::Wma;
+    });
+}
+
+} // namespace
+
 bool AnyWmaFile(const QList<FoundFile>& files) {
     return std::any_of(files.begin(), files.end(), [](const FoundFile& file) {
-        return file.utf8 && FormatOfExtension(file.file.fileName()) == AudioFormat::Wma;
+        if (!file.utf8)
+            return false;
+        if (IsCueSheetName(file.file.fileName()))
+            return NamesWmaImage(file.file);
+        return FormatOfExtension(file.file.fileName()) == AudioFormat::Wma;
     });
 }
 

@@ -15,7 +15,7 @@
 // extension (an unknown one makes its row unreadable); a folder adds the files that the file-type
 // filter allows, with its subfolders when `recursive`.
 QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursive, int extensionFilter);
-// Whether any of the files is read through the WMA component.
+// Whether any of the files is read through the WMA component, a cue sheet's image among them.
 bool AnyWmaFile(const QList<FoundFile>& files);
 // Appends a row for each file to the list, read as the file list reads it. `message` receives what the
 // file list would show in a box, and the reason of a file that no text can name ("path: reason"). The

@@ -383,6 +383,28 @@ private slots:
         const CliRun second = run(toFlac);
         QVERIFY2(second.exitCode == 0, qPrintable(second.err));
         QCOMPARE(second.out.count(QStringLiteral("Skipped, up to date: ")), 2);
+
+        // A sheet's WMA image is read through the component, which starts for it as for a WMA file.
+        const QString program = QFileInfo(QStringLiteral(SONAVERT_CLI)).path();
+        QVERIFY(registerComponent(m_config, program + QStringLiteral("/NCTWMAFile2.dll")));
+        const QString wmaFolder = path(QStringLiteral("cue wma"));
+        QVERIFY(QDir().mkpath(wmaFolder));
+        QVERIFY(Tool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                      folder + QStringLiteral("/album.wav"), QStringLiteral("-c:a"), QStringLiteral("wmav2"),
+                      wmaFolder + QStringLiteral("/album.wma")}));
+        QVERIFY(QFile::copy(folder + QStringLiteral("/album.cue"), wmaFolder + QStringLiteral("/album.cue")));
+        QFile wmaSheet(wmaFolder + QStringLiteral("/album.cue"));
+        QVERIFY(wmaSheet.open(QIODevice::ReadWrite));
+        const QByteArray text = wmaSheet.readAll().replace("album.wav", "album.wma");
+        QVERIFY(wmaSheet.resize(0) && wmaSheet.write(text) == text.size());
+        wmaSheet.close();
+        const CliRun wma = run({QStringLiteral("--info"), wmaFolder + QStringLiteral("/album.cue")});
+        QVERIFY2(wma.exitCode == 0, qPrintable(wma.err));
+        const QStringList wmaLines = Lines(wma.out);
+        QCOMPARE(wmaLines.size(), 3);
+        QCOMPARE(wmaLines[1].section(u'\t', 2, 2), QStringLiteral("WMA"));
+        QCOMPARE(wmaLines[2].section(u'\t', 15, 16), QStringLiteral("44100 Hz\t2 (Stereo)"));
     }
 
     // --info reads on several threads and prints what one thread prints, byte for byte: the lines in
