@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <libcue.h>
 #include <mutex>
 
@@ -52,6 +53,13 @@ void ReadAlbumRemarks(const QString& text, CueSheet& sheet) {
 QString CueSheetText(QByteArrayView bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.sliced(3));
+    // Some Windows rippers write UTF-16, always with a byte order mark.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                            : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        return decoder.decode(bytes.sliced(2));
+    }
     if (IsValidUtf8(bytes))
         return QString::fromUtf8(bytes);
     return FromWindows1252(bytes);

@@ -32,8 +32,8 @@ struct CueSheet {
     QString error;
 };
 
-// The sheet's text: UTF-8 when the bytes are (a byte order mark is dropped), else Windows-1252, the
-// code page most old rips wrote their sheets in.
+// The sheet's text: UTF-8 when the bytes are (a byte order mark is dropped), UTF-16 after its byte
+// order mark, else Windows-1252, the code page most old rips wrote their sheets in.
 QString CueSheetText(QByteArrayView bytes);
 // Parses a sheet's bytes. libcue keeps its parser's state in globals, so every parse in the process
 // takes one lock.

@@ -3,6 +3,7 @@
 // cover, and broken sheets list as unreadable without stopping the load.
 #include "batch/conversion_request.h"
 #include "engine/mpg123_library.h"
+#include "engine/windows1252.h"
 #include "filelist/file_entries.h"
 #include "filelist/file_loading.h"
 #include "tests/support/tool_runner.h"
@@ -409,33 +410,43 @@ private slots:
                      reasons[index].contains(u'%') ? reasons[index].arg(image) : reasons[index]);
     }
 
-    // A sheet in UTF-8 with a byte order mark, and one in Windows-1252, the code page of old rips.
+    // A sheet in UTF-8 with a byte order mark, one in Windows-1252 (the code page of old rips), and one
+    // in UTF-16 as some Windows rippers write them.
     void sheetEncodings_data() {
-        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("title");
+        const auto sheet = [](const QString& title) {
+            return QStringLiteral(
+                       "TITLE \"%1\"\r\nPERFORMER \"Art\"\r\nFILE \"image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n"
+                       "    TITLE \"%1\"\r\n    INDEX 01 00:00:00\r\n")
+                .arg(title);
+        };
+        const QString european = QStringLiteral("Café – Zoë");
+        const QString anyScript = QStringLiteral("Café – Ж 夜");
         QTest::newRow("UTF-8 with BOM")
-            << QByteArray("\xEF\xBB\xBFTITLE \"Caf\xC3\xA9 \xE2\x80\x93 \xD0\x96\"\n");
-        QTest::newRow("Windows-1252") << QByteArray("TITLE \"Caf\xE9 \x96 Zo\xEB\"\n");
+            << QByteArray("\xEF\xBB\xBF") + sheet(anyScript).toUtf8() << anyScript;
+        QTest::newRow("Windows-1252") << ToWindows1252(sheet(european)) << european;
+        QByteArray utf16("\xFF\xFE", 2);
+        for (const QChar c : sheet(anyScript)) {
+            utf16 += char(c.unicode() & 0xFF);
+            utf16 += char(c.unicode() >> 8);
+        }
+        QTest::newRow("UTF-16") << utf16 << anyScript;
     }
     void sheetEncodings() {
-        QFETCH(QByteArray, title);
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, title);
         const QString folder =
             path(QStringLiteral("encoding-%1").arg(QString::fromUtf8(QTest::currentDataTag())));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(WriteToneWav(folder + QStringLiteral("/image.wav"), kRate, 2,
                              SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4410));
-        QVERIFY(
-            WriteFile(folder + QStringLiteral("/album.cue"),
-                      title + "PERFORMER \"Art\"\nFILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"" +
-                          title.mid(title.indexOf('"') + 1, title.lastIndexOf('"') - title.indexOf('"') - 1) +
-                          "\"\n    INDEX 01 00:00:00\n"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/album.cue"), sheet));
         const std::vector<MediaRow> rows = load(folder);
         QCOMPARE(int(rows.size()), 1);
-        const QString expected = QTest::currentDataTag() == QByteArray("Windows-1252")
-                                     ? QStringLiteral("Café – Zoë")
-                                     : QStringLiteral("Café – Ж");
-        QCOMPARE(rows[0].cells[ColumnAlbum], expected);
-        QCOMPARE(rows[0].cells[ColumnTitle], expected);
-        QCOMPARE(rows[0].cells[ColumnName], QStringLiteral("01 - ") + expected);
+        QCOMPARE(rows[0].cells[ColumnAlbum], title);
+        QCOMPARE(rows[0].cells[ColumnTitle], title);
+        QCOMPARE(rows[0].cells[ColumnName], QStringLiteral("01 - ") + title);
     }
 };
 
