@@ -37,6 +37,9 @@ struct TaskRun {
     // Set by the runner before the stages start when loudness is measured: fed with the source's decoded
     // samples by the decoder as it hands them on, read by the tag writer and the runner once it ended.
     std::shared_ptr<LoudnessMeter> loudness;
+    // Set by the runner before the stages start when the volume is normalised: the factor the decoder
+    // scales its samples by as it hands them on, after the meter (1 leaves them as they are).
+    double gain = 1.0;
     // The output gets its album's gain once the album is done: createdOutput stays open until then.
     bool awaitsAlbumGain = false;
     // The encoder leaves createdOutput open after the tags for the check or the album gain.
