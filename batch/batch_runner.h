@@ -56,6 +56,10 @@ struct ConversionBatch {
     // tags; with albumGain also per album, once the album's last file of the batch is done.
     bool measureLoudness = false;
     bool albumGain = false;
+    // Each source is measured before it converts and its samples scaled to -18 LUFS (with albumGain, all
+    // files of an album by the album's loudness, measured before any of them converts), its true peak
+    // kept at or under -1 dBTP; no gain tags are written.
+    bool normalizeVolume = false;
     // Written by the worker: the tasks skipped as up to date.
     std::atomic<int> skippedUpToDate{0};
 };

@@ -13,8 +13,12 @@ BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
     m_batch->skipUpToDate = setup.skipUpToDate;
     m_batch->copyCovers = setup.copyCovers;
     m_batch->verifyOutputs = setup.verifyOutputs;
-    m_batch->measureLoudness = setup.loudness != ConverterSettings::LoudnessOff;
-    m_batch->albumGain = setup.loudness == ConverterSettings::ReplayGainAlbum;
+    m_batch->measureLoudness = setup.loudness == ConverterSettings::ReplayGainTrack ||
+                               setup.loudness == ConverterSettings::ReplayGainAlbum;
+    m_batch->normalizeVolume = setup.loudness == ConverterSettings::NormalizeTrack ||
+                               setup.loudness == ConverterSettings::NormalizeAlbum;
+    m_batch->albumGain = setup.loudness == ConverterSettings::ReplayGainAlbum ||
+                         setup.loudness == ConverterSettings::NormalizeAlbum;
     // The window starts the worker once it is on screen, and a terminal has no window to wait for.
     m_batch->startDelay = std::chrono::milliseconds(0);
 }

@@ -1,25 +1,19 @@
 #include "batch/output_check.h"
 
+#include "batch/full_decode.h"
 #include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
-#include "engine/formats/format_table.h"
 #include "engine/leased_reader_handles.h"
 #include "engine/output_file.h"
-#include "engine/pipeline.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_row.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <atomic>
-#include <thread>
-#include <vector>
 
 using tasklog::Shown;
 
 namespace {
-
-constexpr uint32_t kBlockSamples = 65536;
 
 struct Outcome {
     enum Kind { Good, Bad, Stopped } kind = Good;
@@ -35,7 +29,7 @@ MediaEntry ReadOutput(const QString& path) {
     return entry;
 }
 
-// Runs the output's decoder on a thread and takes its samples here, counting and hashing them.
+// Decodes the output in the run's buffers, counting and hashing its samples.
 struct Decoded {
     bool complete = false; // false when the decoder failed (it has logged why) or was stopped
     PcmHash pcm;
@@ -43,58 +37,13 @@ struct Decoded {
 
 Decoded DecodeOutput(const std::shared_ptr<TaskRun>& run, const MediaEntry& entry,
                      std::chrono::milliseconds waitLimit) {
-    auto check = std::make_shared<TaskRun>();
-    CConversionTask& task = check->task;
-    task.sourcePath = run->task.destinationPath;
-    task.sourceFormat = entry.format;
-    task.sourceSampleRate = entry.sampleRate;
-    task.sourceChannels = entry.channels;
-    task.sourceBitsPerSample = entry.bitsPerSample;
-    task.sourceFloatingPoint = entry.floatingPoint;
-    task.decoderRunning = 1;
-    // A control of its own under the task's, so a decoder that fails stops only the check, while a
-    // Pause or Cancel of the task or the batch holds or stops it too.
-    check->control = std::make_shared<ConversionControl>();
-    check->control->running.store(true);
-    check->control->settings = run->control->settings;
-    check->control->observer = run->control->observer;
-    check->control->batchControl = run->control;
-    check->control->buffers = run->control->buffers;
-    check->control->buffers->reset();
-
-    auto result = std::make_shared<std::atomic<int>>(0);
-    const DecoderFunction decode = DecoderFor(entry.format);
-    std::shared_ptr<StageThread> thread = StartStageThread(*check->control, [check, result, decode] {
-        try {
-            if (decode)
-                result->store(decode(*check));
-        } catch (...) {
-        }
-        check->task.decoderRunning = 0;
-    });
-    if (!thread)
-        return {};
-
+    const StreamToDecode stream{run->task.destinationPath, entry.format,
+                                entry.sampleRate,          entry.channels,
+                                entry.bitsPerSample,       entry.floatingPoint};
     Decoded decoded;
-    SampleRingBuffer& ring = check->decodedBuffer();
-    std::vector<int32_t> block(kBlockSamples);
-    const ConversionControl& control = *check->control;
-    for (;;) {
-        // The decoder writes its last block before it clears its flag, so the flag is read first.
-        const bool decoding = task.decoderRunning == 1;
-        const uint32_t n = std::min(ring.Available(), kBlockSamples);
-        if (n > 0 && !control.isPaused()) {
-            ring.Read(block.data(), n);
-            decoded.pcm.add(block.data(), n);
-        } else if (!decoding) {
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    // The decoder has ended its work; a thread that still does not end keeps what it holds.
-    thread->waitFor(waitLimit);
-    decoded.complete = result->load() == 1 && control.isRunning();
+    decoded.complete =
+        DecodeInFull(run->control, stream, nullptr, waitLimit,
+                     [&](const int32_t* samples, uint32_t count) { decoded.pcm.add(samples, count); });
     return decoded;
 }
 

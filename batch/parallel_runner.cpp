@@ -3,6 +3,7 @@
 #include "batch/folder_covers.h"
 #include "batch/folder_paths.h"
 #include "batch/incomplete_outputs.h"
+#include "batch/loudness_pass.h"
 #include "batch/output_check.h"
 #include "batch/task_log.h"
 #include "batch/task_log_lines.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <deque>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +50,11 @@ struct Job {
     uint32_t stopTick = 0;
     size_t lane = 0;
     bool holdsLane = false;
+    // Normalising: the job thread measures the source before converting it, unless its album's gain
+    // is already known; either way `level` holds the source's figures and `levelGain` the gain in dB.
+    bool measureFirst = false;
+    std::optional<LoudnessFigures> level;
+    double levelGain = 0;
 
     bool threadEnded() const { return !thread || thread->hasEnded(); }
     // The run's state (its output, its reservation) is settled: no thread of the task can still
@@ -70,14 +77,47 @@ void LogLoudness(const TaskRun& run, ConversionObserver& log) {
                 LOG_INFO);
 }
 
+// The same line for a normalised source, with the gain applied to it.
+void LogLevel(const Job& job) {
+    if (!job.level->measured) {
+        job.log->postLog(QStringLiteral("Loudness: too quiet or too short to measure, volume left as it is."),
+                         LOG_INFO);
+        return;
+    }
+    job.log->postLog(QString::asprintf("Loudness: %.1f LUFS, peak %.1f dBTP, gain %.1f dB",
+                                       job.level->integrated, job.level->truePeakDb(), job.levelGain),
+                     LOG_INFO);
+}
+
+// Measures the source before it converts, in the task's buffers, and sets the gain from it.
+bool MeasureFirst(Job& job, std::chrono::milliseconds waitLimit) {
+    TaskRun& run = *job.run;
+    const std::shared_ptr<LoudnessMeter> meter = MeasureSource(run.task, run.control, waitLimit);
+    if (!meter || !run.isRunning())
+        return false;
+    job.level = meter->figures();
+    job.levelGain = job.level->measured ? NormalizingGainOf(*job.level) : 0.0;
+    run.gain = std::pow(10.0, job.levelGain / 20);
+    return true;
+}
+
 // The job thread: converts one task and logs it into the task's own log.
 void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLimit) {
     TaskRun& run = *job->run;
     LogTaskStart(run.task, *job->log);
+    if (job->measureFirst && !MeasureFirst(*job, waitLimit)) {
+        // A source that does not decode has said why; the task fails as its conversion would have.
+        run.control->stop();
+        LogTaskEnd(false, job->startTick, *run.control, *job->log);
+        job->converted.store(0);
+        return;
+    }
     TaskEnd end = ConvertTaskAndWait(job->run, waitLimit);
     if (end.converted && run.verifyOutput)
         end.converted = CheckWrittenOutput(job->run, waitLimit);
-    if (end.converted)
+    if (end.converted && job->level)
+        LogLevel(*job);
+    else if (end.converted)
         LogLoudness(run, *job->log);
     // An abandoned encoder may still use the descriptor; the run closes it when the last holder goes.
     if (!end.abandoned && !(end.converted && run.awaitsAlbumGain))
@@ -120,6 +160,8 @@ private:
     void releaseLane(Job& job);
     void start(int index);
     bool skipUpToDate(Job& job);
+    void levelFromAlbum(Job& job);
+    void measureAlbums();
     void cancelAfter(int index);
     void showCurrent(Job& job);
     void reportProgress(const Job& job, bool final);
@@ -152,6 +194,9 @@ private:
     QHash<QString, Album> m_albums;
     void noteAlbumFile(Job& job, bool converted);
     std::vector<char> m_upToDate; // of the tasks checked so far, whether each output is up to date
+    // Normalising by album: each source measured up front (null when not), and each album's gain in dB.
+    std::vector<std::shared_ptr<LoudnessMeter>> m_sourceLevels;
+    QHash<QString, double> m_albumLevels;
     uint32_t m_ownerWaitTick = 0;
 };
 
@@ -216,7 +261,10 @@ void TasksAtOnce::start(int index) {
     CConversionTask& task = job->run->task;
     if (m_batch.measureLoudness)
         job->run->loudness = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate);
-    job->run->awaitsAlbumGain = !m_albumOf[size_t(index)].isEmpty(); // filled only with album gain
+    // Album gain tags wait for the album; a normalised album's gain was measured before the batch began.
+    job->run->awaitsAlbumGain = m_batch.measureLoudness && !m_albumOf[size_t(index)].isEmpty();
+    if (m_batch.normalizeVolume)
+        levelFromAlbum(*job);
     m_jobs.push_back(job);
 
     if (m_batch.skipUpToDate && skipUpToDate(*job))
@@ -270,6 +318,64 @@ bool TasksAtOnce::skipUpToDate(Job& job) {
     job.skipped = true;
     job.converted.store(1);
     return true;
+}
+
+// A normalised task of an album measured up front gets the album's gain; any other is measured by its
+// job thread first.
+void TasksAtOnce::levelFromAlbum(Job& job) {
+    const auto index = size_t(job.index);
+    const QString& key = m_albumOf[index];
+    const auto album = m_albumLevels.constFind(key);
+    if (key.isEmpty() || album == m_albumLevels.cend() || index >= m_sourceLevels.size() ||
+        !m_sourceLevels[index]) {
+        job.measureFirst = true;
+        return;
+    }
+    job.level = m_sourceLevels[index]->figures();
+    job.levelGain = *album;
+    job.run->gain = std::pow(10.0, job.levelGain / 20);
+}
+
+// Normalising by album: every file of an album is measured before any of them converts, on as many
+// threads as the batch has jobs; each album's gain is the one that levels all its files together.
+// Albums whose every output is up to date and skipped are not read.
+void TasksAtOnce::measureAlbums() {
+    std::vector<const CConversionTask*> tasks;
+    std::vector<size_t> indexes;
+    if (m_batch.skipUpToDate)
+        m_upToDate =
+            FindUpToDateOutputs(m_batch.tasks, int(m_lanes.size()), [this] { return m_control.isRunning(); });
+    QHash<QString, bool> needed;
+    for (size_t i = 0; i < m_batch.tasks.size(); ++i) {
+        if (!m_albumOf[i].isEmpty() && (i >= m_upToDate.size() || !m_upToDate[i]))
+            needed[m_albumOf[i]] = true;
+    }
+    for (size_t i = 0; i < m_batch.tasks.size(); ++i) {
+        if (needed.contains(m_albumOf[i])) {
+            tasks.push_back(&m_batch.tasks[i]);
+            indexes.push_back(i);
+        }
+    }
+    if (tasks.empty())
+        return;
+    std::vector<std::shared_ptr<LoudnessMeter>> meters =
+        MeasureSources(tasks, m_lanes, m_batch.control, m_batch.stageWaitLimit, [&](size_t at) {
+            m_observer.setTitle(QStringLiteral("Measuring loudness %1/%2").arg(at + 1).arg(tasks.size()));
+            m_observer.setSourceText(Shown(tasks[at]->sourcePath));
+            m_observer.setDestinationText(QString());
+        });
+    m_sourceLevels.resize(m_batch.tasks.size());
+    QHash<QString, std::vector<const LoudnessMeter*>> albums;
+    for (size_t at = 0; at < tasks.size(); ++at) {
+        m_sourceLevels[indexes[at]] = meters[at];
+        if (meters[at])
+            albums[m_albumOf[indexes[at]]].push_back(meters[at].get());
+    }
+    for (auto album = albums.cbegin(); album != albums.cend(); ++album) {
+        const LoudnessFigures figures = LoudnessMeter::together(album.value());
+        if (figures.measured)
+            m_albumLevels.insert(album.key(), NormalizingGainOf(figures));
+    }
 }
 
 void TasksAtOnce::cancelAfter(int index) {
@@ -337,7 +443,7 @@ void TasksAtOnce::nameOutputLeft(const Job& job) {
 // as up to date, silence) gets no album gain: it would stand for only part of the album.
 void TasksAtOnce::noteAlbumFile(Job& job, bool converted) {
     const QString& key = m_albumOf[size_t(job.index)];
-    if (key.isEmpty())
+    if (key.isEmpty() || !m_batch.measureLoudness)
         return;
     Album& album = m_albums[key];
     if (converted && !job.skipped && TrackLoudnessOf(*job.run))
@@ -403,6 +509,8 @@ void TasksAtOnce::finish(Job& job) {
 
 void TasksAtOnce::run() {
     const auto taskCount = static_cast<int>(m_batch.tasks.size());
+    if (m_batch.normalizeVolume && m_batch.albumGain)
+        measureAlbums();
     uint32_t noted = TickCount();
     for (;;) {
         if (!m_batchStopped && !m_control.isRunning()) {

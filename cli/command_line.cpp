@@ -16,16 +16,16 @@ namespace {
 
 // Options that take a value, and the flags.
 const QStringList kValueOptions = {
-    QStringLiteral("format"),      QStringLiteral("out"),       QStringLiteral("bitrate"),
-    QStringLiteral("rate"),        QStringLiteral("channels"),  QStringLiteral("quality"),
-    QStringLiteral("wav-format"),  QStringLiteral("profile"),   QStringLiteral("jobs"),
-    QStringLiteral("compression"), QStringLiteral("vbr"),       QStringLiteral("layout"),
-    QStringLiteral("pattern"),     QStringLiteral("replaygain")};
-const QStringList kFlags = {QStringLiteral("same-as-source"), QStringLiteral("recursive"),
-                            QStringLiteral("info"),           QStringLiteral("quiet"),
-                            QStringLiteral("help"),           QStringLiteral("version"),
-                            QStringLiteral("portable-names"), QStringLiteral("dry-run"),
-                            QStringLiteral("skip-existing"),  QStringLiteral("verify")};
+    QStringLiteral("format"),      QStringLiteral("out"),        QStringLiteral("bitrate"),
+    QStringLiteral("rate"),        QStringLiteral("channels"),   QStringLiteral("quality"),
+    QStringLiteral("wav-format"),  QStringLiteral("profile"),    QStringLiteral("jobs"),
+    QStringLiteral("compression"), QStringLiteral("vbr"),        QStringLiteral("layout"),
+    QStringLiteral("pattern"),     QStringLiteral("replaygain"), QStringLiteral("normalize")};
+const QStringList kFlags = {
+    QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
+    QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
+    QStringLiteral("portable-names"), QStringLiteral("dry-run"),   QStringLiteral("skip-existing"),
+    QStringLiteral("verify"),         QStringLiteral("loudness")};
 
 QString FormatName(int32_t format) {
     const AudioFormatEntry* entry = FindAudioFormat(format);
@@ -136,6 +136,8 @@ private:
             m_skipExisting = true;
         else if (name == QStringLiteral("verify"))
             m_verify = true;
+        else if (name == QStringLiteral("loudness"))
+            line().infoLoudness = true;
     }
 
     void setMode(CommandLine::Mode mode) { line().mode = mode; }
@@ -175,8 +177,9 @@ private:
                 applyVbr(option.value);
             else if (option.name == QStringLiteral("layout"))
                 applyLayout(option.value);
-            else if (option.name == QStringLiteral("replaygain"))
-                applyReplayGain(option.value);
+            else if (option.name == QStringLiteral("replaygain") ||
+                     option.name == QStringLiteral("normalize"))
+                applyLoudness(option.name, option.value);
         }
         // A pattern of its own chooses names from tags unless --layout says otherwise.
         for (const OptionValue& option : m_values) {
@@ -201,6 +204,8 @@ private:
             (m_outputFolderGiven || m_sameAsSource || conversionValues || m_portableNames || m_skipExisting ||
              m_verify || line().dryRun))
             fail(QStringLiteral("--info takes no conversion options"));
+        if (line().infoLoudness && line().mode != CommandLine::Mode::Info)
+            fail(QStringLiteral("--loudness goes with --info"));
     }
 
     void applyFormat(const QString& value) {
@@ -385,13 +390,22 @@ private:
         m_layoutGiven = true;
     }
 
-    void applyReplayGain(const QString& value) {
+    // --replaygain writes the gain as tags, --normalize applies it to the samples: one or the other.
+    void applyLoudness(const QString& option, const QString& value) {
+        const bool tags = option == QStringLiteral("replaygain");
+        if (m_loudnessGiven) {
+            fail(QStringLiteral("--replaygain and --normalize exclude each other"));
+            return;
+        }
+        m_loudnessGiven = true;
         if (value.compare(QStringLiteral("track"), Qt::CaseInsensitive) == 0)
-            line().settings.loudness = ConverterSettings::ReplayGainTrack;
+            line().settings.loudness =
+                tags ? ConverterSettings::ReplayGainTrack : ConverterSettings::NormalizeTrack;
         else if (value.compare(QStringLiteral("album"), Qt::CaseInsensitive) == 0)
-            line().settings.loudness = ConverterSettings::ReplayGainAlbum;
+            line().settings.loudness =
+                tags ? ConverterSettings::ReplayGainAlbum : ConverterSettings::NormalizeAlbum;
         else
-            fail(QStringLiteral("--replaygain must be track or album, not \"%1\"").arg(value));
+            fail(QStringLiteral("--%1 must be track or album, not \"%2\"").arg(option, value));
     }
 
     void applyPattern(const QString& value) {
@@ -461,6 +475,7 @@ private:
     bool m_portableNames = false;
     bool m_skipExisting = false;
     bool m_verify = false;
+    bool m_loudnessGiven = false;
     bool m_help = false;
     bool m_version = false;
 };
@@ -524,6 +539,9 @@ QString UsageText() {
                "                               ReplayGain tags (R128 gains in Opus files): the track's,\n"
                "                               or with album also each album's (same album artist or\n"
                "                               artist, and album)\n"
+               "  --normalize track|album      measure each source first and convert it at -18 LUFS, by\n"
+               "                               the track's loudness or its album's, the true peak kept\n"
+               "                               at or under -1 dBTP; writes no gain tags\n"
                "  --dry-run                    print each source and the output it would get; convert\n"
                "                               nothing\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
@@ -531,6 +549,8 @@ QString UsageText() {
                "                               Jobs key, automatic by default)\n"
                "  --info                       print the file list's columns for each file, tab-separated\n"
                "                               (a line for each track of a cue sheet)\n"
+               "  --loudness                   with --info: decode each file and add its integrated\n"
+               "                               loudness (LUFS), loudness range (LU) and true peak (dBTP)\n"
                "  --quiet                      print errors only\n"
                "  --help                       show this text\n"
                "  --version                    show the version\n"

@@ -19,6 +19,7 @@ struct CommandLine {
     bool recursive = false;
     bool quiet = false;
     bool dryRun = false;        // print the outputs a conversion would write, and write nothing
+    bool infoLoudness = false;  // --info also decodes each file and prints its loudness
     ConverterSettings settings; // the user's settings with this run's overrides
 };
 

@@ -5,6 +5,7 @@
 #include "batch/program_end.h"
 #include "cli/cli_conversion.h"
 #include "cli/command_line.h"
+#include "cli/loudness_listing.h"
 #include "cli/media_listing.h"
 #include "engine/audio_format.h"
 #include "engine/mpg123_library.h"
@@ -121,9 +122,16 @@ int main(int argc, char* argv[]) {
     if (line.mode == CommandLine::Mode::Info) {
         // A few hundred lines a write: a flush for every line would cost a system call per file.
         constexpr int kLinesPerWrite = 256;
-        QString lines = InfoHeaderLine() + u'\n';
+        const std::vector<QString> loudness = line.infoLoudness
+                                                  ? MeasureListedFiles(rows, JobsFor(line.settings.jobs))
+                                                  : std::vector<QString>();
+        QString lines =
+            InfoHeaderLine() + (line.infoLoudness ? u'\t' + LoudnessHeaderCells() : QString()) + u'\n';
         for (int row = 0; row < rows.rowCount(); ++row) {
-            lines += InfoLine(rows.row(row)) + u'\n';
+            lines += InfoLine(rows.row(row));
+            if (line.infoLoudness)
+                lines += u'\t' + loudness[size_t(row)];
+            lines += u'\n';
             if ((row + 1) % kLinesPerWrite == 0) {
                 Print(stdout, lines);
                 lines.clear();

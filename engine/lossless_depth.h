@@ -16,7 +16,8 @@ uint32_t LosslessOutputBits(const CConversionTask& task);
 // Dither is added only where bits are dropped: a source deeper than the output, a source of unknown
 // depth (lossy decoders deliver 32 meaningful-looking bits), and any resampled stream, whose samples
 // no longer sit on the source's grid. A 16- or 24-bit source copied as it is gets no dither, so the
-// copy stays exact.
+// copy stays exact. A stream whose volume is normalised is dithered too (the encoders ask for that
+// themselves, from the run's gain).
 bool LosslessNeedsDither(const CConversionTask& task, uint32_t bits);
 
 // Reduces full-scale 32-bit samples to `bits`, right-justified, with triangular (TPDF) dither of one

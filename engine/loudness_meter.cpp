@@ -15,18 +15,9 @@ struct LoudnessState {
 
 namespace {
 
-constexpr int kMode = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM;
+// The true peak is measured by TruePeak, several times faster than the library's own.
+constexpr int kMode = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_HISTOGRAM;
 constexpr double kReplayGainReference = -18.0;
-
-double TruePeakOf(ebur128_state* state, uint32_t channels) {
-    double highest = 0;
-    for (uint32_t channel = 0; channel < channels; ++channel) {
-        double peak = 0;
-        if (ebur128_true_peak(state, channel, &peak) == EBUR128_SUCCESS)
-            highest = std::max(highest, peak);
-    }
-    return highest;
-}
 
 } // namespace
 
@@ -34,7 +25,8 @@ double LoudnessFigures::truePeakDb() const {
     return truePeak > 0 ? 20.0 * std::log10(truePeak) : -HUGE_VAL;
 }
 
-LoudnessMeter::LoudnessMeter(uint32_t channels, uint32_t sampleRate) : m_channels(channels) {
+LoudnessMeter::LoudnessMeter(uint32_t channels, uint32_t sampleRate)
+    : m_peak(channels, sampleRate), m_channels(channels) {
     if (channels == 0 || sampleRate == 0)
         return;
     if (ebur128_state* library = ebur128_init(channels, sampleRate, kMode))
@@ -47,8 +39,10 @@ void LoudnessMeter::add(const int32_t* samples, size_t count) {
     if (!m_state)
         return;
     const size_t frames = count / m_channels;
-    if (frames > 0)
+    if (frames > 0) {
         ebur128_add_frames_int(m_state->library, samples, frames);
+        m_peak.add(samples, frames);
+    }
 }
 
 LoudnessFigures LoudnessMeter::figures() const {
@@ -63,7 +57,7 @@ LoudnessFigures LoudnessMeter::together(std::span<const LoudnessMeter* const> me
         if (!meter->m_state)
             return figures;
         states.push_back(meter->m_state->library);
-        figures.truePeak = std::max(figures.truePeak, TruePeakOf(meter->m_state->library, meter->m_channels));
+        figures.truePeak = std::max(figures.truePeak, meter->m_peak.peak());
     }
     if (states.empty() ||
         ebur128_loudness_global_multiple(states.data(), states.size(), &figures.integrated) !=
@@ -76,4 +70,9 @@ LoudnessFigures LoudnessMeter::together(std::span<const LoudnessMeter* const> me
 
 double ReplayGainOf(const LoudnessFigures& figures) {
     return kReplayGainReference - figures.integrated;
+}
+
+double NormalizingGainOf(const LoudnessFigures& figures) {
+    constexpr double kPeakCeiling = -1.0; // dBTP: room for a lossy encoder's overshoot and a player's
+    return std::min(ReplayGainOf(figures), kPeakCeiling - figures.truePeakDb());
 }

@@ -2,6 +2,8 @@
 // conversion measures it without reading the file again.
 #pragma once
 
+#include "engine/true_peak.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,8 +45,12 @@ public:
 
 private:
     std::unique_ptr<LoudnessState> m_state; // null when the library refused the shape
+    TruePeak m_peak;
     uint32_t m_channels;
 };
 
 // ReplayGain 2.0: the gain that brings the figures to -18 LUFS, in dB.
 double ReplayGainOf(const LoudnessFigures& figures);
+// The gain that normalising the volume applies, in dB: ReplayGain's, but never more than keeps the true
+// peak at or under -1 dBTP, so a quiet track with loud peaks is raised only that far and never clipped.
+double NormalizingGainOf(const LoudnessFigures& figures);

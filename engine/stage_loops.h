@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 
@@ -37,7 +39,26 @@ inline void PassDecoded(TaskRun& run, SampleRingBuffer& output, const int32_t* s
         return;
     if (run.loudness)
         run.loudness->add(samples + slice.offset, slice.count);
-    output.Write(samples + slice.offset, slice.count);
+    if (run.gain == 1.0) {
+        output.Write(samples + slice.offset, slice.count);
+        return;
+    }
+    // A normalised source: scaled on the way, rounded and held within full scale, a stretch of whole
+    // frames at a time, so the stages after see whole frames as they always do.
+    constexpr uint32_t kScratch = 4096;
+    int32_t scaled[kScratch];
+    const uint32_t channels = std::clamp(run.task.sourceChannels, 1u, kScratch);
+    const uint32_t stretch = kScratch / channels * channels;
+    const int32_t* from = samples + slice.offset;
+    for (uint32_t done = 0; done < slice.count;) {
+        const uint32_t n = std::min(stretch, slice.count - done);
+        for (uint32_t i = 0; i < n; ++i) {
+            const double value = std::nearbyint(from[done + i] * run.gain);
+            scaled[i] = int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+        }
+        output.Write(scaled, n);
+        done += n;
+    }
 }
 
 // Producers do not look at `paused`: they wait here, 1 ms at a time, until the consumer has made room

@@ -41,6 +41,9 @@ struct TaskRun {
     // The part of the source the task converts, set from the task before the decoder starts; used by
     // the decoder thread alone.
     SourceRange range;
+    // Set by the runner before the stages start when the volume is normalised: the factor the decoder
+    // scales its samples by as it hands them on, after the meter (1 leaves them as they are).
+    double gain = 1.0;
     // The output gets its album's gain once the album is done: createdOutput stays open until then.
     bool awaitsAlbumGain = false;
     // The encoder leaves createdOutput open after the tags for the check or the album gain.

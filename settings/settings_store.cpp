@@ -130,7 +130,7 @@ const std::vector<NumberKey>& NumberKeys() {
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Existing"), false, 0, 1,
                                   &ConverterSettings::existingOutputs));
         list.push_back(FlagKey(QLatin1String("Verify"), &ConverterSettings::verifyOutputs));
-        list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Loudness"), false, 0, 2,
+        list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Loudness"), false, 0, 4,
                                   &ConverterSettings::loudness));
         return list;
     }();

@@ -42,8 +42,15 @@ struct ConverterSettings {
     int32_t existingOutputs = NewName;
     bool verifyOutputs = false; // "Verify": decode each output in full after writing it
     // "Loudness": measured while converting and written as ReplayGain tags, per track, or per track and
-    // per album (files of one batch sharing album artist, or artist, and album).
-    enum Loudness : int32_t { LoudnessOff = 0, ReplayGainTrack = 1, ReplayGainAlbum = 2 };
+    // per album (files of one batch sharing album artist, or artist, and album); or measured first and
+    // the volume normalised by the track's or the album's gain, with no tags.
+    enum Loudness : int32_t {
+        LoudnessOff = 0,
+        ReplayGainTrack = 1,
+        ReplayGainAlbum = 2,
+        NormalizeTrack = 3,
+        NormalizeAlbum = 4
+    };
     int32_t loudness = LoudnessOff;
 
     static QString DefaultNamePattern() {

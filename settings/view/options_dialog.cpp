@@ -212,10 +212,12 @@ void COption::buildControls() {
     addRow(addLabel("jobsLabel", QStringLiteral("Files converted at once:")), m_jobsList);
     m_loudnessList = addList("loudnessList");
     m_loudnessList->addItems({QStringLiteral("Off"), QStringLiteral("Write ReplayGain Tags (Track)"),
-                              QStringLiteral("Write ReplayGain Tags (Track and Album)")});
+                              QStringLiteral("Write ReplayGain Tags (Track and Album)"),
+                              QStringLiteral("Normalize Volume (Track)"),
+                              QStringLiteral("Normalize Volume (Album)")});
     m_loudnessList->setToolTip(
-        QStringLiteral("Measure each file's loudness while converting it and write the "
-                       "gain that players level it by."));
+        QStringLiteral("Measure each file's loudness while converting it and write the gain that players "
+                       "level it by, or measure it first and level the converted file itself."));
     addRow(addLabel("loudnessLabel", QStringLiteral("Loudness:")), m_loudnessList);
     m_verifyBox = new QCheckBox(QStringLiteral("Verify Each Output Once It Is Written"), encoderGroup);
     m_verifyBox->setObjectName(QStringLiteral("verifyBox"));

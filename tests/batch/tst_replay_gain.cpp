@@ -1,6 +1,7 @@
 // Loudness measured while converting: the figures agree with ffmpeg's EBU R128 meter, and every output
 // format that holds tags gets its track's and its album's gain in the form its players read.
 #include "batch/batch_runner.h"
+#include "batch/loudness_pass.h"
 #include "engine/formats/format_table.h"
 #include "engine/mpg123_library.h"
 #include "tests/support/headless_observer.h"
@@ -48,8 +49,10 @@ Reference MeasureWithFfmpeg(const QString& path) {
     return reference;
 }
 
+// Repeatable: the same noise every run. The two meters estimate the peaks between samples with
+// different filters, and on a noise they can differ by up to 0.2 dB.
 bool Sox(const QStringList& arguments) {
-    return RunTool(QStringLiteral("sox"), arguments);
+    return RunTool(QStringLiteral("sox"), QStringList{QStringLiteral("-R")} + arguments);
 }
 
 // The value of a gain or peak tag, by its ReplayGain name, however the format stores it.
@@ -80,9 +83,10 @@ class TestReplayGain : public QObject {
     QTemporaryDir m_dir;
     Mpg123Library m_mpg123;
 
-    // Converts the sources as one batch with loudness measured (and album gain when asked).
+    // Converts the sources as one batch with loudness measured (and album gain when asked), written as
+    // tags or, when normalising, applied to the samples.
     std::shared_ptr<HeadlessObserver> convert(const QStringList& sources, const QString& folder, int format,
-                                              bool album) {
+                                              bool album, bool normalize = false) {
         OutputSettings settings = WavSettings();
         settings.outputFormat = format;
         std::vector<CConversionTask> tasks;
@@ -99,7 +103,8 @@ class TestReplayGain : public QObject {
         auto observer = std::make_shared<HeadlessObserver>();
         auto batch = MakeBatch(tasks, settings, observer);
         batch->jobs = 2;
-        batch->measureLoudness = true;
+        batch->measureLoudness = !normalize;
+        batch->normalizeVolume = normalize;
         batch->albumGain = album;
         RunBatchToEnd(batch);
         if (!batch->completed.load())
@@ -209,6 +214,125 @@ private slots:
             QVERIFY(albums[0].toInt() != 0 && !albums[0].contains(u'.')); // Q7.8, a whole number
         else
             QVERIFY(albums[0].endsWith(QStringLiteral(" dB")));
+    }
+
+    void normalizes_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("peakBound"); // the gain that reaches -18 LUFS would lift the peak past -1
+        QTest::newRow("quiet sine to FLAC") << int(AudioFormat::Flac) << QStringLiteral("quiet") << false;
+        QTest::newRow("loud sine to Opus") << int(AudioFormat::Opus) << QStringLiteral("loud") << false;
+        QTest::newRow("quiet with a loud burst to FLAC")
+            << int(AudioFormat::Flac) << QStringLiteral("burst") << true;
+    }
+    // A normalised output, measured by ffmpeg, is at -18 LUFS within 0.2 LU with its true peak at or
+    // under -1 dBTP; where that peak would be passed, it is raised only as far as the peak allows. No
+    // gain tags are written.
+    void normalizes() {
+        QFETCH(int, format);
+        QFETCH(QString, source);
+        QFETCH(bool, peakBound);
+        const QString path = m_dir.filePath(QStringLiteral("level-%1.wav").arg(source));
+        const QStringList shape{QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                QStringLiteral("-c"), QStringLiteral("2"),  QStringLiteral("-b"),
+                                QStringLiteral("24")};
+        if (source == QStringLiteral("quiet")) {
+            QVERIFY(Sox(shape + QStringList{path, QStringLiteral("synth"), QStringLiteral("5"),
+                                            QStringLiteral("sine"), QStringLiteral("1000"),
+                                            QStringLiteral("vol"), QStringLiteral("-32dB")}));
+        } else if (source == QStringLiteral("loud")) {
+            QVERIFY(Sox(shape + QStringList{path, QStringLiteral("synth"), QStringLiteral("5"),
+                                            QStringLiteral("sine"), QStringLiteral("440"),
+                                            QStringLiteral("vol"), QStringLiteral("-1dB")})); // a tone
+            // MP3 keeps as it is, where it would lose some of a noise
+        } else {
+            const QString quiet = path + QStringLiteral(".a.wav");
+            const QString burst = path + QStringLiteral(".b.wav");
+            QVERIFY(Sox(shape + QStringList{quiet, QStringLiteral("synth"), QStringLiteral("5"),
+                                            QStringLiteral("sine"), QStringLiteral("1000"),
+                                            QStringLiteral("vol"), QStringLiteral("-35dB")}));
+            // Two cycles: too short to count in the loudness, loud enough to bound the gain.
+            QVERIFY(Sox(shape + QStringList{burst, QStringLiteral("synth"), QStringLiteral("0.002"),
+                                            QStringLiteral("sine"), QStringLiteral("1000"),
+                                            QStringLiteral("vol"), QStringLiteral("-3dB")}));
+            QVERIFY(Sox({quiet, burst, quiet, path}));
+        }
+        const QString folder = m_dir.filePath(QStringLiteral("level-%1/").arg(source));
+        QVERIFY(QDir().mkpath(folder));
+        const auto observer = convert({path}, folder, format, false, true);
+        QVERIFY(observer);
+        QCOMPARE(observer->errors(), QStringList());
+        QCOMPARE(observer->texts().filter(QStringLiteral("Loudness: ")).size(), 1);
+
+        const QString output =
+            folder + QFileInfo(path).completeBaseName() + u'.' + AudioFormat::OutputExtension(format);
+        const Reference measured = MeasureWithFfmpeg(output);
+        const QString figures =
+            QStringLiteral("%1 LUFS, peak %2 dBTP").arg(measured.integrated).arg(measured.truePeak);
+        QVERIFY2(measured.truePeak <= -1.0 + 0.05, qPrintable(figures)); // ffmpeg prints one decimal
+        if (peakBound)
+            QVERIFY2(measured.integrated < -18.5 && measured.truePeak >= -1.3, qPrintable(figures));
+        else
+            QVERIFY2(std::abs(measured.integrated + 18.0) <= 0.2, qPrintable(figures));
+        QVERIFY(GainTag(output, QStringLiteral("REPLAYGAIN_TRACK_GAIN")).isEmpty());
+    }
+
+    // A track of an album image is measured over its own range of the image alone.
+    void measuresATrackOfAnImage() {
+        const QString quiet = m_dir.filePath(QStringLiteral("image-quiet.wav"));
+        const QString loud = m_dir.filePath(QStringLiteral("image-loud.wav"));
+        const QString image = m_dir.filePath(QStringLiteral("image.wav"));
+        for (const auto& [file, volume] : {std::pair{quiet, -30}, std::pair{loud, -10}})
+            QVERIFY(
+                Sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                     QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
+                     file, QStringLiteral("synth"), QStringLiteral("3"), QStringLiteral("sine"),
+                     QStringLiteral("1000"), QStringLiteral("vol"), QStringLiteral("%1dB").arg(volume)}));
+        QVERIFY(Sox({quiet, loud, image}));
+        const Reference reference = MeasureWithFfmpeg(quiet);
+
+        OutputSettings settings = WavSettings();
+        CConversionTask task = MakeTask(image, m_dir.filePath(QStringLiteral("unused.wav")), settings);
+        task.sourceStartFrame = 0;
+        task.sourceFrameCount = 3 * 44100;
+        auto owner = std::make_shared<ConversionControl>();
+        owner->running.store(true);
+        owner->buffers = std::make_shared<SampleBuffers>();
+        const auto meter = MeasureSource(task, owner, std::chrono::seconds(10));
+        QVERIFY(meter);
+        const LoudnessFigures figures = meter->figures();
+        QVERIFY2(
+            std::abs(figures.integrated - reference.integrated) <= 0.15,
+            qPrintable(QStringLiteral("%1 against %2").arg(figures.integrated).arg(reference.integrated)));
+        QVERIFY(figures.truePeakDb() < -25);
+    }
+
+    // Normalised by album, the files of an album get one gain: their difference in loudness stays.
+    void normalizesAnAlbumAsOne() {
+        QStringList sources;
+        for (const int volume : {-12, -24}) {
+            const QString source = m_dir.filePath(QStringLiteral("level-album%1.wav").arg(-volume));
+            QVERIFY(
+                Sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                     QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("24"),
+                     source, QStringLiteral("synth"), QStringLiteral("4"), QStringLiteral("pinknoise"),
+                     QStringLiteral("vol"), QStringLiteral("%1dB").arg(volume)}));
+            sources << source;
+        }
+        const QString folder = m_dir.filePath(QStringLiteral("level-album/"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto observer = convert(sources, folder, AudioFormat::Flac, true, true);
+        QVERIFY(observer);
+        QCOMPARE(observer->errors(), QStringList());
+        const QStringList lines = observer->texts().filter(QStringLiteral("Loudness: "));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].section(QStringLiteral("gain "), 1), lines[1].section(QStringLiteral("gain "), 1));
+
+        const Reference loud = MeasureWithFfmpeg(folder + QStringLiteral("level-album12.flac"));
+        const Reference quiet = MeasureWithFfmpeg(folder + QStringLiteral("level-album24.flac"));
+        QVERIFY2(std::abs(loud.integrated - quiet.integrated - 12.0) <= 0.3,
+                 qPrintable(QStringLiteral("%1 and %2 LUFS").arg(loud.integrated).arg(quiet.integrated)));
+        QVERIFY(loud.truePeak <= -1.0 + 0.05);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <csignal>
 #include <dirent.h>
 #include <map>
@@ -237,6 +238,15 @@ private slots:
         QTest::newRow("unknown replaygain scope")
             << QStringList{QStringLiteral("--replaygain"), QStringLiteral("disc"), wav}
             << QStringLiteral("--replaygain must be track or album, not \"disc\"");
+        QTest::newRow("unknown normalize scope")
+            << QStringList{QStringLiteral("--normalize"), QStringLiteral("disc"), wav}
+            << QStringLiteral("--normalize must be track or album, not \"disc\"");
+        QTest::newRow("tags and normalizing together")
+            << QStringList{QStringLiteral("--replaygain"), QStringLiteral("track"),
+                           QStringLiteral("--normalize"), QStringLiteral("album"), wav}
+            << QStringLiteral("--replaygain and --normalize exclude each other");
+        QTest::newRow("loudness without --info") << QStringList{QStringLiteral("--loudness"), wav}
+                                                 << QStringLiteral("--loudness goes with --info");
         QTest::newRow("pattern leaving the output folder")
             << QStringList{QStringLiteral("--pattern"), QStringLiteral("../{title}"), wav}
             << QStringLiteral("--pattern: The name pattern must stay within the output folder.");
@@ -405,6 +415,53 @@ private slots:
         QCOMPARE(wmaLines.size(), 3);
         QCOMPARE(wmaLines[1].section(u'\t', 2, 2), QStringLiteral("WMA"));
         QCOMPARE(wmaLines[2].section(u'\t', 15, 16), QStringLiteral("44100 Hz\t2 (Stereo)"));
+    }
+
+    // --info --loudness decodes each file and adds its figures, as ffmpeg's meter gives them; a file that
+    // cannot be decoded gets empty cells.
+    void infoWithLoudness() {
+        const QString folder = path(QStringLiteral("info loudness"));
+        makeWav(folder + QStringLiteral("/tone.wav"), 44100, 2, 3);
+        QFile fake(folder + QStringLiteral("/fake.mp3"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("not audio at all\n");
+        fake.close();
+
+        const CliRun result = run({QStringLiteral("--info"), QStringLiteral("--loudness"),
+                                   QStringLiteral("--jobs"), QStringLiteral("2"), folder});
+        QCOMPARE(result.exitCode, 0);
+        const QStringList lines = Lines(result.out);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0].split(u'\t').mid(18),
+                 (QStringList{QStringLiteral("Loudness (LUFS)"), QStringLiteral("Range (LU)"),
+                              QStringLiteral("True Peak (dBTP)")}));
+        QMap<QString, QStringList> rows;
+        for (const QString& line : lines.mid(1))
+            rows.insert(line.section(u'\t', 0, 0), line.split(u'\t'));
+        QCOMPARE(rows.value(QStringLiteral("fake.mp3")).mid(18), QStringList(3, QString()));
+        const QStringList tone = rows.value(QStringLiteral("tone.wav"));
+        QCOMPARE(tone.size(), 21);
+
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"),
+                      folder + QStringLiteral("/tone.wav"), QStringLiteral("-af"),
+                      QStringLiteral("ebur128=peak=true"), QStringLiteral("-f"), QStringLiteral("null"),
+                      QStringLiteral("-")});
+        QVERIFY(ffmpeg.waitForFinished(30000));
+        const QString report = QString::fromUtf8(ffmpeg.readAllStandardError());
+        const auto figure = [&](const QString& label) {
+            const QRegularExpression pattern(label + QStringLiteral(":\\s+(-?[0-9.]+)"));
+            return pattern.match(report, report.lastIndexOf(QStringLiteral("Summary:")))
+                .captured(1)
+                .toDouble();
+        };
+        const QString shown = tone.join(u' ');
+        QVERIFY2(std::abs(tone[18].toDouble() - figure(QStringLiteral("I"))) <= 0.15, qPrintable(shown));
+        QVERIFY2(std::abs(tone[20].toDouble() - figure(QStringLiteral("Peak"))) <= 0.15, qPrintable(shown));
+        // A steady tone has no loudness range; ffmpeg counts the windows that the start fills only in
+        // part, and gives a short file a range of its own.
+        QCOMPARE(tone[19], QStringLiteral("0.0"));
     }
 
     // --info reads on several threads and prints what one thread prints, byte for byte: the lines in

@@ -178,7 +178,7 @@ int EncodeFlac(TaskRun& run) {
         return 0;
     }
 
-    SampleReducer reducer(bits, LosslessNeedsDither(task, bits));
+    SampleReducer reducer(bits, LosslessNeedsDither(task, bits) || run.gain != 1.0);
     run.writtenPcmHashed = run.verifyOutput;
     const bool encoded = EncodeStream(run, encoder, uint32_t(task.outputChannels), reducer, writes);
     if (!encoded && !writes.failed())

@@ -286,7 +286,7 @@ int EncodeAac(TaskRun& run) {
 int EncodeAlac(TaskRun& run) {
     const CConversionTask& task = run.task;
     const uint32_t bits = LosslessOutputBits(task);
-    SampleReducer reducer(bits, LosslessNeedsDither(task, bits));
+    SampleReducer reducer(bits, LosslessNeedsDither(task, bits) || run.gain != 1.0);
     run.writtenPcmHashed = run.verifyOutput;
     std::vector<int32_t> reduced;
     const auto configure = [bits](AVCodecContext& encoder) {
