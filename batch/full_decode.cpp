@@ -55,7 +55,10 @@ bool DecodeInFull(const std::shared_ptr<ConversionControl>& owner, const StreamT
     for (;;) {
         // The decoder writes its last block before it clears its flag, so the flag is read first.
         const bool decoding = task.decoderRunning == 1;
-        const uint32_t n = std::min(ring.Available(), kBlockSamples);
+        // Whole frames while the decoder runs, so that each block starts on a frame.
+        uint32_t n = std::min(ring.Available(), kBlockSamples);
+        if (decoding)
+            n -= n % std::max(stream.channels, 1u);
         if (n > 0 && !control.isPaused()) {
             ring.Read(block.data(), n);
             if (take)

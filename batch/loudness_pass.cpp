@@ -9,12 +9,15 @@
 std::shared_ptr<LoudnessMeter> MeasureSource(const CConversionTask& task,
                                              const std::shared_ptr<ConversionControl>& owner,
                                              std::chrono::milliseconds waitLimit) {
-    auto meter = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate);
+    // The decoder's thread measures the true peak and this one the loudness.
+    auto meter = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate, true);
     // Of a track of an album image, only the track's range.
     const StreamToDecode stream{task.sourcePath,       task.sourceFormat,        task.sourceSampleRate,
                                 task.sourceChannels,   task.sourceBitsPerSample, task.sourceFloatingPoint,
                                 task.sourceStartFrame, task.sourceFrameCount};
-    if (!DecodeInFull(owner, stream, meter, waitLimit, {}))
+    if (!DecodeInFull(owner, stream, meter, waitLimit, [&meter](const int32_t* samples, uint32_t count) {
+            meter->addLoudness(samples, count);
+        }))
         return nullptr;
     return meter;
 }

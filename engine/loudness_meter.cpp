@@ -25,8 +25,8 @@ double LoudnessFigures::truePeakDb() const {
     return truePeak > 0 ? 20.0 * std::log10(truePeak) : -HUGE_VAL;
 }
 
-LoudnessMeter::LoudnessMeter(uint32_t channels, uint32_t sampleRate)
-    : m_peak(channels, sampleRate), m_channels(channels) {
+LoudnessMeter::LoudnessMeter(uint32_t channels, uint32_t sampleRate, bool loudnessApart)
+    : m_peak(channels, sampleRate), m_channels(channels), m_loudnessApart(loudnessApart) {
     if (channels == 0 || sampleRate == 0)
         return;
     if (ebur128_state* library = ebur128_init(channels, sampleRate, kMode))
@@ -36,13 +36,16 @@ LoudnessMeter::LoudnessMeter(uint32_t channels, uint32_t sampleRate)
 LoudnessMeter::~LoudnessMeter() = default;
 
 void LoudnessMeter::add(const int32_t* samples, size_t count) {
-    if (!m_state)
+    if (!m_state || count / m_channels == 0)
         return;
-    const size_t frames = count / m_channels;
-    if (frames > 0) {
-        ebur128_add_frames_int(m_state->library, samples, frames);
-        m_peak.add(samples, frames);
-    }
+    m_peak.add(samples, count / m_channels);
+    if (!m_loudnessApart)
+        ebur128_add_frames_int(m_state->library, samples, count / m_channels);
+}
+
+void LoudnessMeter::addLoudness(const int32_t* samples, size_t count) {
+    if (m_state && count / m_channels > 0)
+        ebur128_add_frames_int(m_state->library, samples, count / m_channels);
 }
 
 LoudnessFigures LoudnessMeter::figures() const {

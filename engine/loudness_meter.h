@@ -29,7 +29,10 @@ struct LoudnessFigures {
 class LoudnessMeter {
 public:
     // A meter that could not be set up (a shape the library refuses) measures nothing.
-    LoudnessMeter(uint32_t channels, uint32_t sampleRate);
+    // With `loudnessApart`, add() measures the true peak only and leaves the loudness to addLoudness(),
+    // which another thread may call at the same time, so that reading a file only to measure it uses
+    // two cores: the loudness costs about as much as decoding and the true peak together.
+    LoudnessMeter(uint32_t channels, uint32_t sampleRate, bool loudnessApart = false);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -37,6 +40,7 @@ public:
     // Full-scale 32-bit samples, interleaved, whole frames (a partial frame, which only the end of a
     // damaged stream leaves, is not measured).
     void add(const int32_t* samples, size_t count);
+    void addLoudness(const int32_t* samples, size_t count);
     LoudnessFigures figures() const;
 
     // The meters of an album together: one integrated loudness and range over all their blocks, the
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<LoudnessState> m_state; // null when the library refused the shape
     TruePeak m_peak;
     uint32_t m_channels;
+    bool m_loudnessApart;
 };
 
 // ReplayGain 2.0: the gain that brings the figures to -18 LUFS, in dB.
