@@ -78,6 +78,20 @@ QString LayoutPath(const ConversionRow& row, const ConverterSettings& settings, 
     }
 }
 
+void SetTaskSource(CConversionTask& task, const MediaEntry& entry, const QString& folder,
+                   const QString& name) {
+    task.sourcePath = entry.sourcePath(folder, name);
+    task.sourceFormat = entry.format;
+    task.sourceSampleRate = entry.sampleRate;
+    task.sourceChannels = entry.channels;
+    task.sourceBitsPerSample = entry.bitsPerSample;
+    task.sourceFloatingPoint = entry.floatingPoint;
+    if (const CueTrack* track = entry.cueTrack.get()) {
+        task.sourceStartFrame = static_cast<uint64_t>(track->startFrame);
+        task.sourceFrameCount = static_cast<uint64_t>(track->frameCount);
+    }
+}
+
 ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
                                          const ConverterSettings& settings, bool createFolder) {
     ConversionRequest request;
@@ -102,15 +116,10 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
         if (entry.unreadable != 0)
             continue;
         CConversionTask task;
-        task.sourcePath = entry.sourcePath(row.folder, row.name);
+        SetTaskSource(task, entry, row.folder, row.name);
         task.destinationPath =
             sameAsSource ? row.folder + RowDestinationName(row, settings.output.outputFormat, portable)
                          : outputFolder + LayoutPath(row, settings, portable);
-        task.sourceFormat = entry.format;
-        task.sourceSampleRate = entry.sampleRate;
-        task.sourceChannels = entry.channels;
-        task.sourceBitsPerSample = entry.bitsPerSample;
-        task.sourceFloatingPoint = entry.floatingPoint;
         task.sourceTagTypes = entry.tagTypes;
         DeriveTaskOutput(task, settings.output, static_cast<uint64_t>(entry.totalSamples));
         task.artist = entry.artist;
@@ -122,8 +131,6 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
         task.year = entry.year;
         task.comment = entry.comment;
         if (const CueTrack* track = entry.cueTrack.get()) {
-            task.sourceStartFrame = static_cast<uint64_t>(track->startFrame);
-            task.sourceFrameCount = static_cast<uint64_t>(track->frameCount);
             task.trackTotal = track->trackTotal;
             task.discNumber = track->discNumber;
             task.discTotal = track->discTotal;

@@ -1,5 +1,6 @@
 #include "cli/loudness_listing.h"
 
+#include "batch/conversion_request.h"
 #include "batch/loudness_pass.h"
 #include "engine/pipeline.h"
 #include "engine/sample_buffers.h"
@@ -15,17 +16,7 @@ std::vector<QString> MeasureListedFiles(const FileListModel& list, int threads) 
         if (entry.unreadable || entry.channels == 0 || entry.sampleRate == 0)
             continue;
         CConversionTask task;
-        task.sourcePath = entry.sourcePath(list.row(row).folder, list.row(row).name);
-        task.sourceFormat = entry.format;
-        task.sourceSampleRate = entry.sampleRate;
-        task.sourceChannels = entry.channels;
-        task.sourceBitsPerSample = entry.bitsPerSample;
-        task.sourceFloatingPoint = entry.floatingPoint;
-        // A track of an album image: its range of the image.
-        if (const CueTrack* track = entry.cueTrack.get()) {
-            task.sourceStartFrame = uint64_t(track->startFrame);
-            task.sourceFrameCount = uint64_t(track->frameCount);
-        }
+        SetTaskSource(task, entry, list.row(row).folder, list.row(row).name);
         tasks.push_back(std::move(task));
         rows.push_back(row);
     }
