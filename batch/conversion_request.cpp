@@ -132,6 +132,7 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
         task.comment = entry.comment;
         if (const CueTrack* track = entry.cueTrack.get()) {
             task.trackTotal = track->trackTotal;
+            task.composer = track->composer;
             task.discNumber = track->discNumber;
             task.discTotal = track->discTotal;
         }

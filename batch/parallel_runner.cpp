@@ -361,7 +361,7 @@ void TasksAtOnce::measureAlbums() {
     std::vector<std::shared_ptr<LoudnessMeter>> meters =
         MeasureSources(tasks, m_lanes, m_batch.control, m_batch.stageWaitLimit, [&](size_t at) {
             m_observer.setTitle(QStringLiteral("Measuring loudness %1/%2").arg(at + 1).arg(tasks.size()));
-            m_observer.setSourceText(Shown(tasks[at]->sourcePath));
+            m_observer.setSourceText(ShownSource(*tasks[at]));
             m_observer.setDestinationText(QString());
         });
     m_sourceLevels.resize(m_batch.tasks.size());
@@ -397,7 +397,7 @@ void TasksAtOnce::showCurrent(Job& job) {
     m_batch.currentTaskIndex.store(job.index);
     m_batch.taskStartTick.store(job.startTick);
     m_observer.setTitle(QStringLiteral("Converting %1/%2").arg(job.index + 1).arg(m_batch.tasks.size()));
-    m_observer.setSourceText(Shown(task.sourcePath));
+    m_observer.setSourceText(ShownSource(task));
     m_observer.setDestinationText(Shown(task.destinationPath));
 }
 
@@ -411,7 +411,7 @@ void TasksAtOnce::reportProgress(const Job& job, bool final) {
 
 void TasksAtOnce::removeIncompleteOutput(Job& job) {
     TaskRun& run = *job.run;
-    const QString shownSource = Shown(run.task.sourcePath);
+    const QString shownSource = ShownSource(run.task);
     // A task left behind keeps its file: whether it is ours is not settled.
     const bool ours = job.settled() && (run.outputCreated || run.reservedOutput >= 0);
     if (ours && QFile::remove(run.task.destinationPath)) {

@@ -24,6 +24,30 @@ QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+namespace {
+
+// "1:12.000": minutes, seconds and milliseconds of a frame.
+QString FrameTime(uint64_t frame, uint32_t sampleRate) {
+    const uint64_t milliseconds = frame * 1000 / sampleRate;
+    return QString::asprintf("%llu:%02llu.%03llu", static_cast<unsigned long long>(milliseconds / 60000),
+                             static_cast<unsigned long long>(milliseconds / 1000 % 60),
+                             static_cast<unsigned long long>(milliseconds % 1000));
+}
+
+} // namespace
+
+QString ShownSource(const CConversionTask& task) {
+    const QString path = Shown(task.sourcePath);
+    const uint32_t rate = task.sourceSampleRate;
+    const bool ranged = task.sourceStartFrame != 0 || task.sourceFrameCount != 0;
+    if (!ranged || rate == 0 || rate == 0xFFFFFFFFu)
+        return path;
+    const QString end = task.sourceFrameCount != 0
+                            ? FrameTime(task.sourceStartFrame + task.sourceFrameCount, rate)
+                            : QStringLiteral("the end");
+    return QStringLiteral("%1, from %2 to %3").arg(path, FrameTime(task.sourceStartFrame, rate), end);
+}
+
 float SecondsSince(uint32_t startTick) {
     return static_cast<float>(TickCount() - startTick) / 1000.0f;
 }
@@ -38,7 +62,7 @@ QString IncompleteOutputLeftText(const QString& path) {
 
 void LogTaskStart(const CConversionTask& task, ConversionObserver& log) {
     log.postLog(QStringLiteral("Start a new converting task."), LOG_INFO);
-    log.postLog(QStringLiteral("Source:  %1.").arg(Shown(task.sourcePath)), LOG_INFO);
+    log.postLog(QStringLiteral("Source:  %1.").arg(ShownSource(task)), LOG_INFO);
     log.postLog(QStringLiteral("Destination: %1.").arg(Shown(task.destinationPath)), LOG_INFO);
 }
 

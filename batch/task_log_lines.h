@@ -16,6 +16,9 @@ extern const QString kNoSampleBuffers;
 
 // A path as the log shows it.
 QString Shown(const QString& path);
+// The source of a task as the log and the window show it: its path, and for a track of an album image
+// also where in the image the track lies.
+QString ShownSource(const CConversionTask& task);
 // Seconds between two ticks; the difference is unsigned, so a wrap of the counter is harmless.
 float SecondsSince(uint32_t startTick);
 

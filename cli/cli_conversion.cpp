@@ -4,6 +4,7 @@
 #include "batch/conversion_request.h"
 #include "batch/folder_paths.h"
 #include "batch/progress_texts.h"
+#include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
 #include "engine/visible_text.h"
 
@@ -68,7 +69,7 @@ int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, Te
                 UniqueDestinationPath(destination, [&](const QString& p) { return planned.contains(p); });
         planned.insert(destination);
         const QString line = QStringLiteral("%1 -> %2%3\n")
-                                 .arg(VisibleText(QDir::toNativeSeparators(task.sourcePath)),
+                                 .arg(VisibleText(tasklog::ShownSource(task)),
                                       VisibleText(QDir::toNativeSeparators(destination)), note);
         std::fputs(line.toLocal8Bit().constData(), out);
     }

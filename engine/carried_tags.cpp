@@ -83,6 +83,8 @@ CarriedTags DecideCarriedTags(const CConversionTask& task, SourceTags source) {
     // A track of an album image: the image's own numbers describe the whole album, not the track.
     if (!task.trackTotal.isEmpty())
         carried.trackTotal = task.trackTotal;
+    if (!task.composer.isEmpty())
+        carried.composers = {task.composer};
     if (!task.discNumber.isEmpty()) {
         carried.discNumber = task.discNumber;
         carried.discTotal = task.discTotal;

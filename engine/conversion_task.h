@@ -72,6 +72,7 @@ struct CConversionTask {
     // What a cue sheet says of a track beyond the eight texts; where set, it stands for the source's
     // own tags (those of the whole image).
     QString trackTotal;
+    QString composer;
     QString discNumber;
     QString discTotal;
 };

@@ -168,6 +168,7 @@ void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
         // A track whose image is missing still names a file that exists: its sheet.
         cueTrack->imagePath = image.path.isEmpty() ? cue.absoluteFilePath() : image.path;
         cueTrack->trackTotal = trackTotal;
+        cueTrack->composer = track.songwriter.isEmpty() ? sheet.songwriter : track.songwriter;
         cueTrack->discNumber = sheet.discNumber;
         cueTrack->discTotal = sheet.discTotal;
         if (!problem.isEmpty()) {

@@ -48,6 +48,42 @@ void ReadAlbumRemarks(const QString& text, CueSheet& sheet) {
     }
 }
 
+// The commands libcue knows. It skips anything else a character at a time, writing a complaint about
+// each one to stderr, and may even find a command inside an unknown word ("PROFILE" holds "FILE").
+bool IsKnownCommand(QStringView word) {
+    static const char* const kCommands[] = {
+        "ARRANGER",   "CATALOG", "CDTEXTFILE", "COMPOSER",  "DISC_ID", "FILE",   "FLAGS", "GENRE",
+        "INDEX",      "ISRC",    "MESSAGE",    "PERFORMER", "POSTGAP", "PREGAP", "REM",   "SIZE_INFO",
+        "SONGWRITER", "TITLE",   "TOC_INFO1",  "TOC_INFO2", "TRACK",   "UPC_EAN"};
+    for (const char* command : kCommands) {
+        if (word.compare(QLatin1String(command), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The sheet's lines that begin with a command libcue knows, as players pass over the others (some
+// rippers add their own). `dropped` tells whether any line was left out.
+QByteArray KnownCommandLines(const QString& text, bool& dropped) {
+    QByteArray kept;
+    dropped = false;
+    for (const QStringView raw : QStringView(text).split(u'\n')) {
+        const QStringView line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        qsizetype end = 0;
+        while (end < line.size() && !line[end].isSpace())
+            ++end;
+        if (!IsKnownCommand(line.first(end))) {
+            dropped = true;
+            continue;
+        }
+        kept += line.toUtf8();
+        kept += '\n'; // libcue fails a sheet whose last line has no line break, as many have
+    }
+    return kept;
+}
+
 } // namespace
 
 QString CueSheetText(QByteArrayView bytes) {
@@ -68,16 +104,16 @@ QString CueSheetText(QByteArrayView bytes) {
 CueSheet ParseCueSheet(QByteArrayView bytes) {
     CueSheet sheet;
     const QString text = CueSheetText(bytes);
-    // libcue reads a C string, and fails a sheet whose last line has no line break, as many have.
-    const QByteArray utf8 = text.toUtf8() + '\n';
-    // A NUL would end the text there: such a file is no sheet.
-    if (utf8.contains('\0')) {
+    bool dropped = false;
+    const QByteArray known = KnownCommandLines(text, dropped);
+    // libcue reads a C string: a NUL would end the text there, and such a file is no sheet.
+    if (known.contains('\0')) {
         sheet.error = QStringLiteral("Cue Error: The cue sheet cannot be parsed");
         return sheet;
     }
     {
         const std::lock_guard lock(LibcueLock());
-        Cd* cd = cue_parse_string(utf8.constData());
+        Cd* cd = cue_parse_string(known.constData());
         if (!cd) {
             sheet.error = QStringLiteral("Cue Error: The cue sheet cannot be parsed");
             return sheet;
@@ -85,6 +121,7 @@ CueSheet ParseCueSheet(QByteArrayView bytes) {
         const Cdtext* album = cd_get_cdtext(cd);
         sheet.title = Utf8(cdtext_get(PTI_TITLE, album));
         sheet.performer = Utf8(cdtext_get(PTI_PERFORMER, album));
+        sheet.songwriter = Utf8(cdtext_get(PTI_SONGWRITER, album));
         sheet.genre = Utf8(cdtext_get(PTI_GENRE, album));
         sheet.date = Utf8(rem_get(REM_DATE, cd_get_rem(cd)));
         const int count = cd_get_ntrack(cd);
@@ -100,6 +137,7 @@ CueSheet ParseCueSheet(QByteArrayView bytes) {
             const Cdtext* texts = track_get_cdtext(track);
             read.title = Utf8(cdtext_get(PTI_TITLE, texts));
             read.performer = Utf8(cdtext_get(PTI_PERFORMER, texts));
+            read.songwriter = Utf8(cdtext_get(PTI_SONGWRITER, texts));
             read.genre = Utf8(cdtext_get(PTI_GENRE, texts));
             read.date = Utf8(rem_get(REM_DATE, track_get_rem(track)));
             sheet.tracks.push_back(std::move(read));
@@ -107,7 +145,9 @@ CueSheet ParseCueSheet(QByteArrayView bytes) {
         cd_delete(cd);
     }
     if (sheet.tracks.empty()) {
-        sheet.error = QStringLiteral("Cue Error: The cue sheet names no tracks");
+        // Lines of no known command and no track: whatever the file is, it is not a sheet.
+        sheet.error = dropped ? QStringLiteral("Cue Error: The cue sheet cannot be parsed")
+                              : QStringLiteral("Cue Error: The cue sheet names no tracks");
         return sheet;
     }
     ReadAlbumRemarks(text, sheet);

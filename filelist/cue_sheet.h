@@ -15,6 +15,7 @@ struct CueSheetTrack {
     long index01 = -1;
     QString title;
     QString performer;
+    QString songwriter;
     QString genre;
     QString date;
 };
@@ -22,6 +23,7 @@ struct CueSheetTrack {
 struct CueSheet {
     QString title; // the album's
     QString performer;
+    QString songwriter;
     QString genre;
     QString date;
     QString comment;

@@ -12,6 +12,7 @@ struct CueTrack {
     int64_t startFrame = 0;
     int64_t frameCount = 0;
     QString trackTotal; // the sheet's number of tracks
+    QString composer;   // SONGWRITER, the track's or else the album's
     QString discNumber;
     QString discTotal;
 };

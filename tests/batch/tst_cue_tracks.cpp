@@ -2,6 +2,7 @@
 // convert exactly (joined, they give the image's samples back), with the sheet's tags and the image's
 // cover, and broken sheets list as unreadable without stopping the load.
 #include "batch/conversion_request.h"
+#include "batch/task_log_lines.h"
 #include "engine/mpg123_library.h"
 #include "engine/windows1252.h"
 #include "filelist/file_entries.h"
@@ -29,7 +30,7 @@ constexpr int kTrackFrames = kRate;
 constexpr int kTracks = 4;
 
 // Track 2 has a pregap (INDEX 00) in the last quarter second of track 1's tone: it belongs to track 1.
-// The titles are in three scripts.
+// The titles are in three scripts; track 3 names its songwriter.
 QByteArray AlbumSheet(const QString& imageName) {
     return QStringLiteral("REM GENRE \"Ambient\"\r\n"
                           "REM DATE 2024\r\n"
@@ -48,6 +49,7 @@ QByteArray AlbumSheet(const QString& imageName) {
                           "    INDEX 01 00:01:00\r\n"
                           "  TRACK 03 AUDIO\r\n"
                           "    TITLE \"Ωμέγα / Ψ\"\r\n"
+                          "    SONGWRITER \"Сочинитель\"\r\n"
                           "    INDEX 01 00:02:00\r\n"
                           "  TRACK 04 AUDIO\r\n"
                           "    TITLE \"Café\"\r\n"
@@ -248,6 +250,26 @@ private slots:
         QVERIFY(JoinedSamples(outputs) == image.samples);
     }
 
+    // The log and the progress window name the image and where in it the track lies.
+    void shownSourceNamesTheTracksPlace() {
+        const QString folder = albumFolder(QStringLiteral("shown"), QStringLiteral("wav"));
+        QVERIFY(!folder.isEmpty());
+        const std::vector<MediaRow> rows = load(folder);
+        std::vector<ConversionRow> conversionRows;
+        for (const MediaRow& row : rows)
+            conversionRows.push_back({row.cells[ColumnName], row.cells[ColumnPath], &row.entry});
+        ConverterSettings settings;
+        settings.OutputFolder = path(QStringLiteral("shown-out/"));
+        const ConversionRequest request = BuildConversionRequest(conversionRows, settings);
+        QCOMPARE(request.tasks.size(), size_t(kTracks + 1));
+        const QString image = folder + QStringLiteral("/album.wav");
+        QCOMPARE(tasklog::ShownSource(request.tasks[0]),
+                 image + QStringLiteral(", from 0:00.000 to 0:01.000"));
+        QCOMPARE(tasklog::ShownSource(request.tasks[kTracks - 1]),
+                 image + QStringLiteral(", from 0:03.000 to 0:04.000"));
+        QCOMPARE(tasklog::ShownSource(request.tasks[kTracks]), folder + QStringLiteral("/single.wav"));
+    }
+
     // The outputs' tags come from the sheet, and from the image where the sheet has none; the image's
     // cover goes with every track.
     void tracksCarryTheSheetsTags() {
@@ -280,7 +302,9 @@ private slots:
             QCOMPARE(field("DATE"), QStringLiteral("2024"));
             QCOMPARE(field("GENRE"), QStringLiteral("Ambient"));
             QCOMPARE(field("COMMENT"), QStringLiteral("from the image"));
-            QCOMPARE(field("COMPOSER"), QStringLiteral("Композитор"));
+            // The sheet's SONGWRITER of track 3 stands for the image's composer.
+            QCOMPARE(field("COMPOSER"),
+                     track == 2 ? QStringLiteral("Сочинитель") : QStringLiteral("Композитор"));
             QCOMPARE(file.pictureList().size(), 1u);
         }
     }
@@ -369,6 +393,12 @@ private slots:
             << head + "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:05:00\n"
             << QStringList{QStringLiteral("01 - One"), QStringLiteral("02 - Two")}
             << QStringList{QString(), QStringLiteral("Cue Error: The track starts past the end of %1")};
+        // Not broken: a command of the ripper's own is passed over, as players do.
+        QTest::newRow("a ripper's own command")
+            << head + "    INDEX 01 00:00:00\n    RIPPER \"XLD PROFILE 2\"\n  TRACK 02 AUDIO\n"
+                      "    TITLE \"Two\"\n    INDEX 01 00:00:30\n"
+            << QStringList{QStringLiteral("01 - One"), QStringLiteral("02 - Two")}
+            << QStringList{QString(), QString()};
         QTest::newRow("cannot be parsed")
             << QByteArray("this is no cue sheet\n") << QStringList{QStringLiteral("album.cue")}
             << QStringList{QStringLiteral("Cue Error: The cue sheet cannot be parsed")};
