@@ -21,6 +21,15 @@ QString Utf8(const char* text) {
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
+// The texts an album and each of its tracks may have.
+template <typename Described> void ReadTexts(Described& into, Cdtext* texts, Rem* remarks) {
+    into.title = Utf8(cdtext_get(PTI_TITLE, texts));
+    into.performer = Utf8(cdtext_get(PTI_PERFORMER, texts));
+    into.songwriter = Utf8(cdtext_get(PTI_SONGWRITER, texts));
+    into.genre = Utf8(cdtext_get(PTI_GENRE, texts));
+    into.date = Utf8(rem_get(REM_DATE, remarks));
+}
+
 // REM lines that libcue passes over: the disc number, the number of discs and a comment, before the
 // first TRACK.
 void ReadAlbumRemarks(const QString& text, CueSheet& sheet) {
@@ -118,12 +127,7 @@ CueSheet ParseCueSheet(QByteArrayView bytes) {
             sheet.error = QStringLiteral("Cue Error: The cue sheet cannot be parsed");
             return sheet;
         }
-        const Cdtext* album = cd_get_cdtext(cd);
-        sheet.title = Utf8(cdtext_get(PTI_TITLE, album));
-        sheet.performer = Utf8(cdtext_get(PTI_PERFORMER, album));
-        sheet.songwriter = Utf8(cdtext_get(PTI_SONGWRITER, album));
-        sheet.genre = Utf8(cdtext_get(PTI_GENRE, album));
-        sheet.date = Utf8(rem_get(REM_DATE, cd_get_rem(cd)));
+        ReadTexts(sheet, cd_get_cdtext(cd), cd_get_rem(cd));
         const int count = cd_get_ntrack(cd);
         for (int number = 1; number <= count; ++number) {
             const Track* track = cd_get_track(cd, number);
@@ -134,12 +138,7 @@ CueSheet ParseCueSheet(QByteArrayView bytes) {
             read.file = Utf8(track_get_filename(track));
             read.index00 = track_get_index(track, 0);
             read.index01 = track_get_index(track, 1);
-            const Cdtext* texts = track_get_cdtext(track);
-            read.title = Utf8(cdtext_get(PTI_TITLE, texts));
-            read.performer = Utf8(cdtext_get(PTI_PERFORMER, texts));
-            read.songwriter = Utf8(cdtext_get(PTI_SONGWRITER, texts));
-            read.genre = Utf8(cdtext_get(PTI_GENRE, texts));
-            read.date = Utf8(rem_get(REM_DATE, track_get_rem(track)));
+            ReadTexts(read, track_get_cdtext(track), track_get_rem(track));
             sheet.tracks.push_back(std::move(read));
         }
         cd_delete(cd);
