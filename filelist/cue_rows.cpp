@@ -127,8 +127,12 @@ void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
         const MediaEntry& imageEntry = image.read.entry;
         const uint32_t rate = imageEntry.sampleRate;
         // The track ends where the next one in the same file starts: a pregap (INDEX 00) belongs to
-        // the track before it, as most players play it.
-        const int64_t start = SampleFrameOf(track.index01, rate);
+        // the track before it, as most players play it. The first track of a file has none before it
+        // in that file (a sheet of one file per track, gaps kept with the next track), so it keeps its
+        // own pregap rather than lose those samples.
+        const bool firstOfFile = index == 0 || sheet.tracks[index - 1].file != track.file;
+        const long startIndex = firstOfFile && track.index00 >= 0 ? track.index00 : track.index01;
+        const int64_t start = SampleFrameOf(startIndex, rate);
         int64_t end = image.frames;
         if (index + 1 < sheet.tracks.size() && sheet.tracks[index + 1].file == track.file)
             end = sheet.tracks[index + 1].index01 < 0 ? start

@@ -250,6 +250,29 @@ private slots:
         QVERIFY(JoinedSamples(outputs) == image.samples);
     }
 
+    // The first track of a file keeps the pregap before its INDEX 01: there is no track before it in
+    // that file to take it, so the tracks still join into the files whole. Track 1 has audio before its
+    // INDEX 01, and track 2's file starts with its gap.
+    void aFilesFirstTrackKeepsItsPregap() {
+        const QString folder = path(QStringLiteral("file per track"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList files{folder + QStringLiteral("/one.wav"), folder + QStringLiteral("/two.wav")};
+        for (const QString& file : files)
+            QVERIFY(WriteToneWav(file, kRate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate));
+        QVERIFY(WriteFile(folder + QStringLiteral("/album.cue"),
+                          "FILE \"one.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n"
+                          "    INDEX 00 00:00:00\n    INDEX 01 00:00:10\n"
+                          "FILE \"two.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Two\"\n"
+                          "    INDEX 00 00:00:00\n    INDEX 01 00:00:30\n"));
+        const std::vector<MediaRow> rows = load(folder);
+        QCOMPARE(int(rows.size()), 2);
+        for (const MediaRow& row : rows)
+            QCOMPARE(row.entry.totalSamples, int64_t(kRate) * 2);
+        const QStringList outputs = convert(rows, WavSettings(), path(QStringLiteral("file per track out")));
+        QCOMPARE(outputs.size(), 2);
+        QVERIFY(JoinedSamples(outputs) == JoinedSamples(files));
+    }
+
     // The log and the progress window name the image and where in it the track lies.
     void shownSourceNamesTheTracksPlace() {
         const QString folder = albumFolder(QStringLiteral("shown"), QStringLiteral("wav"));
