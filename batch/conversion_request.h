@@ -33,11 +33,6 @@ void SetTaskSource(CConversionTask& task, const MediaEntry& entry, const QString
 // each output goes where the layout says: flat, below the folders between the folder its source was
 // added from and the source, or at the path the name pattern makes of its tags.
 // With `createFolder` false (a dry run), nothing is created.
-// The source's fields of a task for a list entry: its file (a track's image), its stream, and for a track
-// of a cue sheet the range of the image it converts.
-void SetTaskSource(CConversionTask& task, const MediaEntry& entry, const QString& folder,
-                   const QString& name);
-
 ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
                                          const ConverterSettings& settings, bool createFolder = true);
 

@@ -89,15 +89,21 @@ void LogLevel(const Job& job) {
                      LOG_INFO);
 }
 
+// A normalised source's figures for the log, and the gain in dB its decoder applies.
+void SetLevel(Job& job, const LoudnessFigures& figures, double gainDb) {
+    job.level = figures;
+    job.levelGain = gainDb;
+    job.run->gain = std::pow(10.0, gainDb / 20);
+}
+
 // Measures the source before it converts, in the task's buffers, and sets the gain from it.
 bool MeasureFirst(Job& job, std::chrono::milliseconds waitLimit) {
     TaskRun& run = *job.run;
     const std::shared_ptr<LoudnessMeter> meter = MeasureSource(run.task, run.control, waitLimit);
     if (!meter || !run.isRunning())
         return false;
-    job.level = meter->figures();
-    job.levelGain = job.level->measured ? NormalizingGainOf(*job.level) : 0.0;
-    run.gain = std::pow(10.0, job.levelGain / 20);
+    const LoudnessFigures figures = meter->figures();
+    SetLevel(job, figures, figures.measured ? NormalizingGainOf(figures) : 0.0);
     return true;
 }
 
@@ -331,9 +337,7 @@ void TasksAtOnce::levelFromAlbum(Job& job) {
         job.measureFirst = true;
         return;
     }
-    job.level = m_sourceLevels[index]->figures();
-    job.levelGain = *album;
-    job.run->gain = std::pow(10.0, job.levelGain / 20);
+    SetLevel(job, m_sourceLevels[index]->figures(), *album);
 }
 
 // Normalising by album: every file of an album is measured before any of them converts, on as many

@@ -37,7 +37,6 @@ int DecodeStream(TaskRun& run, OggOpusFile& opusFile) {
     // comes before it: opusfile seeks to the exact sample, but the samples after a seek, decoded from
     // the pre-roll rather than from the start, differ a little from those of one decode through, so
     // the tracks joined would not be the image decoded whole.
-
     while (stage::WaitToDecode(run, output, blockSize)) {
         int link = 0;
         const int frames = op_read_float(&opusFile, pcm.data(), static_cast<int>(blockSize), &link);
