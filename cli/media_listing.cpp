@@ -50,13 +50,13 @@ void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles,
                const std::function<void(const QString&)>& message, FileListModel& list) {
     OrderedReader::Calls calls;
     calls.deliver = [&](ReadRow&& row) {
+        // A terminal shows a library's messages one after another: each names its file. The list's
+        // tooltip has no place there either: the reason goes with the other messages.
+        const QString path = QDir::toNativeSeparators(row.cells[ColumnPath] + row.cells[ColumnName]);
         for (const QString& text : std::as_const(row.messages))
-            message(text);
-        // The list's tooltip has no place on a terminal: the reason goes with the other messages.
+            message(QStringLiteral("%1: %2").arg(path, text));
         if (!row.entry.unreadableReason.isEmpty())
-            message(QStringLiteral("%1: %2").arg(
-                QDir::toNativeSeparators(row.cells[ColumnPath] + row.cells[ColumnName]),
-                row.entry.unreadableReason));
+            message(QStringLiteral("%1: %2").arg(path, row.entry.unreadableReason));
         list.append(row);
     };
     OrderedReader reader(std::min<qsizetype>(threads, files.size()), handles, std::move(calls));

@@ -8,6 +8,7 @@
 #include "engine/wma_components.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -49,6 +50,21 @@ struct MediaProperties {
     int apeVersion = 0;   // the APE tag's version, 1 or 2
     TagTexts tags;        // the first non-empty value of each field, in the format's tag order
     std::vector<MediaMessage> messages;
+    // Why the file cannot be listed, in words; empty where the reader has nothing to add to "unreadable".
+    QString unreadableReason;
 
-    void markUnreadable() { unreadable = true; }
+    // Keeps the first reason given.
+    void markUnreadable(const QString& reason = {}) {
+        unreadable = true;
+        if (unreadableReason.isEmpty())
+            unreadableReason = reason;
+    }
+    // Takes a stream's figures from a container or stream header: channels, rate and, where the header
+    // tells it (frames > 0), the length in sample frames. A damaged header can claim figures no real
+    // stream has (26,129 channels, a million hours), whose products overflow further on; such figures
+    // are not taken, the file is marked unreadable with the reason, and false is returned.
+    bool takeStream(int64_t streamChannels, int64_t rate, int64_t frames);
 };
+
+// Why a stream with these figures cannot be real (frames 0 for an unknown length), or empty.
+QString ImplausibleStreamReason(int64_t channels, int64_t rate, int64_t frames);

@@ -75,8 +75,10 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path,
     for (int column = ColumnTag; column <= ColumnComment; ++column)
         row.setCellText(FileListColumn(column), QString());
 
-    if (!CanOpenForReading(path)) {
+    const QString openFailure = SourceUnreadableReason(path);
+    if (!openFailure.isEmpty()) {
         entry.unreadable = 1;
+        entry.unreadableReason = QStringLiteral("File Error: %1").arg(openFailure);
         row.markUnreadable();
         return;
     }
@@ -111,6 +113,10 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path,
     if (entry.channels == 0 || entry.sampleRate == 0 || entry.totalSamples <= 0)
         entry.unreadable = 1;
     if (entry.unreadable) {
+        if (entry.unreadableReason.isEmpty())
+            entry.unreadableReason = !read.unreadableReason.isEmpty()
+                                         ? read.unreadableReason
+                                         : QStringLiteral("File Error: No audio could be read from the file");
         row.markUnreadable();
         return;
     }

@@ -792,6 +792,56 @@ private slots:
         }
     }
 
+    // A damaged header can claim figures no stream has; their products overflowed further on. Such a
+    // file is unreadable with the reason, whatever the format. The M4A case is what
+    // fuzz/regressions/media_info_reader_m4a_fuzzer/million-hours.m4a holds: its time scale of one
+    // second and a sample delta of 2^31 claim 4,294,967,295 seconds.
+    void implausibleStreamFigures_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<FileMaker>("make");
+        QTest::addColumn<QString>("reason");
+        const QString wav = RowPath(m_dir.path(), QStringLiteral("-source.wav"));
+        QVERIFY(WriteToneWav(wav, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000));
+        QTest::newRow("M4A of a million hours")
+            << QStringLiteral(".m4a") << FileMaker([wav](const QString& path) {
+                   return Encode("ffmpeg", {QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-y"), QStringLiteral("-i"), wav,
+                                            QStringLiteral("-c:a"), QStringLiteral("aac"), path}) &&
+                          Patch(path, "stts", 16, QByteArray("\x7f\xff\xff\xff", 4)) &&
+                          Patch(path, "elst", 12, QByteArray("\xff\xff\xff\xff", 4)) &&
+                          Patch(path, "mdhd", 16, QByteArray("\x00\x00\x00\x01\xff\xff\xff\xff", 8)) &&
+                          Patch(path, "mvhd", 16, QByteArray("\x00\x00\x00\x01\xff\xff\xff\xff", 8));
+               })
+            << QStringLiteral("File Error: The header claims a length of 1193046 hours");
+        // STREAMINFO of one sample a second and the most samples it can count.
+        QTest::newRow("FLAC of 19 million hours")
+            << QStringLiteral(".flac") << FileMaker([wav](const QString& path) {
+                   return Encode("flac", {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                          path, wav}) &&
+                          Patch(path, "fLaC", 18, QByteArray("\x00\x00\x10\xff\xff\xff\xff\xff", 8));
+               })
+            << QStringLiteral("File Error: The header claims a length of 19088743 hours");
+        QTest::newRow("WAV of 300 channels") << QStringLiteral(".wav") << FileMaker([](const QString& path) {
+            return WriteToneWav(path, 8000, 300, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 10);
+        }) << QStringLiteral("File Error: The header claims 300 channels");
+        // Not damaged, but nothing to read: every unreadable file says why.
+        QTest::newRow("text named .ogg") << QStringLiteral(".ogg") << FileMaker([](const QString& path) {
+            return WriteText(path, "no Ogg stream here");
+        }) << QStringLiteral("File Error: No audio could be read from the file");
+    }
+    void implausibleStreamFigures() {
+        QFETCH(QString, suffix);
+        QFETCH(FileMaker, make);
+        QFETCH(QString, reason);
+        const QString path = RowPath(m_dir.path(), suffix);
+        QVERIFY(make(path));
+        const RecordingRow row = read(path);
+        QVERIFY(row.entry.unreadable);
+        QCOMPARE(row.entry.unreadableReason, reason);
+        QCOMPARE(row.entry.totalSamples, int64_t(0));
+        QCOMPARE(row.cells[ColumnDuration], QString());
+    }
+
     // The mpg123 handle keeps no trace of a failed file: a good file read right after reads fully and
     // a second failure reports its own reason, not a stale one.
     void mpg123FailureLeavesHandleClean() {

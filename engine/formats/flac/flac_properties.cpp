@@ -42,13 +42,11 @@ void ReadFlacProperties(MediaProperties& read, const QString& path, const MediaR
         return;
     }
     const FLAC__StreamMetadata_StreamInfo& info = streamInfo.data.stream_info;
-    read.channels = info.channels;
-    read.sampleRate = info.sample_rate;
+    // The total is 0 when the encoder did not know the length; the list then shows none.
+    if (!read.takeStream(info.channels, info.sample_rate, int64_t(info.total_samples)))
+        return;
     read.bitsPerSample = info.bits_per_sample;
-    // 0 when the encoder did not know the length; the list then shows none.
-    if (info.total_samples > 0 && info.sample_rate > 0) {
-        read.totalSamples = int64_t(info.total_samples) * info.channels;
-        read.duration = double(info.total_samples) / double(info.sample_rate);
+    if (read.totalSamples > 0) {
         const double fileBits = double(QFileInfo(path).size()) * 8.0;
         read.bitrate = static_cast<int32_t>(fileBits / read.duration / 1000.0 + 0.5);
     }

@@ -53,18 +53,11 @@ void ReadM4aProperties(MediaProperties& read, const QString& path, const MediaRe
         return;
     }
     const AVCodecParameters& codec = input.parameters();
-    if (codec.ch_layout.nb_channels < 1 || codec.sample_rate < 1) {
-        read.markUnreadable();
+    if (!read.takeStream(codec.ch_layout.nb_channels, codec.sample_rate, input.presentedFrames()))
         return;
-    }
-    read.channels = static_cast<uint32_t>(codec.ch_layout.nb_channels);
-    read.sampleRate = static_cast<uint32_t>(codec.sample_rate);
     // Lossy streams hold no depth of their own; Apple Lossless keeps its source's.
     read.bitsPerSample = input.losslessBits();
-    const int64_t frames = input.presentedFrames();
-    if (frames > 0) {
-        read.totalSamples = frames * read.channels;
-        read.duration = double(frames) / double(read.sampleRate);
+    if (read.totalSamples > 0) {
         // The stream's own rate where the file tells it (AAC's configuration does); otherwise what the
         // file holds per second, as for FLAC.
         const double bits = codec.bit_rate > 0 ? double(codec.bit_rate) * read.duration

@@ -135,15 +135,12 @@ void ReadStream(MediaProperties& read, const QString& path, mpg123_handle* handl
         read.markUnreadable();
         return;
     }
-    read.channels = static_cast<uint32_t>(channels);
-    read.sampleRate = static_cast<uint32_t>(rate);
     const off_t length = StreamLength(handle);
-    if (length < 0 || channels <= 0 || rate <= 0) {
-        read.markUnreadable();
+    if (length < 0) {
+        read.markUnreadable(QStringLiteral("File Error: The length of the MPEG stream cannot be found"));
         return;
     }
-    read.totalSamples = int64_t(length) * channels;
-    read.duration = double(read.totalSamples) / (double(rate) * channels);
+    read.takeStream(channels, rate, length);
 }
 
 void ReadTags(MediaProperties& read, const QString& path) {

@@ -30,17 +30,10 @@ bool ReadStream(MediaProperties& read, FILE* file) {
     OggVorbis_File vorbisFile{};
     bool opened = ov_open_callbacks(file, &vorbisFile, nullptr, 0, StdioVorbisCallbacks()) == 0;
     const vorbis_info* info = opened ? ov_info(&vorbisFile, -1) : nullptr;
-    if (info && info->channels > 0 && info->rate > 0) {
-        read.channels = static_cast<uint32_t>(info->channels);
-        read.sampleRate = static_cast<uint32_t>(info->rate);
+    // A negative total is vorbisfile's error code, never a length.
+    if (info &&
+        read.takeStream(info->channels, info->rate, std::max<int64_t>(ov_pcm_total(&vorbisFile, -1), 0)))
         read.bitrate = static_cast<int32_t>(ov_bitrate(&vorbisFile, -1) / 1000);
-        // A negative total is vorbisfile's error code, never a length.
-        const ogg_int64_t frames = ov_pcm_total(&vorbisFile, -1);
-        if (frames > 0) {
-            read.totalSamples = int64_t(frames) * info->channels;
-            read.duration = double(read.totalSamples) / double(read.sampleRate) / double(read.channels);
-        }
-    }
     ov_clear(&vorbisFile);
     return opened;
 }

@@ -28,21 +28,14 @@ bool ReadStream(MediaProperties& read, const QString& path) {
         return false;
     const OpusHead* head = op_head(opusFile, -1);
     const int channels = op_channel_count(opusFile, -1);
-    if (head && channels > 0) {
-        read.channels = static_cast<uint32_t>(channels);
-        read.sampleRate = kDecodedRate;
+    // A negative total is opusfile's error code, never a length; the total is past the pre-skip and
+    // the end trim, as the decoder delivers it.
+    if (head && read.takeStream(channels, kDecodedRate, std::max<int64_t>(op_pcm_total(opusFile, -1), 0))) {
         // An encoder that did not know its input's rate writes 0.
         read.headerSampleRate = head->input_sample_rate != 0 ? head->input_sample_rate : kDecodedRate;
         const opus_int32 bitrate = op_bitrate(opusFile, -1);
         if (bitrate > 0)
             read.bitrate = static_cast<int32_t>(bitrate / 1000);
-        // A negative total is opusfile's error code, never a length; the total is past the pre-skip
-        // and the end trim, as the decoder delivers it.
-        const ogg_int64_t frames = op_pcm_total(opusFile, -1);
-        if (frames > 0) {
-            read.totalSamples = int64_t(frames) * channels;
-            read.duration = double(frames) / double(kDecodedRate);
-        }
     }
     op_free(opusFile);
     return true;

@@ -47,12 +47,7 @@ void ReadWavProperties(MediaProperties& read, const QString& path, const MediaRe
         return;
     }
     // Negative counts do not come from a regular file; they are left at 0, which marks it unreadable.
-    if (info.channels > 0 && info.samplerate > 0 && info.frames > 0) {
-        read.channels = static_cast<uint32_t>(info.channels);
-        read.sampleRate = static_cast<uint32_t>(info.samplerate);
-        read.totalSamples = int64_t(info.channels) * int64_t(info.frames);
-        read.duration = double(info.frames) / double(info.samplerate);
+    if (info.frames > 0 && read.takeStream(info.channels, info.samplerate, info.frames))
         ReadSampleDepth(read, info.format);
-    }
     sf_close(file);
 }

@@ -74,15 +74,16 @@ bool ReadComponentProperties(wmafile::IWmaFile2& wma, MediaProperties& read, con
     int32_t channels = 0;
     if (wma.GetChannels(&channels) != wmafile::kOk)
         return false;
-    read.channels = Positive(channels);
     int32_t rate = 0;
     if (wma.GetSampleRate(&rate) != wmafile::kOk)
         return false;
-    read.sampleRate = Positive(rate);
     int32_t frames = 0;
     if (wma.GetLengthFrames(&frames) != wmafile::kOk)
         return false;
-    read.totalSamples = int64_t(read.channels) * int64_t(Positive(frames));
+    if (!read.takeStream(channels, rate, Positive(frames)))
+        return false;
+    // The duration shown is the component's own, not the frames'.
+    read.duration = 0;
     int32_t milliseconds = 0;
     if (wma.GetDurationMs(&milliseconds) != wmafile::kOk)
         return false;
