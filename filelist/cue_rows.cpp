@@ -100,8 +100,8 @@ QString TrackProblem(const CueSheetTrack& track, const Image& image, int64_t sta
 } // namespace
 
 void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
-                      const std::function<MediaRow&()>& newRow) {
-    const CueSheet sheet = ReadCueSheet(cue.absoluteFilePath());
+                      const std::function<MediaRow&()>& newRow, const CueSheet* parsed) {
+    const CueSheet sheet = parsed ? *parsed : ReadCueSheet(cue.absoluteFilePath());
     if (!sheet.error.isEmpty()) {
         ListUnusableSheet(cue, newRow(), sheet.error);
         return;
@@ -203,11 +203,14 @@ void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
 void ReadFoundFileRows(const FoundFile& file, const MediaReaderHandles& handles,
                        const std::function<MediaRow&()>& newRow) {
     if (file.utf8 && IsCueSheetName(file.file.fileName())) {
-        ReadCueSheetRows(file.file, handles, [&]() -> MediaRow& {
-            MediaRow& row = newRow();
-            row.entry.addedFrom = file.addedFrom;
-            return row;
-        });
+        ReadCueSheetRows(
+            file.file, handles,
+            [&]() -> MediaRow& {
+                MediaRow& row = newRow();
+                row.entry.addedFrom = file.addedFrom;
+                return row;
+            },
+            file.cueSheet.get());
         return;
     }
     MediaRow& row = newRow();

@@ -13,9 +13,10 @@
 // asked for. A track's Name is "NN - Title", its Path the image's folder, its Type and properties the
 // image's. A track whose image is missing or unreadable, or whose indexes are out of order or past the
 // image's end, is an unreadable row with the reason; a sheet that gives no tracks is one unreadable
-// row for the sheet. The image's messages come with the first of its tracks.
+// row for the sheet. The image's messages come with the first of its tracks. `parsed` is the sheet when
+// it was already read, else null.
 void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
-                      const std::function<MediaRow&()>& newRow);
+                      const std::function<MediaRow&()>& newRow, const CueSheet* parsed = nullptr);
 
 // What the list reads of a found file: a cue sheet's tracks, or the one row of any other file.
 void ReadFoundFileRows(const FoundFile& file, const MediaReaderHandles& handles,

@@ -7,90 +7,113 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <libcue.h>
-#include <mutex>
+#include <utility>
 
 namespace {
 
-std::mutex& LibcueLock() {
-    static std::mutex lock;
-    return lock;
+// One line of a sheet split into its command and the rest, read as players read it: a quoted value ends
+// at its closing quote; an unquoted one is the rest of the line ("REM GENRE Field Recording").
+struct SheetLine {
+    QString command; // upper case
+    QStringView rest;
+};
+
+SheetLine SplitLine(QStringView line) {
+    qsizetype end = 0;
+    while (end < line.size() && !line[end].isSpace())
+        ++end;
+    return {line.first(end).toString().toUpper(), line.sliced(end).trimmed()};
 }
 
-QString Utf8(const char* text) {
-    return text ? QString::fromUtf8(text).trimmed() : QString();
+// The first word of `text`, and what follows it.
+std::pair<QStringView, QStringView> FirstWord(QStringView text) {
+    qsizetype end = 0;
+    while (end < text.size() && !text[end].isSpace())
+        ++end;
+    return {text.first(end), text.sliced(end).trimmed()};
 }
 
-// The texts an album and each of its tracks may have.
-template <typename Described> void ReadTexts(Described& into, Cdtext* texts, Rem* remarks) {
-    into.title = Utf8(cdtext_get(PTI_TITLE, texts));
-    into.performer = Utf8(cdtext_get(PTI_PERFORMER, texts));
-    into.songwriter = Utf8(cdtext_get(PTI_SONGWRITER, texts));
-    into.genre = Utf8(cdtext_get(PTI_GENRE, texts));
-    into.date = Utf8(rem_get(REM_DATE, remarks));
-}
-
-// REM lines that libcue passes over: the disc number, the number of discs and a comment, before the
-// first TRACK.
-void ReadAlbumRemarks(const QString& text, CueSheet& sheet) {
-    const QStringList lines = text.split(u'\n');
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1String("TRACK "), Qt::CaseInsensitive))
-            return;
-        if (!line.startsWith(QLatin1String("REM "), Qt::CaseInsensitive))
-            continue;
-        const QString rest = line.mid(4).trimmed();
-        const qsizetype blank = rest.indexOf(u' ');
-        if (blank < 0)
-            continue;
-        const QString key = rest.left(blank).toUpper();
-        QString value = rest.mid(blank + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-            value = value.mid(1, value.size() - 2);
-        if (key == QLatin1String("DISCNUMBER"))
-            sheet.discNumber = value;
-        else if (key == QLatin1String("TOTALDISCS") || key == QLatin1String("DISCTOTAL"))
-            sheet.discTotal = value;
-        else if (key == QLatin1String("COMMENT"))
-            sheet.comment = value;
+QString Value(QStringView text) {
+    if (text.startsWith(u'"')) {
+        const qsizetype close = text.indexOf(u'"', 1);
+        return (close < 0 ? text.sliced(1) : text.sliced(1, close - 1)).trimmed().toString();
     }
+    return text.trimmed().toString();
 }
 
-// The commands libcue knows. It skips anything else a character at a time, writing a complaint about
-// each one to stderr, and may even find a command inside an unknown word ("PROFILE" holds "FILE").
-bool IsKnownCommand(QStringView word) {
-    static const char* const kCommands[] = {
-        "ARRANGER",   "CATALOG", "CDTEXTFILE", "COMPOSER",  "DISC_ID", "FILE",   "FLAGS", "GENRE",
-        "INDEX",      "ISRC",    "MESSAGE",    "PERFORMER", "POSTGAP", "PREGAP", "REM",   "SIZE_INFO",
-        "SONGWRITER", "TITLE",   "TOC_INFO1",  "TOC_INFO2", "TRACK",   "UPC_EAN"};
-    for (const char* command : kCommands) {
-        if (word.compare(QLatin1String(command), Qt::CaseInsensitive) == 0)
+// A FILE entry's name: quoted, or every word but the last (the file's type).
+QString FileName(QStringView text) {
+    if (text.startsWith(u'"'))
+        return Value(text);
+    const qsizetype lastBlank = text.lastIndexOf(u' ');
+    return (lastBlank < 0 ? text : text.first(lastBlank)).trimmed().toString();
+}
+
+// An INDEX time, "mm:ss:ff" in CD frames (75 to the second); -1 when it is none. Minutes may pass 99.
+long CueTime(QStringView text) {
+    const QList<QStringView> parts = text.split(u':');
+    if (parts.size() != 3)
+        return -1;
+    long values[3] = {};
+    for (int part = 0; part < 3; ++part) {
+        // A few digits each: longer ones are no time, and could overflow.
+        if (parts[part].isEmpty() || parts[part].size() > 6)
+            return -1;
+        for (const QChar digit : parts[part]) {
+            if (digit < u'0' || digit > u'9')
+                return -1;
+        }
+        values[part] = parts[part].toLong();
+    }
+    if (values[1] >= 60 || values[2] >= 75)
+        return -1;
+    return (values[0] * 60 + values[1]) * 75 + values[2];
+}
+
+// The texts an album and each of its tracks may have; true when the command was one of them.
+template <typename Described> bool TakeText(Described& into, const QString& command, QStringView rest) {
+    if (command == u"TITLE")
+        into.title = Value(rest);
+    else if (command == u"PERFORMER")
+        into.performer = Value(rest);
+    else if (command == u"SONGWRITER")
+        into.songwriter = Value(rest);
+    else if (command == u"GENRE")
+        into.genre = Value(rest);
+    else
+        return false;
+    return true;
+}
+
+// REM lines: the genre and date of the album or a track, and the album's disc number, number of discs
+// and comment. Other remarks (a ripper's log, ReplayGain figures) are passed over.
+template <typename Described> void TakeRemark(Described& into, CueSheet* album, QStringView rest) {
+    const auto [word, value] = FirstWord(rest);
+    const QString key = word.toString().toUpper();
+    if (key == u"GENRE")
+        into.genre = Value(value);
+    else if (key == u"DATE")
+        into.date = Value(value);
+    else if (!album)
+        return;
+    else if (key == u"DISCNUMBER")
+        album->discNumber = Value(value);
+    else if (key == u"TOTALDISCS" || key == u"DISCTOTAL")
+        album->discTotal = Value(value);
+    else if (key == u"COMMENT")
+        album->comment = Value(value);
+}
+
+// Commands a sheet may hold that name nothing Sonavert lists; passed over without a word.
+bool IsOtherSheetCommand(const QString& command) {
+    static const char* const kCommands[] = {"ARRANGER",  "CATALOG",   "CDTEXTFILE", "COMPOSER", "DISC_ID",
+                                            "FLAGS",     "ISRC",      "MESSAGE",    "POSTGAP",  "PREGAP",
+                                            "SIZE_INFO", "TOC_INFO1", "TOC_INFO2",  "UPC_EAN"};
+    for (const char* known : kCommands) {
+        if (command == QLatin1String(known))
             return true;
     }
     return false;
-}
-
-// The sheet's lines that begin with a command libcue knows, as players pass over the others (some
-// rippers add their own). `dropped` tells whether any line was left out.
-QByteArray KnownCommandLines(const QString& text, bool& dropped) {
-    QByteArray kept;
-    dropped = false;
-    for (const QStringView raw : QStringView(text).split(u'\n')) {
-        const QStringView line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        qsizetype end = 0;
-        while (end < line.size() && !line[end].isSpace())
-            ++end;
-        if (!IsKnownCommand(line.first(end))) {
-            dropped = true;
-            continue;
-        }
-        kept += line.toUtf8();
-        kept += '\n'; // libcue fails a sheet whose last line has no line break, as many have
-    }
-    return kept;
 }
 
 } // namespace
@@ -113,43 +136,58 @@ QString CueSheetText(QByteArrayView bytes) {
 CueSheet ParseCueSheet(QByteArrayView bytes) {
     CueSheet sheet;
     const QString text = CueSheetText(bytes);
-    bool dropped = false;
-    const QByteArray known = KnownCommandLines(text, dropped);
-    // libcue reads a C string: a NUL would end the text there, and such a file is no sheet.
-    if (known.contains('\0')) {
+    // A NUL is never in a sheet's text: such a file is something else.
+    if (text.contains(QChar(0))) {
         sheet.error = QStringLiteral("Cue Error: The cue sheet cannot be parsed");
         return sheet;
     }
-    {
-        const std::lock_guard lock(LibcueLock());
-        Cd* cd = cue_parse_string(known.constData());
-        if (!cd) {
-            sheet.error = QStringLiteral("Cue Error: The cue sheet cannot be parsed");
-            return sheet;
+    QString file;
+    bool strangeLines = false;
+    for (const QStringView raw : QStringView(text).split(u'\n')) {
+        const QStringView trimmed = raw.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const SheetLine line = SplitLine(trimmed);
+        CueSheetTrack* track = sheet.tracks.empty() ? nullptr : &sheet.tracks.back();
+        if (line.command == u"FILE") {
+            file = FileName(line.rest);
+            // A FILE between a track's pregap and its start (gaps appended to the track before): the
+            // track starts in the new file, and its pregap stays at the end of the previous one.
+            if (track && track->index01 < 0) {
+                track->file = file;
+                track->index00 = -1;
+            }
+        } else if (line.command == u"TRACK") {
+            CueSheetTrack next;
+            next.number = int(sheet.tracks.size()) + 1;
+            next.file = file;
+            sheet.tracks.push_back(std::move(next));
+        } else if (line.command == u"INDEX") {
+            const auto [number, time] = FirstWord(line.rest);
+            const long frames = CueTime(time);
+            if (!track || frames < 0)
+                strangeLines = true;
+            else if (number.toInt() == 0)
+                track->index00 = frames;
+            else if (number.toInt() == 1)
+                track->index01 = frames;
+        } else if (line.command == u"REM") {
+            if (track)
+                TakeRemark(*track, nullptr, line.rest);
+            else
+                TakeRemark(sheet, &sheet, line.rest);
+        } else if (!(track ? TakeText(*track, line.command, line.rest)
+                           : TakeText(sheet, line.command, line.rest)) &&
+                   !IsOtherSheetCommand(line.command)) {
+            // A ripper's own command is passed over, as players do.
+            strangeLines = true;
         }
-        ReadTexts(sheet, cd_get_cdtext(cd), cd_get_rem(cd));
-        const int count = cd_get_ntrack(cd);
-        for (int number = 1; number <= count; ++number) {
-            const Track* track = cd_get_track(cd, number);
-            if (!track)
-                continue;
-            CueSheetTrack read;
-            read.number = number;
-            read.file = Utf8(track_get_filename(track));
-            read.index00 = track_get_index(track, 0);
-            read.index01 = track_get_index(track, 1);
-            ReadTexts(read, track_get_cdtext(track), track_get_rem(track));
-            sheet.tracks.push_back(std::move(read));
-        }
-        cd_delete(cd);
     }
     if (sheet.tracks.empty()) {
         // Lines of no known command and no track: whatever the file is, it is not a sheet.
-        sheet.error = dropped ? QStringLiteral("Cue Error: The cue sheet cannot be parsed")
-                              : QStringLiteral("Cue Error: The cue sheet names no tracks");
-        return sheet;
+        sheet.error = strangeLines ? QStringLiteral("Cue Error: The cue sheet cannot be parsed")
+                                   : QStringLiteral("Cue Error: The cue sheet names no tracks");
     }
-    ReadAlbumRemarks(text, sheet);
     return sheet;
 }
 

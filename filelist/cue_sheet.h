@@ -1,4 +1,4 @@
-// Cue sheets: the text of a `.cue` file read with libcue into its album's tracks, each a range of an
+// Cue sheets: the text of a `.cue` file read into its album's tracks, each a range of an
 // audio file (the image) the sheet names. Times stay in the sheet's CD frames, 75 to the second, until
 // the image's sample rate is known.
 #pragma once
@@ -37,8 +37,8 @@ struct CueSheet {
 // The sheet's text: UTF-8 when the bytes are (a byte order mark is dropped), UTF-16 after its byte
 // order mark, else Windows-1252, the code page most old rips wrote their sheets in.
 QString CueSheetText(QByteArrayView bytes);
-// Parses a sheet's bytes. libcue keeps its parser's state in globals, so every parse in the process
-// takes one lock.
+// Parses a sheet's bytes leniently, as players do: commands it does not know are passed over, a value
+// without quotes is the rest of its line, and a sheet without a line break at its end is whole.
 CueSheet ParseCueSheet(QByteArrayView bytes);
 // Reads and parses the file.
 CueSheet ReadCueSheet(const QString& path);

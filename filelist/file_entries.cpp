@@ -109,13 +109,17 @@ bool ListFolder(const QByteArray& folder, std::vector<FolderItem>& files, std::v
     return true;
 }
 
+struct FoundSheet {
+    const FolderItem* item;
+    std::shared_ptr<const CueSheet> parsed;
+};
+
 // The cue sheets among a folder's files that a walk for `extensions` takes, and the names of the files
 // in the folder that they make tracks of: those the walk leaves out, so that an album is listed once,
 // as its tracks. A sheet is taken when it names a file of an enabled format, or a file that is missing
 // or that it cannot name at all (its rows then say so).
 void FindCueSheets(const QByteArray& folder, const std::vector<FolderItem>& files,
-                   const QStringList& extensions, std::vector<const FolderItem*>& sheets,
-                   QSet<QByteArray>& images) {
+                   const QStringList& extensions, std::vector<FoundSheet>& sheets, QSet<QByteArray>& images) {
     if (!IsValidUtf8(folder))
         return;
     QString folderText =
@@ -125,7 +129,9 @@ void FindCueSheets(const QByteArray& folder, const std::vector<FolderItem>& file
     for (const FolderItem& file : files) {
         if (!IsCueSheetName(file.shown) || !IsValidUtf8(file.name))
             continue;
-        const CueSheet sheet = ReadCueSheet(folderText + QString::fromUtf8(file.name));
+        auto parsed =
+            std::make_shared<const CueSheet>(ReadCueSheet(folderText + QString::fromUtf8(file.name)));
+        const CueSheet& sheet = *parsed;
         bool take = !sheet.error.isEmpty();
         for (const QString& named : CueSheetFiles(sheet)) {
             const QString image = ResolveCueFile(folderText, named);
@@ -139,7 +145,7 @@ void FindCueSheets(const QByteArray& folder, const std::vector<FolderItem>& file
             take = take || extensions.contains(ExtensionText(imageFile.fileName()));
         }
         if (take)
-            sheets.push_back(&file);
+            sheets.push_back({&file, std::move(parsed)});
     }
 }
 
@@ -154,13 +160,15 @@ void ScanNativeFolder(const QByteArray& folder, bool includeSubfolders, const QS
     if (!ListFolder(folder, files, folders))
         return;
     // An album's sheet comes first, in place of its image.
-    std::vector<const FolderItem*> sheets;
+    std::vector<FoundSheet> sheets;
     QSet<QByteArray> images;
     FindCueSheets(folder, files, extensions, sheets, images);
-    for (const FolderItem* sheet : sheets) {
+    for (FoundSheet& sheet : sheets) {
         if (!keepGoing())
             return;
-        addFile(FoundFile::fromNative(JoinNative(folder, sheet->name)));
+        FoundFile found = FoundFile::fromNative(JoinNative(folder, sheet.item->name));
+        found.cueSheet = std::move(sheet.parsed);
+        addFile(found);
     }
     for (const QString& extension : extensions) {
         if (!keepGoing())

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+struct CueSheet;
 
 // A file that a folder walk found or a caller named. Qt decodes a path that is not valid UTF-8 (a
 // Latin-1 byte from an old rip) with U+FFFD, and the decoded path names no file, so no QString can name
@@ -22,6 +25,9 @@ struct FoundFile {
     bool utf8 = true;      // the whole path is valid UTF-8
     // The folder a folder walk found it under, with a trailing '/'; empty for a file named on its own.
     QString addedFrom;
+    // A cue sheet the folder walk has already parsed, so that a load reads each sheet once; null for
+    // any other file.
+    std::shared_ptr<const CueSheet> cueSheet;
 
     static FoundFile fromNative(const QByteArray& nativePath);
 };

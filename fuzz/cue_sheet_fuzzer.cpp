@@ -1,4 +1,4 @@
-// Fuzzes the reading of cue sheets: libcue's parser under its lock and the rows made of its tracks.
+// Fuzzes the reading of cue sheets: the sheet's parser and the rows made of its tracks.
 // Every sheet gives at least one row; a track that converts lies inside its image and has a length, and
 // every unreadable row says why.
 #include "filelist/cue_rows.h"
