@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz/, makes their seed corpora with the peer tools and the
-# shipped files, and runs each target in turn for SECONDS (default 30) from its corpus. Fails when a
-# target finds a crash, a hang, a leak or a broken property; the input is kept in build-fuzz/artifacts/.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. scripts/fuzz.sh 600 wma_reader_fuzzer
+# shipped files, and runs each target in turn. Fails when a target finds a crash, a hang, a leak or a
+# broken property; the input is kept in build-fuzz/artifacts/.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   open-ended: SECONDS (default 30) per target from its growing
+#                                           corpus, e.g. scripts/fuzz.sh 600 wma_reader_fuzzer
+#   scripts/fuzz.sh --check [TARGET...]     what the test command runs: every seed and every stored
+#                                           regression input (fuzz/regressions/TARGET/), then FUZZ_RUNS
+#                                           (default 3000) inputs mutated from a fixed random seed, so the
+#                                           same sources always run the same inputs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-30}
-shift || true
+check=0
+seconds=30
+if [[ ${1:-} == --check ]]; then
+    check=1
+    shift
+elif [[ $# -gt 0 ]]; then
+    seconds=$1
+    shift
+fi
+runs=${FUZZ_RUNS:-3000}
 dir=build-fuzz
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -99,12 +112,24 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 mkdir -p "$dir/artifacts"
 for target in "${targets[@]}"; do
-    corpus=$dir/corpus/$target
-    mkdir -p "$corpus"
-    echo "== $target: ${seconds} s"
-    "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-        -artifact_prefix="$dir/artifacts/$target-" "$corpus" "$(seed_folder "$target")" \
-        >"$dir/artifacts/$target.log" 2>&1 || {
+    regressions=fuzz/regressions/$target
+    if ((check)); then
+        # New inputs go to a scratch folder, so each run starts from the same corpus.
+        corpus=$dir/check-corpus/$target
+        rm -rf "$corpus"
+        mkdir -p "$corpus"
+        limits=(-runs="$runs" -seed=1)
+        echo "== $target: seeds, regressions and $runs runs"
+    else
+        corpus=$dir/corpus/$target
+        mkdir -p "$corpus"
+        limits=(-max_total_time="$seconds")
+        echo "== $target: ${seconds} s"
+    fi
+    inputs=("$corpus" "$(seed_folder "$target")")
+    [[ -d $regressions ]] && inputs+=("$regressions")
+    "$dir/fuzz/$target" "${limits[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+        -artifact_prefix="$dir/artifacts/$target-" "${inputs[@]}" >"$dir/artifacts/$target.log" 2>&1 || {
         tail -n 60 "$dir/artifacts/$target.log"
         echo "$target found a fault; the input is in $dir/artifacts/" >&2
         exit 1

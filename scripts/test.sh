@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and builds Sonavert, checks the sources' formatting, runs the whole test suite headless, then
 # builds the engine tests with ThreadSanitizer and with AddressSanitizer + UndefinedBehaviorSanitizer and
-# runs them too, and last runs each fuzz target for 30 s from its seeds.
+# runs them too, and last replays each fuzz target's seeds and regression inputs and runs a fixed number of
+# inputs mutated from a fixed random seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -26,4 +27,4 @@ for sanitizer in thread address,undefined; do
         $norandom ctest --test-dir "$dir" --output-on-failure -L engine
 done
 
-scripts/fuzz.sh 30
+scripts/fuzz.sh --check
