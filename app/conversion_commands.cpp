@@ -59,7 +59,8 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         BatchSetup{m_settings.output, std::move(buffers), JobsFor(m_settings.jobs), nullptr,
                    m_settings.existingOutputs == ConverterSettings::SkipUpToDate,
                    !m_settings.sameAsSource && m_settings.outputLayout != ConverterSettings::Flat,
-                   m_settings.verifyOutputs, m_settings.loudness});
+                   m_settings.verifyOutputs, m_settings.loudness,
+                   m_settings.onFailure == ConverterSettings::GoOnWithTheNext});
 
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);
@@ -84,9 +85,11 @@ void ConversionCommands::notifyBatchEnd(const CConvProg& progress, const Convers
     // A batch stops at its first failure in list order and keeps that task as the current one; the
     // tasks before it were converted.
     const int failed = std::clamp(batch.currentTaskIndex.load(), 0, total - 1);
+    // A batch that went on after failures completed with fewer files converted.
+    const int failures = completed ? batch.failedTasks.load() : 0;
     const BatchNotification notice =
-        DescribeBatchEnd(completed, completed ? total : failed, total,
-                         completed ? QString() : batch.tasks[size_t(failed)].sourcePath);
+        DescribeBatchEnd(completed, completed ? total - failures : failed, total,
+                         completed ? QString() : batch.tasks[size_t(failed)].sourcePath, failures);
     m_notifier->notify(notice.summary, notice.body);
 }
 

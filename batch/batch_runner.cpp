@@ -26,12 +26,15 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
         return 0;
     }
     // One job is a batch of one lane: every batch names, logs and ends its tasks by the same rules.
-    RunTasksAtOnce(*batch);
+    const BatchTally tally = RunTasksAtOnce(*batch);
 
     if (control.isRunning()) {
-        LogBatchEnd(batch->tasks.size(), batchStart, control, batch->skippedUpToDate.load(), observer);
+        LogBatchEnd(batch->tasks.size(), batchStart, control, batch->skippedUpToDate.load(),
+                    batch->failedSources, observer);
         batch->completed.store(true);
         observer.postDone();
+    } else if (!control.cancelled.load() && tally.failed > 0 && batch->tasks.size() > 1) {
+        LogBatchStopped(tally.converted, batch->tasks.size(), observer);
     }
     return 0;
 }

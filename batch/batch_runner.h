@@ -60,8 +60,15 @@ struct ConversionBatch {
     // files of an album by the album's loudness, measured before any of them converts), its true peak
     // kept at or under -1 dBTP; no gain tags are written.
     bool normalizeVolume = false;
+    // A task that fails does not end the batch: the tasks after it still convert, and the batch ends
+    // completed, naming the tasks that failed.
+    bool keepGoing = false;
     // Written by the worker: the tasks skipped as up to date.
     std::atomic<int> skippedUpToDate{0};
+    // Written by the worker as it logs each failed task, in list order; read by the owner once the worker
+    // has ended (or, for the count, at any time).
+    std::atomic<int> failedTasks{0};
+    std::vector<QString> failedSources;
 };
 
 // Once the owner waits for the batch, how long the worker still waits for a task's thread before it
@@ -75,8 +82,9 @@ inline constexpr int kMostJobs = 16;
 // range, the number of cores, at most kMostJobs.
 int JobsFor(int setting);
 
-// The worker routine. Ends in one of three states: completed (`completed` set, postDone was called),
-// stopped by a failure, or cancelled; the last two leave `running` cleared. Runs the tasks as
+// The worker routine. Ends in one of three states: completed (`completed` set, postDone was called; with
+// keepGoing some tasks may have failed), stopped by a failure, or cancelled; the last two leave `running`
+// cleared. Runs the tasks as
 // RunTasksAtOnce does, one job being a single lane; the log reads as if they had run one after another.
 int RunBatch(const std::shared_ptr<ConversionBatch>& batch);
 

@@ -154,9 +154,11 @@ public:
         }
     }
 
-    void run();
+    BatchTally run();
 
 private:
+    // A failure ends the batch: always, unless it keeps going and was not cancelled.
+    bool stopsAtFailure() const { return !m_batch.keepGoing || !m_control.isRunning(); }
     bool ended(const Job& job) const;
     bool isFailure(const Job& job) const { return ended(job) && job.converted.load() != 1; }
     bool laneFree() const {
@@ -183,7 +185,8 @@ private:
     std::vector<bool> m_laneBusy;
     std::deque<std::shared_ptr<Job>> m_jobs; // started and not yet logged, in list order
     int m_next = 0;
-    int m_failure = INT_MAX;     // the first task in list order known to have failed
+    int m_failure = INT_MAX; // the first task in list order known to have failed and to end the batch
+    BatchTally m_tally;
     int m_current = -1;          // the task shown as the current one
     bool m_batchStopped = false; // Cancel, or a failure, dropped the batch's `running`
     uint32_t m_batchStopTick = 0;
@@ -194,6 +197,7 @@ private:
     struct Album {
         int remaining = 0;
         bool complete = true; // every file of it converted and measured
+        bool anyConverted = false;
         std::vector<std::shared_ptr<TaskRun>> runs;
     };
     std::vector<QString> m_albumOf;
@@ -429,16 +433,20 @@ void TasksAtOnce::removeIncompleteOutput(Job& job) {
     }
 }
 
-// A task that a thread may still write keeps its output, and the output stays noted for the program's
-// end; a settled one is as its task's rules left it.
+// The output of a task that did not convert, where it is still there: one a thread may still write,
+// and one that its failed or cancelled task wrote in part, which stays in place. Either is named, and
+// stays noted for the program's last lines.
 void TasksAtOnce::nameOutputLeft(const Job& job) {
-    const QString& output = job.run->task.destinationPath;
-    if (job.settled() || !job.reserved) {
+    const TaskRun& run = *job.run;
+    const QString& output = run.task.destinationPath;
+    // Whether a task left behind created its output is not settled; only a name it reserved is its own.
+    const bool ours = job.settled() ? job.reserved || run.outputCreated : job.reserved;
+    if (!ours || !QFileInfo::exists(output)) {
         ForgetOutput(output);
         return;
     }
-    if (QFileInfo::exists(output))
-        m_observer.postLog(IncompleteOutputLeftText(output), LOG_ERROR);
+    NoteOutputInDoubt(output);
+    m_observer.postLog(IncompleteOutputLeftText(output), LOG_ERROR);
 }
 
 // Called in list order as each task of an album is logged. Once the album's last file is done, the
@@ -450,6 +458,7 @@ void TasksAtOnce::noteAlbumFile(Job& job, bool converted) {
     if (key.isEmpty() || !m_batch.measureLoudness)
         return;
     Album& album = m_albums[key];
+    album.anyConverted = album.anyConverted || (converted && !job.skipped);
     if (converted && !job.skipped && TrackLoudnessOf(*job.run))
         album.runs.push_back(job.run);
     else
@@ -476,7 +485,8 @@ void TasksAtOnce::noteAlbumFile(Job& job, bool converted) {
                                              qUtf8Printable(name), figures.integrated, figures.truePeakDb(),
                                              ReplayGainOf(figures), written, int(album.runs.size())),
                            LOG_INFO);
-    } else {
+    } else if (album.anyConverted) {
+        // An album none of whose files converted in this batch (all up to date, say) keeps what it had.
         m_observer.postLog(QStringLiteral("No album gain for \"%1\": not all of its files were converted "
                                           "and measured in this batch.")
                                .arg(name),
@@ -489,7 +499,7 @@ void TasksAtOnce::noteAlbumFile(Job& job, bool converted) {
 
 void TasksAtOnce::finish(Job& job) {
     const bool converted = job.converted.load() == 1;
-    if (!converted && job.index < m_failure) {
+    if (!converted && job.index < m_failure && stopsAtFailure()) {
         m_failure = job.index;
         cancelAfter(m_failure);
     }
@@ -504,14 +514,19 @@ void TasksAtOnce::finish(Job& job) {
     TaskRun& run = *job.run;
     if (!converted && job.settled() && run.reservedOutput >= 0)
         QFile::remove(run.task.destinationPath);
-    if (converted)
+    if (converted) {
         ForgetOutput(run.task.destinationPath);
-    else
+        ++m_tally.converted;
+    } else {
         nameOutputLeft(job);
+        ++m_tally.failed;
+        m_batch.failedSources.push_back(ShownSource(run.task));
+        m_batch.failedTasks.fetch_add(1);
+    }
     noteAlbumFile(job, converted);
 }
 
-void TasksAtOnce::run() {
+BatchTally TasksAtOnce::run() {
     const auto taskCount = static_cast<int>(m_batch.tasks.size());
     if (m_batch.normalizeVolume && m_batch.albumGain)
         measureAlbums();
@@ -529,7 +544,7 @@ void TasksAtOnce::run() {
         // the next task before its failure is seen.
         releaseLanes();
         for (const auto& job : m_jobs) {
-            if (job->index < m_failure && isFailure(*job))
+            if (job->index < m_failure && isFailure(*job) && stopsAtFailure())
                 m_failure = job->index;
         }
         if (m_failure != INT_MAX)
@@ -572,10 +587,11 @@ void TasksAtOnce::run() {
     // The batch ends as a single task's failure ends it; the tasks before the failure have finished.
     if (m_failure != INT_MAX)
         m_control.stop();
+    return m_tally;
 }
 
 } // namespace
 
-void RunTasksAtOnce(ConversionBatch& batch) {
-    TasksAtOnce(batch).run();
+BatchTally RunTasksAtOnce(ConversionBatch& batch) {
+    return TasksAtOnce(batch).run();
 }

@@ -16,8 +16,17 @@
 //  - the first failure in list order ends the batch: no further task starts, the tasks after it that
 //    still run are cancelled, and their incomplete outputs, which this run created, are removed, each
 //    with one line saying so. Cancel stops every running task under the same rules; Pause holds them.
+//    A batch that keeps going logs a failed task as it does a converted one and goes on; only Cancel
+//    stops it;
+//  - the output a failed task leaves incomplete is named ("Incomplete output left: …") and stays noted
+//    for the program's last lines.
 // One job is one lane: the tasks run one after another under the same rules. The first lane converts in
 // the batch's own sample buffers, and the current task's stage threads are recorded in the batch's
 // control, where a cancel waits for them.
-// Leaves `running` cleared when a task failed.
-void RunTasksAtOnce(ConversionBatch& batch);
+// How many tasks were converted (or skipped as up to date) and how many failed.
+struct BatchTally {
+    int converted = 0;
+    int failed = 0;
+};
+// Leaves `running` cleared when a task failed and the batch does not keep going.
+BatchTally RunTasksAtOnce(ConversionBatch& batch);

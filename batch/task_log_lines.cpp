@@ -84,17 +84,34 @@ QString SkippedUpToDateText(const QString& output) {
 }
 
 void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl& control, int skipped,
-                 ConversionObserver& log) {
-    if (taskCount <= 1)
+                 const std::vector<QString>& failedSources, ConversionObserver& log) {
+    if (taskCount > 1) {
+        const float elapsed = SecondsSince(batchStart);
+        log.postLog(kSeparator, LOG_INFO);
+        // A batch that converted nothing has no speed to tell.
+        if (size_t(skipped) + failedSources.size() >= taskCount)
+            log.postLog(QString::asprintf("Total time elapsed %.2f secs.", double(elapsed)), LOG_INFO);
+        else
+            log.postLog(QString::asprintf("Total time elapsed %.2f secs, overall speed %.2fx.",
+                                          double(elapsed),
+                                          double(Speed(control.secondsDoneTotal.load(), elapsed))),
+                        LOG_INFO);
+        if (skipped > 0)
+            log.postLog(QStringLiteral("%1 of %2 files skipped, up to date.").arg(skipped).arg(taskCount),
+                        LOG_INFO);
+    }
+    if (failedSources.empty())
         return;
-    const float elapsed = SecondsSince(batchStart);
-    log.postLog(kSeparator, LOG_INFO);
-    log.postLog(QString::asprintf("Total time elapsed %.2f secs, overall speed %.2fx.", double(elapsed),
-                                  double(Speed(control.secondsDoneTotal.load(), elapsed))),
-                LOG_INFO);
-    if (skipped > 0)
-        log.postLog(QStringLiteral("%1 of %2 files skipped, up to date.").arg(skipped).arg(taskCount),
-                    LOG_INFO);
+    log.postLog(QStringLiteral("%1 of %2 files failed.").arg(failedSources.size()).arg(taskCount), LOG_ERROR);
+    for (const QString& source : failedSources)
+        log.postLog(QStringLiteral("Failed: %1").arg(source), LOG_ERROR);
+}
+
+void LogBatchStopped(int converted, size_t taskCount, ConversionObserver& log) {
+    log.postLog(QStringLiteral("The batch stopped at a failed file: %1 of %2 files converted.")
+                    .arg(converted)
+                    .arg(taskCount),
+                LOG_ERROR);
 }
 
 } // namespace tasklog

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace tasklog {
 
@@ -32,9 +33,11 @@ void LogTaskStart(const CConversionTask& task, ConversionObserver& log);
 void LogTaskEnd(bool converted, uint32_t taskStart, const ConversionControl& control,
                 ConversionObserver& log);
 // The separator and the totals of a completed batch of more than one task, and how many of its tasks
-// were skipped as up to date.
+// were skipped as up to date; then, for a batch that went on after failures, how many failed and which.
 void LogBatchEnd(size_t taskCount, uint32_t batchStart, const ConversionControl& control, int skipped,
-                 ConversionObserver& log);
+                 const std::vector<QString>& failedSources, ConversionObserver& log);
+// The last line of a batch that stopped at a failed task.
+void LogBatchStopped(int converted, size_t taskCount, ConversionObserver& log);
 // A task whose complete output is no older than its source.
 QString SkippedUpToDateText(const QString& output);
 

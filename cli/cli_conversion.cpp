@@ -96,7 +96,8 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
         BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer,
                    settings.existingOutputs == ConverterSettings::SkipUpToDate,
                    !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat,
-                   settings.verifyOutputs, settings.loudness});
+                   settings.verifyOutputs, settings.loudness,
+                   settings.onFailure == ConverterSettings::GoOnWithTheNext});
     observer->watch(session.batch());
 
     if (!session.start())
@@ -112,7 +113,7 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
     case BatchSession::State::Cancelled:
         return {ExitCancelled};
     case BatchSession::State::Completed:
-        return {skipped ? ExitFailed : ExitCompleted};
+        return {skipped || session.batch()->failedTasks.load() > 0 ? ExitFailed : ExitCompleted};
     default:
         return {ExitFailed};
     }

@@ -25,7 +25,7 @@ const QStringList kFlags = {
     QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
     QStringLiteral("portable-names"), QStringLiteral("dry-run"),   QStringLiteral("skip-existing"),
-    QStringLiteral("verify"),         QStringLiteral("loudness")};
+    QStringLiteral("verify"),         QStringLiteral("loudness"),  QStringLiteral("keep-going")};
 
 QString FormatName(int32_t format) {
     const AudioFormatEntry* entry = FindAudioFormat(format);
@@ -138,6 +138,8 @@ private:
             m_verify = true;
         else if (name == QStringLiteral("loudness"))
             line().infoLoudness = true;
+        else if (name == QStringLiteral("keep-going"))
+            m_keepGoing = true;
     }
 
     void setMode(CommandLine::Mode mode) { line().mode = mode; }
@@ -192,6 +194,8 @@ private:
             line().settings.existingOutputs = ConverterSettings::SkipUpToDate;
         if (m_verify)
             line().settings.verifyOutputs = true;
+        if (m_keepGoing)
+            line().settings.onFailure = ConverterSettings::GoOnWithTheNext;
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
@@ -202,7 +206,7 @@ private:
                         [](const OptionValue& option) { return option.name != QStringLiteral("jobs"); });
         if (line().mode == CommandLine::Mode::Info &&
             (m_outputFolderGiven || m_sameAsSource || conversionValues || m_portableNames || m_skipExisting ||
-             m_verify || line().dryRun))
+             m_verify || m_keepGoing || line().dryRun))
             fail(QStringLiteral("--info takes no conversion options"));
         if (line().infoLoudness && line().mode != CommandLine::Mode::Info)
             fail(QStringLiteral("--loudness goes with --info"));
@@ -226,6 +230,11 @@ private:
     void applyOutputFolder(const QString& value) {
         if (value.isEmpty()) {
             fail(QStringLiteral("--out needs a folder"));
+            return;
+        }
+        // Caught here, before any file is read, rather than once for every output.
+        if (QFileInfo(value).exists() && !QFileInfo(value).isDir()) {
+            fail(QStringLiteral("--out must name a folder; \"%1\" is a file").arg(value));
             return;
         }
         QString folder = QDir::cleanPath(QFileInfo(value).absoluteFilePath());
@@ -475,6 +484,7 @@ private:
     bool m_portableNames = false;
     bool m_skipExisting = false;
     bool m_verify = false;
+    bool m_keepGoing = false;
     bool m_loudnessGiven = false;
     bool m_help = false;
     bool m_version = false;
@@ -542,6 +552,9 @@ QString UsageText() {
                "  --normalize track|album      measure each source first and convert it at -18 LUFS, by\n"
                "                               the track's loudness or its album's, the true peak kept\n"
                "                               at or under -1 dBTP; writes no gain tags\n"
+               "  --keep-going                 go on with the next file when one fails, and list the\n"
+               "                               failed files at the end (by default the first failure\n"
+               "                               ends the run)\n"
                "  --dry-run                    print each source and the output it would get; convert\n"
                "                               nothing\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
@@ -558,7 +571,8 @@ QString UsageText() {
                "-\n"
                "\n"
                "Ctrl-C cancels the conversion. Exit status: 0 when every file was converted; 1 when a file\n"
-               "was skipped as unreadable (the others are still converted), a conversion failed, or nothing\n"
+               "was skipped as unreadable (the others are still converted), a conversion failed (with\n"
+               "--keep-going: any of them), or nothing\n"
                "could be converted; 2 for a usage error; 130 when cancelled.\n")
         .arg(QDir::toNativeSeparators(ConfigFilePath()), QDir::toNativeSeparators(DefaultOutputFolder()));
 }

@@ -101,7 +101,10 @@ void TerminalObserver::postDone() {
     m_done = true;
     clearProgress();
     m_title.clear();
-    printLine(FinishedText(), LOG_INFO);
+    // A batch that went on after failures has ended on the list of them.
+    const std::shared_ptr<ConversionBatch> batch = m_batch.lock();
+    if (!batch || batch->failedTasks.load() == 0)
+        printLine(FinishedText(), LOG_INFO);
 }
 
 void TerminalObserver::showErrorBox(const QString& text) {

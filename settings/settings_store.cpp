@@ -132,6 +132,8 @@ const std::vector<NumberKey>& NumberKeys() {
         list.push_back(FlagKey(QLatin1String("Verify"), &ConverterSettings::verifyOutputs));
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Loudness"), false, 0, 4,
                                   &ConverterSettings::loudness));
+        list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OnFailure"), false, 0, 1,
+                                  &ConverterSettings::onFailure));
         return list;
     }();
     return keys;

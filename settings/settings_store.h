@@ -17,8 +17,8 @@
 //   WMA Profile 12..55 (47);
 //   OGG Channel 0..2 (0), Freq 0..9 (0), QualityCompression -1..10 (3);
 //   OUTPUT Jobs 0..16 (0), FilterOff: the bits of the formats added since the first four that the user
-//   turned off (0), Layout 0..2 (0), PortableNames 0..1 (0), Existing 0..1 (0), Verify 0..1 (0), and
-//   the text Pattern.
+//   turned off (0), Layout 0..2 (0), PortableNames 0..1 (0), Existing 0..1 (0), Verify 0..1 (0),
+//   Loudness 0..4 (0), OnFailure 0..1 (0), and the text Pattern.
 struct ConverterSettings {
     OutputSettings output;
     bool sameAsSource = false; // "SameAsSrc": write each output next to its source
@@ -52,6 +52,9 @@ struct ConverterSettings {
         NormalizeAlbum = 4
     };
     int32_t loudness = LoudnessOff;
+    // When a file fails ("OnFailure"): the batch stops there, or the other files still convert.
+    enum OnFailure : int32_t { StopTheBatch = 0, GoOnWithTheNext = 1 };
+    int32_t onFailure = StopTheBatch;
 
     static QString DefaultNamePattern() {
         return QStringLiteral(

@@ -300,7 +300,9 @@ void CConvProg::onDone() {
     m_pause->setEnabled(!m_destination.sameAsSource);
     m_cancel->setText(QStringLiteral("Finish"));
     setWindowTitle(QStringLiteral("Finished Converting"));
-    addLogLine(FinishedText(), LOG_INFO);
+    // A batch that went on after failures has ended on the list of them.
+    if (m_session->batch()->failedTasks.load() == 0)
+        addLogLine(FinishedText(), LOG_INFO);
     m_launcher.setValue(1.0);
     announceEnd(true);
 }

@@ -10,7 +10,14 @@ QString Files(int count) {
 
 } // namespace
 
-BatchNotification DescribeBatchEnd(bool completed, int converted, int total, const QString& failedFile) {
+BatchNotification DescribeBatchEnd(bool completed, int converted, int total, const QString& failedFile,
+                                   int failures) {
+    if (completed && failures > 0)
+        return {QStringLiteral("Conversion finished"), QStringLiteral("%1 of %2 %3 converted, %4 failed.")
+                                                           .arg(converted)
+                                                           .arg(total)
+                                                           .arg(Files(total))
+                                                           .arg(failures)};
     if (completed)
         return {QStringLiteral("Conversion finished"),
                 QStringLiteral("%1 %2 converted.").arg(converted).arg(Files(converted))};

@@ -9,6 +9,8 @@ struct BatchNotification {
     QString body;
 };
 
-// `completed`: every file of the batch was converted. Otherwise the batch stopped early: on
-// `failedFile` (a path) when a conversion failed, or cancelled by the user when `failedFile` is empty.
-BatchNotification DescribeBatchEnd(bool completed, int converted, int total, const QString& failedFile);
+// `completed`: the batch ran to its end, every file converted but `failures` (a batch that went on after
+// them). Otherwise the batch stopped early: on `failedFile` (a path) when a conversion failed, or
+// cancelled by the user when `failedFile` is empty.
+BatchNotification DescribeBatchEnd(bool completed, int converted, int total, const QString& failedFile,
+                                   int failures = 0);

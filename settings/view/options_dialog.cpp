@@ -210,6 +210,13 @@ void COption::buildControls() {
     for (int jobs = 1; jobs <= kMostJobs; ++jobs)
         m_jobsList->addItem(QString::number(jobs));
     addRow(addLabel("jobsLabel", QStringLiteral("Files converted at once:")), m_jobsList);
+    // Position n is the stored choice n.
+    m_onFailureList = addList("onFailureList");
+    m_onFailureList->addItems({QStringLiteral("Stop the Batch"), QStringLiteral("Go On With the Next File")});
+    m_onFailureList->setToolTip(
+        QStringLiteral("When a file cannot be converted, end the batch there, or convert the other files "
+                       "and list the failed ones at the end."));
+    addRow(addLabel("onFailureLabel", QStringLiteral("If a File Fails:")), m_onFailureList);
     m_loudnessList = addList("loudnessList");
     m_loudnessList->addItems({QStringLiteral("Off"), QStringLiteral("Write ReplayGain Tags (Track)"),
                               QStringLiteral("Write ReplayGain Tags (Track and Album)"),
@@ -270,6 +277,7 @@ void COption::OnInitDialog() {
     m_portableBox->setChecked(m_settings.portableNames);
     m_existingList->setCurrentIndex(m_settings.existingOutputs);
     m_verifyBox->setChecked(m_settings.verifyOutputs);
+    m_onFailureList->setCurrentIndex(m_settings.onFailure);
     m_loudnessList->setCurrentIndex(m_settings.loudness);
     updateLayoutControls();
 
@@ -407,6 +415,7 @@ void COption::accept() {
     m_settings.portableNames = layout.portableNames;
     TakeFrom(m_settings.existingOutputs, m_existingList);
     m_settings.verifyOutputs = m_verifyBox->isChecked();
+    TakeFrom(m_settings.onFailure, m_onFailureList);
     TakeFrom(m_settings.loudness, m_loudnessList);
 
     int32_t filter = 0;

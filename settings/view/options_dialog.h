@@ -94,6 +94,7 @@ private:
     QCheckBox* m_portableBox = nullptr;
     QComboBox* m_existingList = nullptr;
     QCheckBox* m_verifyBox = nullptr;
+    QComboBox* m_onFailureList = nullptr;
     QComboBox* m_loudnessList = nullptr;
     NamePreviewer m_previewer;
     QComboBox* m_formatList = nullptr;

@@ -134,15 +134,26 @@ private slots:
                                WavSettings(), observer);
         RunBatchToEnd(batch);
 
-        QCOMPARE(observer->texts(),
-                 (QStringList{kSeparator, QStringLiteral("Fail to create folder %1 !").arg(folder)}));
-        QCOMPARE(observer->errors().size(), 1);
+        QCOMPARE(
+            observer->texts(),
+            (QStringList{kSeparator, QStringLiteral("Fail to create folder %1 !").arg(folder),
+                         QStringLiteral("The batch stopped at a failed file: 0 of 2 files converted.")}));
+        QCOMPARE(observer->errors().size(), 2);
         QVERIFY(!observer->done());
         QVERIFY(!batch->control->isRunning());
         QVERIFY(!QFile::exists(path(QStringLiteral("fine/x.wav"))));
     }
 
+    // The second of four tasks fails: by default the batch ends there, with a line saying how far it
+    // got; a batch that keeps going converts the others and ends on the list of failures.
+    void failingSecondTaskStopsTheRest_data() {
+        QTest::addColumn<bool>("keepGoing");
+        QTest::newRow("stop the batch") << false;
+        QTest::newRow("go on with the next file") << true;
+    }
     void failingSecondTaskStopsTheRest() {
+        QFETCH(bool, keepGoing);
+        QDir(path(QStringLiteral("out4"))).removeRecursively();
         std::vector<CConversionTask> tasks;
         for (int i = 1; i <= 4; ++i) {
             const QString source = i == 2 ? path(QStringLiteral("vanished.wav"))
@@ -158,12 +169,26 @@ private slots:
         }
         auto observer = std::make_shared<HeadlessObserver>();
         auto batch = MakeBatch(tasks, WavSettings(), observer);
+        batch->keepGoing = keepGoing;
         RunBatchToEnd(batch);
 
         const QStringList lines = observer->texts();
-        QCOMPARE(lines.last(), QStringLiteral("Converting status: ERROR."));
-        QCOMPARE(observer->errors(), (QStringList{QStringLiteral("File Error: No such file or directory"),
-                                                  QStringLiteral("Converting status: ERROR.")}));
+        const QStringList failure = {QStringLiteral("File Error: No such file or directory"),
+                                     QStringLiteral("Converting status: ERROR.")};
+        if (keepGoing) {
+            const QStringList listed = {
+                QStringLiteral("1 of 4 files failed."),
+                QStringLiteral("Failed: %1").arg(path(QStringLiteral("vanished.wav")))};
+            QCOMPARE(observer->errors(), failure + listed);
+            QCOMPARE(lines.count(QStringLiteral("Converting status: OK.")), 3);
+            QVERIFY(observer->done());
+            QCOMPARE(batch->failedTasks.load(), 1);
+            for (int i : {1, 3, 4})
+                QVERIFY(QFile::exists(path(QStringLiteral("out4/four%1.wav").arg(i))));
+            return;
+        }
+        QCOMPARE(lines.last(), QStringLiteral("The batch stopped at a failed file: 1 of 4 files converted."));
+        QCOMPARE(observer->errors(), failure + QStringList{lines.last()});
         QCOMPARE(lines.count(QStringLiteral("Start a new converting task.")), 2);
         QCOMPARE(observer->titles().size(), 2);
         QCOMPARE(batch->currentTaskIndex.load(), 1); // the task that failed
@@ -188,7 +213,12 @@ private slots:
         auto worker = batch->workerThread.take();
         QVERIFY(worker->waitFor(std::chrono::seconds(5)));
 
-        QCOMPARE(observer->texts().last(), QStringLiteral("Converting status: ERROR."));
+        // The partial output stays, and is named.
+        QCOMPARE(
+            observer->texts().mid(observer->texts().size() - 2),
+            (QStringList{
+                QStringLiteral("Converting status: ERROR."),
+                QStringLiteral("Incomplete output left: %1").arg(path(QStringLiteral("cancel/long.wav")))}));
         QCOMPARE(observer->texts().count(QStringLiteral("Start a new converting task.")), 1);
         QVERIFY(!observer->done());
         QVERIFY(QFile::exists(path(QStringLiteral("cancel/long.wav")))); // the partial output stays

@@ -199,7 +199,8 @@ private slots:
                          QStringLiteral("File Error: No such file or directory"),
                          QStringLiteral("Converting status: ERROR."),
                          QStringLiteral("Cancelled: %1. Its incomplete output <out>%2three.wav was removed.")
-                             .arg(shownSource, QDir::separator())}));
+                             .arg(shownSource, QDir::separator()),
+                         QStringLiteral("The batch stopped at a failed file: 1 of 5 files converted.")}));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("one.wav")});
         WavContent one;
         QVERIFY(ReadWav(folder + QStringLiteral("/one.wav"), one));

@@ -255,6 +255,9 @@ private slots:
             << QStringLiteral("--info takes no conversion options");
         QTest::newRow("too many jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("17"), wav}
                                        << QStringLiteral("--jobs must be");
+        QTest::newRow("output folder is a file")
+            << QStringList{QStringLiteral("--out"), QStringLiteral("@wav"), wav}
+            << QStringLiteral("--out must name a folder;");
         QTest::newRow("two destinations") << QStringList{QStringLiteral("--out"), QStringLiteral("@out"),
                                                          QStringLiteral("--same-as-source"), wav}
                                           << QStringLiteral("exclude each other");
@@ -802,6 +805,47 @@ private slots:
         QCOMPARE(Probe(path(QStringLiteral("fail/skipped/in.ogg"))), QStringLiteral("vorbis,44100,2"));
     }
 
+    // A file that fails ends the run at once, with a line saying how far it got; with --keep-going the
+    // files after it still convert and the run ends on the list of those that failed.
+    void keepGoingAfterAFailure() {
+        const QString library = path(QStringLiteral("keep-going/library"));
+        for (const char* album : {"1", "2", "3"})
+            makeWav(library + u'/' + QLatin1String(album) + QStringLiteral("/song.wav"), 8000, 1, 0.2);
+        const auto convert = [&](const QString& out, const QStringList& options) {
+            QDir().mkpath(out);
+            QFile blocker(out + QStringLiteral("/2")); // album 2's output folder cannot be made
+            if (!blocker.open(QIODevice::WriteOnly))
+                qFatal("cannot write the blocker");
+            return run(QStringList{QStringLiteral("--format"), QStringLiteral("wav"),
+                                   QStringLiteral("--jobs"), QStringLiteral("1"),
+                                   QStringLiteral("--recursive"), QStringLiteral("--layout"),
+                                   QStringLiteral("tree"), QStringLiteral("--out"), out} +
+                       options + QStringList{library});
+        };
+        const QString stopOut = path(QStringLiteral("keep-going/stop"));
+        const CliRun stopped = convert(stopOut, {});
+        QCOMPARE(stopped.exitCode, 1);
+        QVERIFY(QFileInfo::exists(stopOut + QStringLiteral("/1/song.wav")));
+        QVERIFY(!QFileInfo::exists(stopOut + QStringLiteral("/3/song.wav")));
+        QVERIFY2(stopped.err.contains(
+                     QStringLiteral("The batch stopped at a failed file: 1 of 3 files converted.")),
+                 qPrintable(stopped.err));
+
+        const QString goOnOut = path(QStringLiteral("keep-going/go-on"));
+        const CliRun wentOn = convert(goOnOut, {QStringLiteral("--keep-going")});
+        QCOMPARE(wentOn.exitCode, 1);
+        QVERIFY(QFileInfo::exists(goOnOut + QStringLiteral("/1/song.wav")));
+        QCOMPARE(WavInfo(goOnOut + QStringLiteral("/3/song.wav")).frames, sf_count_t(1600));
+        const QStringList errors = Lines(wentOn.err);
+        QVERIFY2(errors.size() >= 3, qPrintable(wentOn.err));
+        QVERIFY2(errors[errors.size() - 2].endsWith(QStringLiteral(" 1 of 3 files failed.")),
+                 qPrintable(wentOn.err));
+        QVERIFY2(
+            errors.last().endsWith(QStringLiteral(" Failed: ") + library + QStringLiteral("/2/song.wav")),
+            qPrintable(wentOn.err));
+        QVERIFY(!wentOn.out.contains(QStringLiteral("all done")));
+    }
+
     // --quiet is an option only where options are read: after "--" it names a folder.
     void quietOnlyAsAnOption() {
         const QString folder = path(QStringLiteral("quiet"));
@@ -958,6 +1002,9 @@ private slots:
         const QString err = QString::fromLocal8Bit(process->readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("Converting status: ERROR.")), qPrintable(err));
         QVERIFY(QFileInfo::exists(out + QStringLiteral("/long.ogg")));
+        // The cut-off output stays, named in the log and again in the last lines.
+        QCOMPARE(err.count(QStringLiteral("Incomplete output left: ") + out + QStringLiteral("/long.ogg")),
+                 2);
         QVERIFY(!(output + QString::fromLocal8Bit(process->readAllStandardOutput()))
                      .contains(QStringLiteral("Finished converting")));
         delete process;

@@ -222,21 +222,28 @@ private slots:
         QTest::addColumn<int>("converted");
         QTest::addColumn<int>("total");
         QTest::addColumn<QString>("failedFile");
+        QTest::addColumn<int>("failures");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("body");
-        QTest::newRow("one converted") << true << 1 << 1 << QString() << QStringLiteral("Conversion finished")
-                                       << QStringLiteral("1 file converted.");
+        QTest::newRow("one converted")
+            << true << 1 << 1 << QString() << 0 << QStringLiteral("Conversion finished")
+            << QStringLiteral("1 file converted.");
         QTest::newRow("several converted")
-            << true << 3 << 3 << QString() << QStringLiteral("Conversion finished")
+            << true << 3 << 3 << QString() << 0 << QStringLiteral("Conversion finished")
             << QStringLiteral("3 files converted.");
         QTest::newRow("failed, name only")
-            << false << 2 << 5 << QStringLiteral("/music/live & loud/track <1>.wav")
+            << false << 2 << 5 << QStringLiteral("/music/live & loud/track <1>.wav") << 0
             << QStringLiteral("Conversion failed") << QStringLiteral("Could not convert track <1>.wav.");
-        QTest::newRow("cancelled") << false << 2 << 5 << QString() << QStringLiteral("Conversion cancelled")
+        QTest::newRow("cancelled") << false << 2 << 5 << QString() << 0
+                                   << QStringLiteral("Conversion cancelled")
                                    << QStringLiteral("2 of 5 files converted.");
         QTest::newRow("cancelled, one file")
-            << false << 0 << 1 << QString() << QStringLiteral("Conversion cancelled")
+            << false << 0 << 1 << QString() << 0 << QStringLiteral("Conversion cancelled")
             << QStringLiteral("0 of 1 file converted.");
+        // A batch that went on after failures ran to its end.
+        QTest::newRow("went on after failures")
+            << true << 3 << 5 << QString() << 2 << QStringLiteral("Conversion finished")
+            << QStringLiteral("3 of 5 files converted, 2 failed.");
     }
 
     void batchEndTexts() {
@@ -244,7 +251,8 @@ private slots:
         QFETCH(int, converted);
         QFETCH(int, total);
         QFETCH(QString, failedFile);
-        const BatchNotification texts = DescribeBatchEnd(completed, converted, total, failedFile);
+        QFETCH(int, failures);
+        const BatchNotification texts = DescribeBatchEnd(completed, converted, total, failedFile, failures);
         QTEST(texts.summary, "summary");
         QTEST(texts.body, "body");
     }

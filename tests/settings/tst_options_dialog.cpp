@@ -656,8 +656,11 @@ private slots:
         QVERIFY(!d.find<QCheckBox>("verifyBox")->isChecked());
         d.find<QCheckBox>("verifyBox")->setChecked(true);
         d.list("loudnessList")->setCurrentIndex(ConverterSettings::ReplayGainAlbum);
+        QCOMPARE(d.list("onFailureList")->currentText(), QStringLiteral("Stop the Batch"));
+        d.list("onFailureList")->setCurrentIndex(ConverterSettings::GoOnWithTheNext);
         d.clickOk();
         QVERIFY(settings.verifyOutputs);
+        QCOMPARE(settings.onFailure, int32_t(ConverterSettings::GoOnWithTheNext));
         QCOMPARE(settings.loudness, int32_t(ConverterSettings::ReplayGainAlbum));
         QCOMPARE(settings.existingOutputs, int32_t(ConverterSettings::SkipUpToDate));
         QCOMPARE(settings.outputLayout, int32_t(ConverterSettings::NameFromTags));

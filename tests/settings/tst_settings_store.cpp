@@ -32,6 +32,8 @@ int32_t Number(const ConverterSettings& s, const QString& section, const QString
         return s.verifyOutputs;
     if (name == QLatin1String("OUTPUT/Loudness"))
         return s.loudness;
+    if (name == QLatin1String("OUTPUT/OnFailure"))
+        return s.onFailure;
     if (name == QLatin1String("WAV/SubFormat"))
         return o.wavSubFormat;
     if (name == QLatin1String("WAV/Freq"))
@@ -76,6 +78,7 @@ const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
                                   QStringLiteral("OUTPUT/Existing"),
                                   QStringLiteral("OUTPUT/Verify"),
                                   QStringLiteral("OUTPUT/Loudness"),
+                                  QStringLiteral("OUTPUT/OnFailure"),
                                   QStringLiteral("OUTPUT/Jobs"),
                                   QStringLiteral("WAV/SubFormat"),
                                   QStringLiteral("WAV/Freq"),
@@ -156,6 +159,7 @@ class TestSettingsStore : public QObject {
         s.existingOutputs = ConverterSettings::SkipUpToDate;
         s.verifyOutputs = true;
         s.loudness = ConverterSettings::ReplayGainAlbum;
+        s.onFailure = ConverterSettings::GoOnWithTheNext;
         s.namePattern = QStringLiteral("{artist}/{title}");
         return s;
     }
@@ -196,7 +200,8 @@ private slots:
         QVERIFY(SaveSettings(settings, configPath(), collect()));
         const QByteArray expected =
             "[OUTPUT]\nOutputFormat=2\nSameAsSrc=0\nFilter=15\nDesDir=" + QFile::encodeName(musicFolder()) +
-            "\nLastDir=\nJobs=0\nFilterOff=0\nLayout=0\nPortableNames=0\nExisting=0\nVerify=0\nLoudness=0\n"
+            "\nLastDir=\nJobs=0\nFilterOff=0\nLayout=0\nPortableNames=0\nExisting=0\nVerify=0\nLoudness="
+            "0\nOnFailure=0\n"
             "Pattern={albumartist|artist|Unknown Artist}/{album|Unknown Album}/{track:02} - {title|name}\n"
             "[WAV]\nSubFormat=1\nFreq=0\nChannel=0\n"
             "[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n"
@@ -245,18 +250,19 @@ private slots:
         QCOMPARE(settings.LastFolder, QStringLiteral("/srv/in/"));
 
         QVERIFY(SaveSettings(settings, configPath(), collect()));
-        QCOMPARE(configContent(),
-                 QByteArray("[OUTPUT]\nOutputFormat=3\nSameAsSrc=1\nFilter=9\nDesDir=/srv/out/\n"
-                            "LastDir=/srv/in/\nJobs=2\nFilterOff=0\nLayout=0\nPortableNames=0\n"
-                            "Existing=0\nVerify=0\nLoudness=0\nPattern={albumartist|artist|Unknown "
-                            "Artist}/{album|Unknown Album}/{track:02} - {title|name}\n"
-                            "[WAV]\nSubFormat=0\nFreq=4\nChannel=1\n"
-                            "[MP3]\nLameBits=16\nLameChannel=3\nFreq=9\n"
-                            "[WMA]\nProfile=12\n"
-                            "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
-                            "[FLAC]\nCompression=5\n"
-                            "[OPUS]\nBitrate=128\nVBR=1\n"
-                            "[AAC]\nBitrate=192\nVBR=0\nQuality=3\n"));
+        QCOMPARE(
+            configContent(),
+            QByteArray("[OUTPUT]\nOutputFormat=3\nSameAsSrc=1\nFilter=9\nDesDir=/srv/out/\n"
+                       "LastDir=/srv/in/\nJobs=2\nFilterOff=0\nLayout=0\nPortableNames=0\n"
+                       "Existing=0\nVerify=0\nLoudness=0\nOnFailure=0\nPattern={albumartist|artist|Unknown "
+                       "Artist}/{album|Unknown Album}/{track:02} - {title|name}\n"
+                       "[WAV]\nSubFormat=0\nFreq=4\nChannel=1\n"
+                       "[MP3]\nLameBits=16\nLameChannel=3\nFreq=9\n"
+                       "[WMA]\nProfile=12\n"
+                       "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
+                       "[FLAC]\nCompression=5\n"
+                       "[OPUS]\nBitrate=128\nVBR=1\n"
+                       "[AAC]\nBitrate=192\nVBR=0\nQuality=3\n"));
         QCOMPARE(m_messages, QStringList());
     }
 
@@ -479,6 +485,7 @@ private slots:
                                              "Existing=1\n"
                                              "Verify=1\n"
                                              "Loudness=2\n"
+                                             "OnFailure=1\n"
                                              "Pattern={artist}/{title}\n"
                                              "\n"
                                              "[Plugins]\n"
