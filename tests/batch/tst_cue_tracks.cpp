@@ -319,7 +319,7 @@ private slots:
             };
             QCOMPARE(field("TITLE"), titles[track]);
             QCOMPARE(field("ARTIST"), track == 0 ? QStringLiteral("Солист") : QStringLiteral("Ансамбль"));
-            QCOMPARE(field("ALBUM ARTIST"), QStringLiteral("Ансамбль"));
+            QCOMPARE(field("ALBUMARTIST"), QStringLiteral("Ансамбль"));
             QCOMPARE(field("ALBUM"), QStringLiteral("Альбом 夜"));
             QCOMPARE(field("TRACKNUMBER"), QString::number(track + 1));
             QCOMPARE(field("TRACKTOTAL"), QStringLiteral("4"));

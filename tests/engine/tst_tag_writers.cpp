@@ -375,11 +375,19 @@ private slots:
         TagLib::Ogg::Vorbis::File file(QFile::encodeName(output).constData(), false);
         QVERIFY(file.isValid() && file.tag());
         const TagLib::Ogg::FieldListMap fields = file.tag()->fieldListMap();
+        // The album artist under both names an Ogg Vorbis file has had it under; the track's number and
+        // total ("7/12") in fields of their own.
         const std::pair<const char*, QString> expectedFields[] = {
-            {"ARTIST", texts.artist},     {"ALBUM ARTIST", texts.albumArtist},
-            {"ALBUM", texts.album},       {"TRACKNUMBER", texts.track},
-            {"TITLE", texts.title},       {"GENRE", texts.genre},
-            {"DATE", texts.year},         {"COMMENT", texts.comment},
+            {"ARTIST", texts.artist},
+            {"ALBUM ARTIST", texts.albumArtist},
+            {"ALBUMARTIST", texts.albumArtist},
+            {"ALBUM", texts.album},
+            {"TRACKNUMBER", QStringLiteral("7")},
+            {"TRACKTOTAL", QStringLiteral("12")},
+            {"TITLE", texts.title},
+            {"GENRE", texts.genre},
+            {"DATE", texts.year},
+            {"COMMENT", texts.comment},
             {"ENCODED BY", kEncoderText},
         };
         // Exactly one value each: the fixture's ARTIST, TITLE, GENRE and TRACKNUMBER were replaced.
