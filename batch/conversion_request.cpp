@@ -4,16 +4,26 @@
 #include "batch/name_pattern.h"
 #include "engine/audio_format.h"
 #include "engine/output_settings.h"
+#include "engine/source_tags.h"
 
 #include <QFileInfo>
 
 namespace {
 
+QString BaseName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
 // The output's file name for a row: a cue sheet's track is named by its Name cell as a whole ("03 -
-// Mr. Blue" has no extension to replace), made a safe name, as its title may hold anything.
+// Mr. Blue" has no extension to replace), made a safe name, as its title may hold anything. A file's
+// own name is one the file system already took, but portable names must hold for it too.
 QString RowDestinationName(const ConversionRow& row, int outputFormat, bool portable) {
+    const QString extension = AudioFormat::OutputExtension(outputFormat);
     if (row.entry->cueTrack)
-        return SafeNamePart(row.name, portable, 250) + u'.' + AudioFormat::OutputExtension(outputFormat);
+        return SafeNamePart(row.name, portable, 250) + u'.' + extension;
+    if (portable)
+        return SafeNamePart(BaseName(row.name), true, 250) + u'.' + extension;
     return DestinationFileName(row.name, outputFormat);
 }
 
@@ -40,9 +50,42 @@ QString RelativeFolder(const ConversionRow& row) {
     return relative;
 }
 
-QString BaseName(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
+// Whether the pattern names a number that the list does not hold: the disc and the totals.
+bool NamesSourceNumbers(const QString& pattern) {
+    return pattern.contains(QLatin1String("disc"), Qt::CaseInsensitive) ||
+           pattern.contains(QLatin1String("tracktotal"), Qt::CaseInsensitive);
+}
+
+// What the pattern's placeholders stand for. A cue sheet's track takes the sheet's disc and number of
+// tracks, else the image's; any other source its own, read from its tags only when the pattern asks.
+NameTags RowNameTags(const ConversionRow& row, const QString& pattern) {
+    const MediaEntry& entry = *row.entry;
+    NameTags tags;
+    tags.artist = entry.artist;
+    tags.albumArtist = entry.albumArtist;
+    tags.album = entry.album;
+    tags.title = entry.title;
+    tags.track = entry.track;
+    tags.genre = entry.genre;
+    tags.year = entry.year;
+    tags.name = entry.cueTrack ? row.name : BaseName(row.name);
+    tags.folder = RelativeFolder(row);
+    if (NamesSourceNumbers(pattern)) {
+        CConversionTask task;
+        SetTaskSource(task, entry, row.folder, row.name);
+        const SourceTags source = ReadSourceTags(task, false);
+        tags.disc = source.discNumber;
+        tags.discTotal = source.discTotal;
+        tags.trackTotal = source.trackTotal;
+    }
+    if (const CueTrack* track = entry.cueTrack.get()) {
+        tags.trackTotal = track->trackTotal;
+        if (!track->discNumber.isEmpty()) {
+            tags.disc = track->discNumber;
+            tags.discTotal = track->discTotal;
+        }
+    }
+    return tags;
 }
 
 } // namespace
@@ -57,22 +100,9 @@ QString LayoutPath(const ConversionRow& row, const ConverterSettings& settings, 
             path += SafeNamePart(level, portable) + u'/';
         return path + RowDestinationName(row, format, portable);
     }
-    case ConverterSettings::NameFromTags: {
-        const MediaEntry& entry = *row.entry;
-        NameTags tags;
-        tags.artist = entry.artist;
-        tags.albumArtist = entry.albumArtist;
-        tags.album = entry.album;
-        tags.title = entry.title;
-        tags.track = entry.track;
-        tags.genre = entry.genre;
-        tags.year = entry.year;
-        tags.name = row.entry->cueTrack ? row.name : BaseName(row.name);
-        if (row.entry->cueTrack)
-            tags.disc = row.entry->cueTrack->discNumber;
-        tags.folder = RelativeFolder(row);
-        return ExpandPattern(settings.namePattern, tags, portable) + u'.' + extension;
-    }
+    case ConverterSettings::NameFromTags:
+        return ExpandPattern(settings.namePattern, RowNameTags(row, settings.namePattern), portable) + u'.' +
+               extension;
     default:
         return RowDestinationName(row, format, portable);
     }

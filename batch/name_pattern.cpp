@@ -14,21 +14,29 @@ constexpr int kFileNameReserve = 16;
 constexpr long kMsdosMagic = 0x4d44;
 constexpr long kExfatMagic = 0x2011BAB0;
 
+// How a placeholder reads its field: as it is, the number before a "/total", or the total.
+enum class Reading { Text, Number, Total };
+
 struct Placeholder {
     const char* name;
     QString NameTags::*field;
+    Reading reading;
+    const char* unknown;                   // a folder part that comes out empty is "Unknown <this>"
+    QString NameTags::*numbered = nullptr; // for a total: the "number/total" text it may be part of
 };
-const std::array<Placeholder, 10> kPlaceholders = {{
-    {"artist", &NameTags::artist},
-    {"albumartist", &NameTags::albumArtist},
-    {"album", &NameTags::album},
-    {"title", &NameTags::title},
-    {"track", &NameTags::track},
-    {"disc", &NameTags::disc},
-    {"genre", &NameTags::genre},
-    {"year", &NameTags::year},
-    {"name", &NameTags::name},
-    {"folder", &NameTags::folder},
+const std::array<Placeholder, 12> kPlaceholders = {{
+    {"artist", &NameTags::artist, Reading::Text, "Artist"},
+    {"albumartist", &NameTags::albumArtist, Reading::Text, "Artist"},
+    {"album", &NameTags::album, Reading::Text, "Album"},
+    {"title", &NameTags::title, Reading::Text, "Title"},
+    {"track", &NameTags::track, Reading::Number, "Track"},
+    {"tracktotal", &NameTags::trackTotal, Reading::Total, "Track Total", &NameTags::track},
+    {"disc", &NameTags::disc, Reading::Number, "Disc"},
+    {"disctotal", &NameTags::discTotal, Reading::Total, "Disc Total", &NameTags::disc},
+    {"genre", &NameTags::genre, Reading::Text, "Genre"},
+    {"year", &NameTags::year, Reading::Text, "Year"},
+    {"name", &NameTags::name, Reading::Text, "Name"},
+    {"folder", &NameTags::folder, Reading::Text, "Folder"},
 }};
 
 const Placeholder* FindPlaceholder(const QString& name) {
@@ -74,10 +82,40 @@ QString Padded(const QString& value, int width) {
     return value.left(digits).rightJustified(width, u'0');
 }
 
+// What a placeholder stands for: a track or disc tagged "3/12" is number 3 of a total of 12.
+QString PlaceholderValue(const Placeholder& placeholder, const NameTags& tags) {
+    const QString& text = tags.*(placeholder.field);
+    switch (placeholder.reading) {
+    case Reading::Number:
+        return text.section(u'/', 0, 0).trimmed();
+    case Reading::Total: {
+        const QString& numbered = tags.*(placeholder.numbered);
+        const qsizetype slash = numbered.indexOf(u'/');
+        const QString total = slash < 0 ? QString() : numbered.mid(slash + 1).trimmed();
+        return total.isEmpty() ? text.trimmed() : total;
+    }
+    default:
+        return text.trimmed();
+    }
+}
+
 QString Expand(const Alternative& alternative, const NameTags& tags) {
     if (!alternative.placeholder)
         return alternative.text;
-    return Padded((tags.*(alternative.placeholder->field)).trimmed(), alternative.width);
+    return Padded(PlaceholderValue(*alternative.placeholder, tags), alternative.width);
+}
+
+// A name that starts with a dot is hidden: a tag such as "...Of Odd Names" must not hide its folder.
+// A name of dots alone has nothing to keep and becomes underscores, as "." and ".." do.
+QString WithoutLeadingDots(const QString& name) {
+    qsizetype start = 0;
+    while (start < name.size() && (name[start] == u'.' || name[start].isSpace()))
+        ++start;
+    if (start == 0)
+        return name;
+    if (start == name.size())
+        return QString(name.size(), u'_');
+    return name.mid(start);
 }
 
 bool IsRefusedElsewhere(char32_t c) {
@@ -140,7 +178,9 @@ QString PatternProblem(const QString& pattern) {
 QString ExpandPattern(const QString& pattern, const NameTags& tags, bool portable) {
     struct Part {
         QString text;
-        bool fromFolder = false; // made by {folder} alone: dropped when the source is at the top
+        bool fromFolder = false;            // made by {folder} alone: dropped when the source is at the top
+        const Placeholder* first = nullptr; // the part's first placeholder, which names its fallback
+        bool filled = false;                // a placeholder of the part gave text
     };
     QList<Part> parts(1);
     for (qsizetype i = 0; i < pattern.size(); ++i) {
@@ -155,17 +195,23 @@ QString ExpandPattern(const QString& pattern, const NameTags& tags, bool portabl
             continue;
         }
         QString value;
+        const Placeholder* first = nullptr;
         bool isFolder = false;
         for (const QString& text : pattern.mid(i + 1, close - i - 1).split(u'|')) {
             const Alternative alternative = ParseAlternative(text);
+            if (!first)
+                first = alternative.placeholder;
             value = Expand(alternative, tags);
             isFolder = alternative.placeholder && alternative.placeholder->field == &NameTags::folder;
             if (!value.isEmpty())
                 break;
         }
         i = close;
+        if (!parts.last().first)
+            parts.last().first = first;
         if (!isFolder) {
             parts.last().text += value;
+            parts.last().filled = parts.last().filled || !value.isEmpty();
             continue;
         }
         // The relative folder brings its own levels.
@@ -175,14 +221,20 @@ QString ExpandPattern(const QString& pattern, const NameTags& tags, bool portabl
             if (level > 0)
                 parts.append(Part());
             parts.last().text += levels[level];
+            parts.last().filled = true;
         }
     }
     QStringList names;
     for (qsizetype p = 0; p < parts.size(); ++p) {
         const bool last = p == parts.size() - 1;
-        if (!last && parts[p].fromFolder && parts[p].text.isEmpty())
+        const Part& part = parts[p];
+        if (!last && part.fromFolder && part.text.isEmpty())
             continue;
-        names.append(SafeNamePart(parts[p].text, portable, last ? 255 - kFileNameReserve : 255));
+        QString text = part.text;
+        // Literal text alone, such as the " - " of "{track:02} - {title}", names nothing.
+        if (part.first && !part.filled)
+            text = last ? tags.name : QStringLiteral("Unknown ") + QLatin1String(part.first->unknown);
+        names.append(WithoutLeadingDots(SafeNamePart(text, portable, last ? 255 - kFileNameReserve : 255)));
     }
     return names.join(u'/');
 }

@@ -12,8 +12,10 @@ struct NameTags {
     QString albumArtist;
     QString album;
     QString title;
-    QString track;
-    QString disc;
+    QString track;      // as tagged: "3", "03" or "3/12"
+    QString trackTotal; // the total where the source keeps it apart from the track
+    QString disc;       // as tagged: "2" or "2/3"
+    QString discTotal;
     QString genre;
     QString year;
     QString name;   // the source's base name, without its extension
@@ -27,9 +29,13 @@ QString PatternProblem(const QString& pattern);
 
 // The relative path, without extension, that `pattern` makes of `tags`: its literal '/' separate
 // folders, each placeholder is the first of its alternatives that is not empty ("{albumartist|artist|
-// Unknown Artist}": an alternative that names no placeholder is literal text), and "{track:02}" pads a
-// number to two digits. Every part is made safe with SafeNamePart; an empty part becomes "_". The
-// pattern must have passed PatternProblem.
+// Unknown Artist}": an alternative that names no placeholder is literal text). {track} and {disc} are
+// the number alone, before any "/total"; {tracktotal} and {disctotal} the total, after the slash or kept
+// apart; "{track:02}" pads a number to two digits. A part whose placeholders all come out empty falls
+// back: the file's part to the source's name, a folder's to "Unknown Artist" ({artist}, {albumartist}),
+// "Unknown Album" ({album}) or "Unknown" and the tag's name. Every part is made safe with SafeNamePart
+// and loses its leading dots, so that no tag makes a hidden file or folder; a part of dots alone
+// becomes underscores. The pattern must have passed PatternProblem.
 QString ExpandPattern(const QString& pattern, const NameTags& tags, bool portable);
 
 // One folder or file name made of any text: no '/', NUL or control characters (each becomes '_'), no

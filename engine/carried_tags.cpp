@@ -111,6 +111,15 @@ QString DiscText(const CarriedTags& carried) {
     return carried.discTotal.isEmpty() ? carried.discNumber : carried.discNumber + u'/' + carried.discTotal;
 }
 
+QString NumberBeforeSlash(const QString& text) {
+    return text.section(u'/', 0, 0).trimmed();
+}
+
+QString TotalAfterSlash(const QString& text) {
+    const qsizetype slash = text.indexOf(u'/');
+    return slash < 0 ? QString() : text.mid(slash + 1).trimmed();
+}
+
 QString TrackWithTotal(const QString& taskTrack, const CarriedTags& carried) {
     if (taskTrack.isEmpty() || carried.trackTotal.isEmpty() || taskTrack.contains(u'/'))
         return taskTrack;
@@ -121,20 +130,27 @@ void AddCarriedToXiph(TagLib::Ogg::XiphComment& comment, const CarriedTags& carr
                       const CConversionTask& task, bool withCover) {
     if (!carried.artists.isEmpty())
         SetXiphValues(comment, TextTagKeysOf(TagArtist).vorbis[0], carried.artists);
-    if (!carried.albumArtists.isEmpty())
-        SetXiphValues(comment, TextTagKeysOf(TagAlbumArtist).vorbis[0], carried.albumArtists);
     if (!carried.genres.isEmpty())
         SetXiphValues(comment, TextTagKeysOf(TagGenre).vorbis[0], carried.genres);
     if (!carried.composers.isEmpty())
         SetXiphValues(comment, "COMPOSER", carried.composers);
-    if (!carried.discNumber.isEmpty()) {
-        comment.addField("DISCNUMBER", ToTagString(carried.discNumber), true);
-        if (!carried.discTotal.isEmpty())
-            comment.addField("DISCTOTAL", ToTagString(carried.discTotal), true);
+    // Each number and each total in a field of its own, whatever the source kept them in (an ID3v2
+    // "2/3", an MP4 pair, fields of their own).
+    if (const QString disc = NumberBeforeSlash(carried.discNumber); !disc.isEmpty()) {
+        comment.addField("DISCNUMBER", ToTagString(disc), true);
+        QString total = TotalAfterSlash(carried.discNumber);
+        if (total.isEmpty())
+            total = carried.discTotal;
+        if (!total.isEmpty())
+            comment.addField("DISCTOTAL", ToTagString(total), true);
     }
-    // A track text of "7/12" already says the total.
-    if (!task.track.isEmpty() && !task.track.contains(u'/') && !carried.trackTotal.isEmpty())
-        comment.addField("TRACKTOTAL", ToTagString(carried.trackTotal), true);
+    if (!task.track.isEmpty()) {
+        QString total = TotalAfterSlash(task.track);
+        if (total.isEmpty())
+            total = carried.trackTotal;
+        if (!total.isEmpty())
+            comment.addField("TRACKTOTAL", ToTagString(total), true);
+    }
     if (withCover && carried.cover) {
         comment.removeAllPictures();
         comment.addPicture(NewFlacPicture(*carried.cover)); // the comment owns the picture from here

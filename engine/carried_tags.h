@@ -47,12 +47,17 @@ QString SingleFieldText(const QStringList& values, const QString& taskText);
 QStringList FieldValues(const QStringList& values, const QString& taskText);
 // "2/3", "2" or empty.
 QString DiscText(const CarriedTags& carried);
+// "7" and "12" of "7/12"; the number is the whole text and the total empty when there is no slash.
+QString NumberBeforeSlash(const QString& text);
+QString TotalAfterSlash(const QString& text);
 // The task's track with the source's total after a slash when the text has none; as it is otherwise.
 QString TrackWithTotal(const QString& taskTrack, const CarriedTags& carried);
 
-// Each fills in what it holds of `carried` over the eight texts already there. The Vorbis comment of a
-// FLAC file leaves the cover to a picture block of the file (`withCover` false); Ogg Vorbis and Opus
-// keep it in the comment.
+// Each fills in what it holds of `carried` over the eight texts already there. The Vorbis comment gets
+// the disc and the totals as fields of their own (DISCNUMBER, DISCTOTAL, TRACKTOTAL) and leaves the
+// album artist to its writer, which knows the field names of its format; the comment of a FLAC file
+// leaves the cover to a picture block of the file (`withCover` false); Ogg Vorbis and Opus keep it in
+// the comment.
 void AddCarriedToXiph(TagLib::Ogg::XiphComment& comment, const CarriedTags& carried,
                       const CConversionTask& task, bool withCover);
 void AddCarriedToId3v2(TagLib::ID3v2::Tag& tag, const CarriedTags& carried, const CConversionTask& task);

@@ -101,7 +101,7 @@ std::optional<CoverPicture> ReadCover(TagLib::File& file) {
 
 } // namespace
 
-SourceTags ReadSourceTags(const CConversionTask& task) {
+SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
     SourceTags read;
     if (task.sourcePath.isEmpty() || task.sourceFormat == AudioFormat::Wav)
         return read;
@@ -120,6 +120,7 @@ SourceTags ReadSourceTags(const CConversionTask& task) {
     if (!file || !file->isValid())
         return read;
     ReadTexts(read, file->properties());
-    read.cover = ReadCover(*file);
+    if (withCover)
+        read.cover = ReadCover(*file);
     return read;
 }

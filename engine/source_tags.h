@@ -24,5 +24,6 @@ struct SourceTags {
 };
 
 // Reads the task's source, never writing it. Empty for a source without tags, one that cannot be read,
-// a WAV source (its tags are not read for the list either) and a task without a source.
-SourceTags ReadSourceTags(const CConversionTask& task);
+// a WAV source (its tags are not read for the list either) and a task without a source. Without
+// `withCover`, the picture bytes are left alone (names made of the numbers need none).
+SourceTags ReadSourceTags(const CConversionTask& task, bool withCover = true);

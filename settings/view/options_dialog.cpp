@@ -130,10 +130,10 @@ void COption::buildControls() {
                             QStringLiteral(" Name Files from Their Tags")});
     m_patternEdit = new QLineEdit(folderGroup);
     m_patternEdit->setObjectName(QStringLiteral("patternEdit"));
-    m_patternEdit->setToolTip(
-        QStringLiteral("Tags: {artist} {albumartist} {album} {title} {track} {disc} {genre} {year} {name} "
-                       "{folder}\n{albumartist|artist|Unknown Artist} takes the first that is not empty; "
-                       "{track:02} pads the number to two digits."));
+    m_patternEdit->setToolTip(QStringLiteral(
+        "Tags: {artist} {albumartist} {album} {title} {track} {tracktotal} {disc} {disctotal} "
+        "{genre} {year} {name} {folder}\n{albumartist|artist|Unknown Artist} takes the first that "
+        "is not empty; {track:02} pads the number to two digits."));
     m_previewLabel = new QLabel(folderGroup);
     m_previewLabel->setObjectName(QStringLiteral("previewLabel"));
     m_previewLabel->setTextFormat(Qt::PlainText);

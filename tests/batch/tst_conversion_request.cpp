@@ -236,6 +236,55 @@ private slots:
                  (sameAsSource ? folder : settings.OutputFolder) + expected);
     }
 
+    // Portable names hold for every part of the output's path, whatever it comes from: the source's
+    // file name, the folders kept from its tree, and tags.
+    void portableNamesHoldForEveryPart_data() {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<bool>("sameAsSource");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected"); // below the output folder, or the source's folder
+        const QString question = QStringLiteral("What? Why?.wav");
+        const QString quoted = QStringLiteral("Say \"Hi\" *now* <3|2>.wav");
+        QTest::newRow("flat") << int(ConverterSettings::Flat) << false << question << QString()
+                              << QStringLiteral("What_ Why_.mp3");
+        QTest::newRow("flat, quotes, stars and brackets")
+            << int(ConverterSettings::Flat) << false << quoted << QString()
+            << QStringLiteral("Say _Hi_ _now_ _3_2_.mp3");
+        QTest::newRow("tree") << int(ConverterSettings::KeepFolderTree) << false << question << QString()
+                              << QStringLiteral("Live_ 2001/CD_1/What_ Why_.mp3");
+        QTest::newRow("next to the source") << int(ConverterSettings::Flat) << true << question << QString()
+                                            << QStringLiteral("What_ Why_.mp3");
+        QTest::newRow("tags") << int(ConverterSettings::NameFromTags) << false << question
+                              << QStringLiteral("{artist}/{title}")
+                              << QStringLiteral("AC_DC_/Live_ Part 1.mp3");
+        QTest::newRow("name and folder in a pattern")
+            << int(ConverterSettings::NameFromTags) << false << question << QStringLiteral("{folder}/{name}")
+            << QStringLiteral("Live_ 2001/CD_1/What_ Why_.mp3");
+    }
+    void portableNamesHoldForEveryPart() {
+        QFETCH(int, layout);
+        QFETCH(bool, sameAsSource);
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        ConverterSettings settings = settingsFor(AudioFormat::Mp3);
+        settings.outputLayout = layout;
+        settings.sameAsSource = sameAsSource;
+        settings.portableNames = true;
+        if (!pattern.isEmpty())
+            settings.namePattern = pattern;
+        MediaEntry entry = Entry(AudioFormat::Wav, 44100, 2, 1000);
+        entry.artist = QStringLiteral("AC/DC?");
+        entry.title = QStringLiteral("Live: Part 1");
+        entry.addedFrom = QStringLiteral("/music/");
+        const QString folder = QStringLiteral("/music/Live: 2001/CD*1/");
+        const ConversionRequest request = BuildConversionRequest({{name, folder, &entry}}, settings, false);
+        QCOMPARE(request.tasks.size(), size_t(1));
+        QCOMPARE(request.tasks[0].destinationPath,
+                 (sameAsSource ? folder : settings.OutputFolder) + expected);
+    }
+
     void unusablePatternRefusesTheBatch() {
         ConverterSettings settings = settingsFor(AudioFormat::Mp3);
         settings.outputLayout = ConverterSettings::NameFromTags;

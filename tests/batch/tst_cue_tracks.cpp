@@ -16,7 +16,10 @@
 #include <QTest>
 #include <memory>
 #include <sndfile.h>
+#include <taglib/fileref.h>
 #include <taglib/flacfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
 #include <taglib/xiphcomment.h>
 
 using namespace fixture;
@@ -316,7 +319,7 @@ private slots:
             };
             QCOMPARE(field("TITLE"), titles[track]);
             QCOMPARE(field("ARTIST"), track == 0 ? QStringLiteral("Солист") : QStringLiteral("Ансамбль"));
-            QCOMPARE(field("ALBUM ARTIST"), QStringLiteral("Ансамбль"));
+            QCOMPARE(field("ALBUMARTIST"), QStringLiteral("Ансамбль"));
             QCOMPARE(field("ALBUM"), QStringLiteral("Альбом 夜"));
             QCOMPARE(field("TRACKNUMBER"), QString::number(track + 1));
             QCOMPARE(field("TRACKTOTAL"), QStringLiteral("4"));
@@ -329,6 +332,43 @@ private slots:
             QCOMPARE(field("COMPOSER"),
                      track == 2 ? QStringLiteral("Сочинитель") : QStringLiteral("Композитор"));
             QCOMPARE(file.pictureList().size(), 1u);
+        }
+    }
+
+    // An image without tags of its own (a WAV file) still gives every output format the sheet's tags.
+    void untaggedImageGivesEveryFormatTheSheetsTags_data() {
+        QTest::addColumn<int>("outputFormat");
+        for (const int format : {AudioFormat::Mp3, AudioFormat::Ogg, AudioFormat::Flac, AudioFormat::Opus,
+                                 AudioFormat::Aac, AudioFormat::Alac})
+            QTest::newRow(AudioFormat::OutputExtension(format).toLatin1().constData()) << format;
+    }
+    void untaggedImageGivesEveryFormatTheSheetsTags() {
+        QFETCH(int, outputFormat);
+        const QString folder = albumFolder(QStringLiteral("wav"), QStringLiteral("wav"));
+        QVERIFY(!folder.isEmpty());
+        std::vector<MediaRow> rows = load(folder);
+        rows.resize(kTracks);
+        QCOMPARE(rows[1].entry.tagTypes, uint8_t(0));
+        OutputSettings output;
+        output.outputFormat = outputFormat;
+        const QStringList outputs =
+            convert(rows, output, path(QStringLiteral("untagged image to %1").arg(outputFormat)));
+        QCOMPARE(outputs.size(), kTracks);
+        TagLib::FileRef file(QFile::encodeName(outputs[1]).constData(), false);
+        QVERIFY(!file.isNull() && file.tag());
+        const auto text = [](const TagLib::String& value) {
+            return QString::fromStdString(value.to8Bit(true));
+        };
+        QCOMPARE(text(file.tag()->title()), QStringLiteral("静かな夜"));
+        QCOMPARE(text(file.tag()->artist()), QStringLiteral("Ансамбль"));
+        QCOMPARE(text(file.tag()->album()), QStringLiteral("Альбом 夜"));
+        QCOMPARE(text(file.tag()->genre()), QStringLiteral("Ambient"));
+        QCOMPARE(file.tag()->track(), 2u);
+        QCOMPARE(file.tag()->year(), 2024u);
+        if (outputFormat == AudioFormat::Mp3) {
+            // Both ID3 kinds, as for a source whose tags MP3 has no kind of its own for.
+            TagLib::MPEG::File mpeg(QFile::encodeName(outputs[1]).constData(), false);
+            QVERIFY(mpeg.hasID3v1Tag() && mpeg.hasID3v2Tag());
         }
     }
 

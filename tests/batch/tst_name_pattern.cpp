@@ -1,4 +1,5 @@
-// Output names from tags: patterns checked and expanded against hostile tag values.
+// Output names from tags: patterns checked and expanded against hostile tag values, numbers taken
+// apart from their totals, and parts that come out empty falling back to names that say so.
 #include "batch/name_pattern.h"
 
 #include <QDir>
@@ -83,8 +84,17 @@ private slots:
                                           << "a/b" << false << QStringLiteral("Band/a_b/03 - Song");
         QTest::newRow("control characters") << usual << "title" << QStringLiteral("a\nb\tc\x01") << false
                                             << QStringLiteral("Band/Album/03 - a_b_c_");
-        QTest::newRow("empty tag without fallback") << usual << "album"
-                                                    << "" << false << QStringLiteral("Band/_/03 - Song");
+        QTest::newRow("empty tag without fallback")
+            << usual << "album"
+            << "" << false << QStringLiteral("Band/Unknown Album/03 - Song");
+        // A name that starts with a dot is hidden; one of dots alone would climb or stay put.
+        QTest::newRow("album with leading dots") << usual << "album" << QStringLiteral("...Of Odd Names")
+                                                 << false << QStringLiteral("Band/Of Odd Names/03 - Song");
+        QTest::newRow("album of three dots")
+            << usual << "album" << QStringLiteral("...") << false << QStringLiteral("Band/___/03 - Song");
+        QTest::newRow("title with a leading dot")
+            << QStringLiteral("{title}") << "title" << QStringLiteral(". hidden") << false
+            << QStringLiteral("hidden");
         QTest::newRow("fallback to artist")
             << QStringLiteral("{albumartist|artist|Unknown Artist}/{title}") << "albumArtist"
             << "" << false << QStringLiteral("Artist/Song");
@@ -102,6 +112,8 @@ private slots:
                                        << QStringLiteral("Band/Album/03 song");
         QTest::newRow("folder at the top") << QStringLiteral("{folder}/{name}") << "folder"
                                            << "" << false << QStringLiteral("03 song");
+        QTest::newRow("folder as a fallback") << QStringLiteral("{genre|folder}/{name}") << "genre"
+                                              << "" << false << QStringLiteral("Band/Album/03 song");
         QTest::newRow("folder with dots") << QStringLiteral("{folder}/{name}") << "folder"
                                           << "a/../b" << false << QStringLiteral("a/__/b/03 song");
     }
@@ -119,6 +131,7 @@ private slots:
             {QStringLiteral("albumArtist"), &NameTags::albumArtist},
             {QStringLiteral("track"), &NameTags::track},
             {QStringLiteral("folder"), &NameTags::folder},
+            {QStringLiteral("genre"), &NameTags::genre},
         };
         if (!field.isEmpty())
             tags.*fields.value(field) = value;
@@ -127,6 +140,67 @@ private slots:
         // Never outside the output folder, whatever the parts.
         const QString root = QStringLiteral("/out");
         QVERIFY(QDir::cleanPath(root + u'/' + path).startsWith(root + u'/'));
+    }
+
+    // {track} and {disc} are the number alone, however the source kept the total; the totals come
+    // from after the slash or from where the source kept them apart.
+    void numbers_data() {
+        QTest::addColumn<QString>("track");
+        QTest::addColumn<QString>("trackTotal");
+        QTest::addColumn<QString>("disc");
+        QTest::addColumn<QString>("discTotal");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("totals after a slash (ID3v2, MP4)")
+            << QStringLiteral("1/2") << QString() << QStringLiteral("2/3") << QString()
+            << QStringLiteral("2 of 3, 1 01 001 of 2");
+        QTest::newRow("totals apart (Vorbis comment)")
+            << QStringLiteral("1") << QStringLiteral("2") << QStringLiteral("2") << QStringLiteral("3")
+            << QStringLiteral("2 of 3, 1 01 001 of 2");
+        QTest::newRow("blanks around the slash")
+            << QStringLiteral(" 1 / 2 ") << QString() << QStringLiteral("2 /3") << QString()
+            << QStringLiteral("2 of 3, 1 01 001 of 2");
+        QTest::newRow("no totals") << QStringLiteral("12") << QString() << QStringLiteral("1") << QString()
+                                   << QStringLiteral("1 of , 12 12 012 of");
+    }
+    void numbers() {
+        QFETCH(QString, track);
+        QFETCH(QString, trackTotal);
+        QFETCH(QString, disc);
+        QFETCH(QString, discTotal);
+        QFETCH(QString, expected);
+        const QString pattern =
+            QStringLiteral("{disc} of {disctotal}, {track} {track:02} {track:03} of {tracktotal}");
+        QVERIFY(PatternProblem(pattern).isEmpty());
+        NameTags tags = Album();
+        tags.track = track;
+        tags.trackTotal = trackTotal;
+        tags.disc = disc;
+        tags.discTotal = discTotal;
+        QCOMPARE(ExpandPattern(pattern, tags, false), expected);
+    }
+
+    // Tags that say nothing (an untagged file): a part whose placeholders all come out empty becomes
+    // the source's name for the file, or says what is unknown for a folder. Literal text alone, as the
+    // " - " between two empty placeholders, is no name.
+    void emptyPartsFallBack_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("usual") << QStringLiteral("{albumartist}/{album}/{track:02} - {title}")
+                               << QStringLiteral("Unknown Artist/Unknown Album/03 song");
+        QTest::newRow("artist and other tags") << QStringLiteral("{artist}/{year} {genre}/{disc}-{title}")
+                                               << QStringLiteral("Unknown Artist/Unknown Year/03 song");
+        QTest::newRow("a fallback of the pattern's own")
+            << QStringLiteral("{albumartist|artist|Various}/{title|name}")
+            << QStringLiteral("Various/03 song");
+        QTest::newRow("literal folder") << QStringLiteral("Music/{title}") << QStringLiteral("Music/03 song");
+    }
+    void emptyPartsFallBack() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        QVERIFY(PatternProblem(pattern).isEmpty());
+        NameTags tags;
+        tags.name = QStringLiteral("03 song");
+        QCOMPARE(ExpandPattern(pattern, tags, false), expected);
     }
 
     // Parts stay within the 255-byte name limit, cut between characters; the file's own part leaves

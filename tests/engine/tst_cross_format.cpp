@@ -142,7 +142,8 @@ private slots:
             QVERIFY(file.isValid());
             QCOMPARE(Tag(file.tag()->artist()), QStringLiteral("Кино"));
             QCOMPARE(Tag(file.tag()->title()), QStringLiteral("夜明け"));
-            QCOMPARE(Tag(file.tag()->fieldListMap()["TRACKNUMBER"].front()), QStringLiteral("7/12"));
+            QCOMPARE(Tag(file.tag()->fieldListMap()["TRACKNUMBER"].front()), QStringLiteral("7"));
+            QCOMPARE(Tag(file.tag()->fieldListMap()["TRACKTOTAL"].front()), QStringLiteral("12"));
         }
 
         const QString mp3 = convert(ogg, path(QStringLiteral("tags.mp3")), SettingsFor(AudioFormat::Mp3),

@@ -313,9 +313,12 @@ private slots:
             QVERIFY(file.isValid() && file.hasXiphComment());
             const TagLib::Ogg::XiphComment& comment = *file.xiphComment();
             QCOMPARE(Tag(comment, "ARTIST"), texts[TagArtist]);
-            QCOMPARE(Tag(comment, "ALBUM ARTIST"), texts[TagAlbumArtist]);
+            // The names players and taggers read: ALBUMARTIST, and the track's number and total apart.
+            QCOMPARE(Tag(comment, "ALBUMARTIST"), texts[TagAlbumArtist]);
+            QCOMPARE(Tag(comment, "ALBUM ARTIST"), QString());
             QCOMPARE(Tag(comment, "ALBUM"), texts[TagAlbum]);
-            QCOMPARE(Tag(comment, "TRACKNUMBER"), texts[TagTrack]);
+            QCOMPARE(Tag(comment, "TRACKNUMBER"), QStringLiteral("3"));
+            QCOMPARE(Tag(comment, "TRACKTOTAL"), QStringLiteral("12"));
             QCOMPARE(Tag(comment, "TITLE"), texts[TagTitle]);
             QCOMPARE(Tag(comment, "GENRE"), texts[TagGenre]);
             QCOMPARE(Tag(comment, "DATE"), texts[TagDate]);
@@ -328,7 +331,9 @@ private slots:
         MediaProperties read;
         ReadFlacProperties(read, flac, {});
         QVERIFY(read.tagTypes & TagKind::VorbisComment);
-        QVERIFY(read.tags == texts);
+        TagTexts listed = texts;
+        listed[TagTrack] = QStringLiteral("3");
+        QVERIFY(read.tags == listed);
     }
 };
 

@@ -409,12 +409,18 @@ private slots:
 
         TagLib::Ogg::Opus::File file(QFile::encodeName(opus).constData());
         QVERIFY(file.isValid());
+        // The names players and taggers read: ALBUMARTIST, and the track's number and total apart.
+        TagTexts written = texts;
+        written[TagTrack] = QStringLiteral("3");
         const TagLib::Ogg::FieldListMap fields = file.tag()->fieldListMap();
         for (int field = 0; field < kTagFieldCount; ++field) {
-            const char* key = TextTagKeysOf(TagField(field)).vorbis[0];
+            const char* key =
+                field == TagAlbumArtist ? "ALBUMARTIST" : TextTagKeysOf(TagField(field)).vorbis[0];
             QVERIFY2(fields.contains(key), key);
-            QCOMPARE(QString::fromStdWString(fields[key].front().toWString()), texts[size_t(field)]);
+            QCOMPARE(QString::fromStdWString(fields[key].front().toWString()), written[size_t(field)]);
         }
+        QVERIFY(!fields.contains("ALBUM ARTIST"));
+        QCOMPARE(QString::fromStdWString(fields["TRACKTOTAL"].front().toWString()), QStringLiteral("12"));
         QVERIFY(fields.contains(TagLib::String(kEncodedByKey).upper()));
         // The audio is untouched by the rewrite of the header.
         OpusContent content;
@@ -425,7 +431,7 @@ private slots:
         ReadOpusProperties(read, opus, {});
         QCOMPARE(read.tagTypes, TagType(TagKind::VorbisComment));
         for (int field = 0; field < kTagFieldCount; ++field)
-            QCOMPARE(read.tags[size_t(field)], texts[size_t(field)]);
+            QCOMPARE(read.tags[size_t(field)], written[size_t(field)]);
     }
 
     // Sources that are not Opus or lost their headers fail with the reason and leave no output; a cut

@@ -265,26 +265,30 @@ private slots:
         QVERIFY(!fresh.hasID3v1Tag() && !fresh.hasID3v2Tag() && !fresh.hasAPETag());
     }
 
-    // Which kinds an MP3 output carries, for every kind of source; every other kind is removed.
+    // Which kinds an MP3 output carries, for every kind of source; every other kind is removed. Texts
+    // from no tag of the source (a cue sheet's, for a track of an untagged image) get both ID3 kinds.
     void mpegTagKindsFollowTheSource_data() {
         QTest::addColumn<int>("sourceTagTypes");
+        QTest::addColumn<bool>("withTexts");
         QTest::addColumn<int>("expected");
-        QTest::newRow("ID3v1 + ID3v2") << 0x03 << 0x03;
-        QTest::newRow("ID3v1 only") << 0x01 << 0x01;
-        QTest::newRow("ID3v2 only") << 0x02 << 0x02;
-        QTest::newRow("APE only") << 0x04 << 0x04;
-        QTest::newRow("ID3v1 + ID3v2 + APE") << 0x07 << 0x07;
-        QTest::newRow("WMA source") << 0x08 << 0x03;
-        QTest::newRow("Ogg Vorbis source") << 0x10 << 0x03;
-        QTest::newRow("APE and an unassigned kind") << 0x44 << 0x07;
-        QTest::newRow("no tags (WAV source)") << 0x00 << 0x00;
+        QTest::newRow("ID3v1 + ID3v2") << 0x03 << true << 0x03;
+        QTest::newRow("ID3v1 only") << 0x01 << true << 0x01;
+        QTest::newRow("ID3v2 only") << 0x02 << true << 0x02;
+        QTest::newRow("APE only") << 0x04 << true << 0x04;
+        QTest::newRow("ID3v1 + ID3v2 + APE") << 0x07 << true << 0x07;
+        QTest::newRow("WMA source") << 0x08 << true << 0x03;
+        QTest::newRow("Ogg Vorbis source") << 0x10 << true << 0x03;
+        QTest::newRow("APE and an unassigned kind") << 0x44 << true << 0x07;
+        QTest::newRow("no tags (WAV source)") << 0x00 << false << 0x00;
+        QTest::newRow("texts of no tag (cue sheet)") << 0x00 << true << 0x03;
     }
     void mpegTagKindsFollowTheSource() {
         QFETCH(int, sourceTagTypes);
+        QFETCH(bool, withTexts);
         QFETCH(int, expected);
 
         const QString output = outputFrom(QStringLiteral("tagged.mp3"));
-        Run r(output, AudioFormat::Mp3, TagType(sourceTagTypes), PlainTexts());
+        Run r(output, AudioFormat::Mp3, TagType(sourceTagTypes), withTexts ? PlainTexts() : Texts());
         QCOMPARE(WriteMpegTags(r.run), 1);
         QCOMPARE(r.observer->texts(), QStringList());
         QCOMPARE(int(r.run.task.tagTypesToWrite), expected);
@@ -371,11 +375,19 @@ private slots:
         TagLib::Ogg::Vorbis::File file(QFile::encodeName(output).constData(), false);
         QVERIFY(file.isValid() && file.tag());
         const TagLib::Ogg::FieldListMap fields = file.tag()->fieldListMap();
+        // The album artist under both names an Ogg Vorbis file has had it under; the track's number and
+        // total ("7/12") in fields of their own.
         const std::pair<const char*, QString> expectedFields[] = {
-            {"ARTIST", texts.artist},     {"ALBUM ARTIST", texts.albumArtist},
-            {"ALBUM", texts.album},       {"TRACKNUMBER", texts.track},
-            {"TITLE", texts.title},       {"GENRE", texts.genre},
-            {"DATE", texts.year},         {"COMMENT", texts.comment},
+            {"ARTIST", texts.artist},
+            {"ALBUM ARTIST", texts.albumArtist},
+            {"ALBUMARTIST", texts.albumArtist},
+            {"ALBUM", texts.album},
+            {"TRACKNUMBER", QStringLiteral("7")},
+            {"TRACKTOTAL", QStringLiteral("12")},
+            {"TITLE", texts.title},
+            {"GENRE", texts.genre},
+            {"DATE", texts.year},
+            {"COMMENT", texts.comment},
             {"ENCODED BY", kEncoderText},
         };
         // Exactly one value each: the fixture's ARTIST, TITLE, GENRE and TRACKNUMBER were replaced.

@@ -1,7 +1,8 @@
 // Tags beyond the eight texts, and the front cover, carried from every source format to every output
 // format along the program's own path: sources made by the real encoders and tagged with TagLib, read
 // by the list's reader, made into tasks by the request builder, converted by the pipeline, and the
-// outputs read back with TagLib. Also the MP4 item list's share, on files made by ffmpeg.
+// outputs read back with TagLib. Also the MP4 item list's share, on files made by ffmpeg, and the
+// numbers that name outputs from the tags of each source kind.
 #include "batch/conversion_request.h"
 #include "engine/carried_tags.h"
 #include "engine/formats/format_table.h"
@@ -92,10 +93,12 @@ struct SourcePicture {
 struct Found {
     QStringList artists;
     QStringList albumArtists;
+    QStringList spacedAlbumArtists; // a Vorbis comment's "ALBUM ARTIST", beside its ALBUMARTIST
     QStringList genres;
     QStringList composers;
     QString disc;
     QString discTotal;
+    QString trackNumber;
     QString trackTotal;
     QString id3v1Artist;
     QString id3v1Genre;
@@ -140,14 +143,15 @@ QString XiphValue(const TagLib::Ogg::XiphComment& comment, std::initializer_list
 void ReadXiph(Found& found, TagLib::Ogg::XiphComment& comment,
               const TagLib::List<TagLib::FLAC::Picture*>& pictures) {
     found.artists = XiphValues(comment, {"ARTIST"});
-    found.albumArtists = XiphValues(comment, {"ALBUM ARTIST", "ALBUMARTIST"});
+    found.albumArtists = XiphValues(comment, {"ALBUMARTIST"});
+    found.spacedAlbumArtists = XiphValues(comment, {"ALBUM ARTIST"});
     found.genres = XiphValues(comment, {"GENRE"});
     found.composers = XiphValues(comment, {"COMPOSER"});
-    const QString disc = XiphValue(comment, {"DISCNUMBER"});
-    found.disc = Before(disc, u'/');
-    found.discTotal = disc.contains(u'/') ? After(disc, u'/') : XiphValue(comment, {"DISCTOTAL"});
-    const QString track = XiphValue(comment, {"TRACKNUMBER"});
-    found.trackTotal = track.contains(u'/') ? After(track, u'/') : XiphValue(comment, {"TRACKTOTAL"});
+    // Each number and each total in a field of its own, as players and taggers read them.
+    found.disc = XiphValue(comment, {"DISCNUMBER"});
+    found.discTotal = XiphValue(comment, {"DISCTOTAL"});
+    found.trackNumber = XiphValue(comment, {"TRACKNUMBER"});
+    found.trackTotal = XiphValue(comment, {"TRACKTOTAL"});
     found.pictures = int(pictures.size());
     if (!pictures.isEmpty()) {
         found.cover = FromBytes(pictures.front()->data());
@@ -193,6 +197,7 @@ Found ReadOutput(int32_t format, const QString& path) {
         const QString disc = Id3v2Values(tag, "TPOS").join(u'|');
         found.disc = Before(disc, u'/');
         found.discTotal = After(disc, u'/');
+        found.trackNumber = Before(Id3v2Values(tag, "TRCK").join(u'|'), u'/');
         found.trackTotal = After(Id3v2Values(tag, "TRCK").join(u'|'), u'/');
         const TagLib::ID3v2::FrameList& pictures = tag.frameList("APIC");
         found.pictures = int(pictures.size());
@@ -237,6 +242,7 @@ Found ReadOutput(int32_t format, const QString& path) {
         const QString disc = AsfValues(tag, "WM/PartOfSet").join(u'|');
         found.disc = Before(disc, u'/');
         found.discTotal = After(disc, u'/');
+        found.trackNumber = Before(AsfValues(tag, "WM/TrackNumber").join(u'|'), u'/');
         found.trackTotal = After(AsfValues(tag, "WM/TrackNumber").join(u'|'), u'/');
         const TagLib::ASF::AttributeList pictures = tag.attribute("WM/Picture");
         found.pictures = int(pictures.size());
@@ -266,6 +272,8 @@ Found ReadOutput(int32_t format, const QString& path) {
             found.disc = QString::number(disc.first);
             found.discTotal = disc.second > 0 ? QString::number(disc.second) : QString();
         }
+        if (tag.contains("trkn"))
+            found.trackNumber = QString::number(tag.item("trkn").toIntPair().first);
         if (tag.contains("trkn") && tag.item("trkn").toIntPair().second > 0)
             found.trackTotal = QString::number(tag.item("trkn").toIntPair().second);
         const TagLib::MP4::CoverArtList covers =
@@ -577,6 +585,9 @@ private slots:
         QCOMPARE(found.artists, oneArtist ? QStringList{joined} : kArtists);
         const bool ordered = source != AudioFormat::Wma && output != AudioFormat::Wma;
         QCOMPARE(InOrder(found.albumArtists, ordered), InOrder(kAlbumArtists, ordered));
+        // Ogg Vorbis keeps the album artist under the name it always had too; FLAC and Opus have
+        // ALBUMARTIST alone.
+        QCOMPARE(found.spacedAlbumArtists, output == AudioFormat::Ogg ? kAlbumArtists : QStringList());
         QCOMPARE(InOrder(found.genres, ordered), InOrder(kGenres, ordered));
         QCOMPARE(InOrder(found.composers, ordered), InOrder(kComposers, ordered));
         QCOMPARE(found.disc, QStringLiteral("2"));
@@ -586,6 +597,7 @@ private slots:
         const bool total =
             source != AudioFormat::Wma &&
             (output != AudioFormat::Wma || source == AudioFormat::Mp3 || source == AudioFormat::Aac);
+        QCOMPARE(found.trackNumber, QStringLiteral("7"));
         QCOMPARE(found.trackTotal, total ? QStringLiteral("12") : QString());
         // An MP3 source's output has the source's kinds (ID3v2 alone); the others' get ID3v1 too, which
         // has one artist field, of Windows-1252 characters, and a genre number, which names one genre.
@@ -605,6 +617,40 @@ private slots:
         ReadMediaInfo(row.entry, row, converted, {m_mpg123.infoHandle(), m_wma->reader()});
         QVERIFY(!row.entry.unreadable);
         QVERIFY2(std::abs(row.entry.duration - 1.0) < 0.3, qPrintable(QString::number(row.entry.duration)));
+        // The list finds the album artist under either name, its values joined as in any Vorbis comment.
+        if (output == AudioFormat::Flac || output == AudioFormat::Ogg || output == AudioFormat::Opus)
+            QCOMPARE(row.entry.albumArtist, kAlbumArtists.join(u' '));
+    }
+
+    // An output named from its source's tags takes the disc and track numbers alone and their totals
+    // from wherever the source kind keeps them: "7/12" in an ID3v2 frame or an MP4 pair, fields of their
+    // own in a Vorbis comment. ASF keeps no track total.
+    void numbersNameTheOutput_data() {
+        QTest::addColumn<int>("source");
+        for (const AudioFormatEntry& source : AudioFormats()) {
+            if (source.code != AudioFormat::Wav && source.code != AudioFormat::Alac)
+                QTest::newRow(source.extension) << int(source.code);
+        }
+    }
+    void numbersNameTheOutput() {
+        QFETCH(int, source);
+        const QFileInfo info(
+            path(QStringLiteral("sources/tagged.") + QLatin1String(FindAudioFormat(source)->extension)));
+        MediaRow row;
+        row.entry.format = uint8_t(source);
+        ReadMediaInfo(row.entry, row, info.filePath(), {m_mpg123.infoHandle(), m_wma->reader()});
+        QVERIFY(!row.entry.unreadable);
+        ConverterSettings settings = DefaultSettings();
+        settings.output = SettingsFor(AudioFormat::Flac);
+        settings.OutputFolder = path(QStringLiteral("named")) + u'/';
+        settings.outputLayout = ConverterSettings::NameFromTags;
+        settings.namePattern = QStringLiteral("{disc} of {disctotal}/{track} {track:02} of {tracktotal}");
+        const ConversionRequest request = BuildConversionRequest(
+            {{info.fileName(), info.absolutePath() + u'/', &row.entry}}, settings, false);
+        QCOMPARE(request.tasks.size(), size_t(1));
+        const QString expected = source == AudioFormat::Wma ? QStringLiteral("2 of 3/7 07 of.flac")
+                                                            : QStringLiteral("2 of 3/7 07 of 12.flac");
+        QCOMPARE(request.tasks[0].destinationPath, settings.OutputFolder + expected);
     }
 
     // A picture whose MIME type is missing or generic gets the one its bytes show.

@@ -25,7 +25,7 @@ int WriteFlacTags(TaskRun& run) {
     }
 
     const CarriedTags carried = ReadCarriedTags(task);
-    FillXiphComment(*file.xiphComment(true), task, carried, false);
+    FillXiphComment(*file.xiphComment(true), task, carried, false, AlbumArtistFields::Joined);
     if (const auto loudness = TrackLoudnessOf(run))
         AddGainToXiph(*file.xiphComment(), GainScope::Track, *loudness, false);
     // FLAC keeps pictures in metadata blocks of their own, beside the comment; a cover too large for

@@ -18,10 +18,22 @@
 
 namespace {
 
+bool HasAnyText(const CConversionTask& task) {
+    for (int field = 0; field < kTagFieldCount; ++field) {
+        if (!TaskTagText(task, TagField(field)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 // The kinds an MP3 output receives: the MP3 kinds the source carried; a source with tags of another
 // format (WMA attributes, Vorbis comments, or a kind not yet known) gets the two ID3 kinds that every
-// player reads.
-TagType MpegTagTypesFor(TagType source) {
+// player reads, and so do texts that come from no tag of the file (a cue sheet's, for a track of an
+// untagged image).
+TagType MpegTagTypesFor(const CConversionTask& task) {
+    const TagType source = task.sourceTagTypes;
+    if (source == 0 && HasAnyText(task))
+        return TagKind::Id3v1 | TagKind::Id3v2;
     TagType kinds = 0;
     if (source & TagKind::Id3v1)
         kinds |= TagKind::Id3v1;
@@ -126,7 +138,7 @@ void FillApe(TagLib::APE::Tag& tag, const CConversionTask& task) {
 
 int WriteMpegTags(TaskRun& run) {
     CConversionTask& task = run.task;
-    task.tagTypesToWrite = MpegTagTypesFor(task.sourceTagTypes);
+    task.tagTypesToWrite = MpegTagTypesFor(task);
     const CarriedTags carried = ReadCarriedTags(task);
     // A source whose only tag is its cover (a FLAC picture block and no comment) still hands it over, in
     // the kind that holds pictures and that every player reads.

@@ -10,11 +10,15 @@
 #include <taglib/audioproperties.h>
 #include <taglib/xiphcomment.h>
 
+// The names the album artist is written under. Players and taggers read ALBUMARTIST; Ogg Vorbis outputs
+// keep "ALBUM ARTIST" as well, the name they have always had, so that nothing reading them loses it.
+enum class AlbumArtistFields { Joined, SpacedAndJoined };
+
 // The task's eight texts and the encoder text, each replacing the fields of its name (TagLib stores
-// names in upper case and drops a field whose value is empty), then what the source carries; the cover
-// goes into the comment only `withCover`.
+// names in upper case and drops a field whose value is empty), the track as its number alone, then
+// what the source carries; the cover goes into the comment only `withCover`.
 void FillXiphComment(TagLib::Ogg::XiphComment& comment, const CConversionTask& task,
-                     const CarriedTags& carried, bool withCover);
+                     const CarriedTags& carried, bool withCover, AlbumArtistFields albumArtistFields);
 
 // The tag writer of an Ogg file type whose tag is a Vorbis comment (TagLib's Vorbis or Opus file). An
 // Opus file's loudness goes in as R128 gains.
@@ -31,7 +35,8 @@ template <typename OggFile> int WriteXiphCommentTags(TaskRun& run, bool opus) {
         PostTagWriteFailure(run);
         return 0;
     }
-    FillXiphComment(*file.tag(), run.task, ReadCarriedTags(run.task), true);
+    FillXiphComment(*file.tag(), run.task, ReadCarriedTags(run.task), true,
+                    opus ? AlbumArtistFields::Joined : AlbumArtistFields::SpacedAndJoined);
     if (const auto loudness = TrackLoudnessOf(run))
         AddGainToXiph(*file.tag(), GainScope::Track, *loudness, opus);
     if (!file.save()) {
