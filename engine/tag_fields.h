@@ -70,6 +70,17 @@ template <typename TextOf> QString FirstOf(std::initializer_list<const char*> ke
     return FirstOfKeys(keys, textOf);
 }
 
+// A field of a Vorbis comment as the list shows it. The track is "3/12" when the total is a field of
+// its own (TRACKTOTAL, or TOTALTRACKS as some taggers write it), as our outputs keep it, so the list
+// reads the total back whichever way the file holds it.
+template <typename TextOf> QString VorbisCommentText(TagField field, TextOf textOf) {
+    QString text = FirstOfKeys(TextTagKeysOf(field).vorbis, textOf);
+    if (field != TagTrack || text.isEmpty() || text.contains(u'/'))
+        return text;
+    const QString total = FirstOf({"TRACKTOTAL", "TOTALTRACKS"}, textOf);
+    return total.isEmpty() ? text : text + u'/' + total;
+}
+
 // The program's text of a tag value: Latin-1-only strings are read as Windows-1252 bytes (the code
 // page of 8-bit tag texts in practice, whatever the locale), anything wider as the Unicode it is.
 // Thread-safe: no process-wide TagLib string handler is involved.

@@ -331,9 +331,8 @@ private slots:
         MediaProperties read;
         ReadFlacProperties(read, flac, {});
         QVERIFY(read.tagTypes & TagKind::VorbisComment);
-        TagTexts listed = texts;
-        listed[TagTrack] = QStringLiteral("3");
-        QVERIFY(read.tags == listed);
+        // The list joins the number and its total again.
+        QVERIFY(read.tags == texts);
     }
 };
 

@@ -430,8 +430,9 @@ private slots:
         MediaProperties read;
         ReadOpusProperties(read, opus, {});
         QCOMPARE(read.tagTypes, TagType(TagKind::VorbisComment));
+        // The list joins the number and its total again.
         for (int field = 0; field < kTagFieldCount; ++field)
-            QCOMPARE(read.tags[size_t(field)], written[size_t(field)]);
+            QCOMPARE(read.tags[size_t(field)], texts[size_t(field)]);
     }
 
     // Sources that are not Opus or lost their headers fail with the reason and leave no output; a cut

@@ -592,11 +592,9 @@ private slots:
         QCOMPARE(InOrder(found.composers, ordered), InOrder(kComposers, ordered));
         QCOMPARE(found.disc, QStringLiteral("2"));
         QCOMPARE(found.discTotal, QStringLiteral("3"));
-        // ASF has no track total of its own: a WMA source gives none, and a WMA output keeps one only
-        // inside a track text that already held it (an ID3v2 or MP4 "7/12").
-        const bool total =
-            source != AudioFormat::Wma &&
-            (output != AudioFormat::Wma || source == AudioFormat::Mp3 || source == AudioFormat::Aac);
+        // ASF has no track total of its own: a WMA source gives none, and a WMA output keeps one inside
+        // the track text the list shows ("7/12", also from a Vorbis comment's TRACKTOTAL).
+        const bool total = source != AudioFormat::Wma;
         QCOMPARE(found.trackNumber, QStringLiteral("7"));
         QCOMPARE(found.trackTotal, total ? QStringLiteral("12") : QString());
         // An MP3 source's output has the source's kinds (ID3v2 alone); the others' get ID3v1 too, which
@@ -857,7 +855,7 @@ private slots:
             tag.setArtist(Tag(task.artist));
             tag.setGenre(Tag(task.genre));
             tag.setItem("aART", TagLib::MP4::Item(Tags({task.albumArtist})));
-            tag.setItem("trkn", TagLib::MP4::Item(task.track.toInt(), 0));
+            tag.setItem("trkn", TagLib::MP4::Item(task.track.section(u'/', 0, 0).toInt(), 0));
             AddCarriedToMp4(tag, carried);
             QVERIFY(file.save());
         }

@@ -26,8 +26,7 @@ void ReadTags(MediaProperties& read, const QString& path) {
     if (!comment || comment->isEmpty())
         return;
     const auto field = [comment](const char* name) { return VorbisField(*comment, name); };
-    FillEmptyTexts(read.tags,
-                   [&](TagField tagField) { return FirstOfKeys(TextTagKeysOf(tagField).vorbis, field); });
+    FillEmptyTexts(read.tags, [&](TagField tagField) { return VorbisCommentText(tagField, field); });
     read.tagTypes |= TagKind::VorbisComment;
 }
 

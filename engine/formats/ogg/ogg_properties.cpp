@@ -21,8 +21,7 @@ QString VorbisField(const TagLib::Ogg::XiphComment& tag, const char* name) {
 
 void ReadVorbisCommentFields(const TagLib::Ogg::XiphComment& tag, TagTexts& texts) {
     const auto field = [&tag](const char* name) { return VorbisField(tag, name); };
-    FillEmptyTexts(texts,
-                   [&](TagField tagField) { return FirstOfKeys(TextTagKeysOf(tagField).vorbis, field); });
+    FillEmptyTexts(texts, [&](TagField tagField) { return VorbisCommentText(tagField, field); });
 }
 
 // False when vorbisfile does not take the file for an Ogg Vorbis stream.
