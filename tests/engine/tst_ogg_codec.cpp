@@ -513,7 +513,8 @@ private slots:
         QTest::newRow("cut inside the audio") << QStringLiteral("cut-audio") << 3 << QString();
         QTest::newRow("garbage in a short file") << QStringLiteral("garbage") << 3 << QString();
         QTest::newRow("garbage in a long file")
-            << QStringLiteral("garbage") << 20 << QStringLiteral("Fatal read error: %1").arg(OV_HOLE);
+            << QStringLiteral("garbage") << 20
+            << QStringLiteral("The file is cut off or damaged after 00:00:09.");
     }
     void damagedSources() {
         QFETCH(QString, damage);

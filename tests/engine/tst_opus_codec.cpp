@@ -499,7 +499,8 @@ private slots:
         QTest::addColumn<int>("secondChannels");
         QTest::addColumn<QString>("expectedError");
         QTest::newRow("same layout") << 2 << QString();
-        QTest::newRow("stereo then mono") << 1 << QStringLiteral("Fatal read error: %1").arg(OP_EBADLINK);
+        QTest::newRow("stereo then mono")
+            << 1 << QStringLiteral("The file changes its channel count after 00:00:01.");
     }
     void chainedSources() {
         QFETCH(int, secondChannels);
