@@ -1,6 +1,8 @@
-// Sources cut off partway, of every format the encoders of the common tools write: the output holds as
-// much as ffmpeg decodes from the same damaged file, and the log says in words what happened and where.
+// Sources cut off partway, of every format the encoders of the common tools write, and an empty file:
+// the output holds as much as ffmpeg decodes from the same damaged file, and the log says in words what
+// happened and where.
 #include "engine/mpg123_library.h"
+#include "engine/source_file.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
@@ -93,6 +95,8 @@ private slots:
         QTest::newRow("Ogg Vorbis cut off") << QStringLiteral("ogg") << 49 << QString();
         QTest::newRow("Opus cut off") << QStringLiteral("opus") << 49 << QString();
         QTest::newRow("WAV cut off") << QStringLiteral("wav") << 49 << QString();
+        QTest::newRow("empty FLAC") << QStringLiteral("flac") << 0
+                                    << QStringLiteral("File Error: The file is empty");
     }
     void decodeAllBeforeTheDamage() {
         QFETCH(QString, format);
@@ -123,6 +127,19 @@ private slots:
         QVERIFY2(
             std::abs(converted - reference) <= kToleranceSeconds,
             qPrintable(QStringLiteral("converted %1 s, ffmpeg decodes %2 s").arg(converted).arg(reference)));
+    }
+
+    // The list's reader asks the same question before it hands a file to any library.
+    void emptyFileIsUnreadable() {
+        const QString empty = m_dir.filePath(QStringLiteral("empty.mp3"));
+        QFile file(empty);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(SourceUnreadableReason(empty), QStringLiteral("The file is empty"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        QCOMPARE(SourceUnreadableReason(empty), QString());
     }
 };
 

@@ -508,7 +508,8 @@ private slots:
         QTest::addColumn<QString>("expectedError"); // empty: converts what is readable
         const QString invalid = QStringLiteral("Invalid ogg vorbis stream");
         QTest::newRow("not ogg") << QStringLiteral("wav") << 3 << invalid;
-        QTest::newRow("empty file") << QStringLiteral("empty") << 3 << invalid;
+        QTest::newRow("empty file") << QStringLiteral("empty") << 3
+                                    << QStringLiteral("File Error: The file is empty");
         QTest::newRow("cut inside the headers") << QStringLiteral("cut-headers") << 3 << invalid;
         QTest::newRow("cut inside the audio") << QStringLiteral("cut-audio") << 3 << QString();
         QTest::newRow("garbage in a short file") << QStringLiteral("garbage") << 3 << QString();

@@ -435,7 +435,8 @@ private slots:
         QTest::addColumn<QString>("expectedError"); // empty: converts what is readable
         const QString invalid = QStringLiteral("Invalid ogg opus stream");
         QTest::newRow("not opus") << QStringLiteral("wav") << invalid;
-        QTest::newRow("empty file") << QStringLiteral("empty") << invalid;
+        QTest::newRow("empty file") << QStringLiteral("empty")
+                                    << QStringLiteral("File Error: The file is empty");
         QTest::newRow("cut inside the headers") << QStringLiteral("cut-headers") << invalid;
         QTest::newRow("cut inside the audio") << QStringLiteral("cut-audio") << QString();
         QTest::newRow("garbage inside the audio") << QStringLiteral("garbage") << QString();
