@@ -83,24 +83,29 @@ private slots:
     // Each source is a 10 s tone cut off at 49 % of its bytes (or emptied), converted to Opus, whose
     // encoder is slow enough that most of what was decoded still waits in the ring when the decoder
     // stops. A decoder whose library reports the damage ends the task with the error status and says
-    // where; one whose library sees a clean end of a shorter stream ends as usual.
+    // where; one whose library sees a clean end of a shorter stream ends as usual. A track of an album
+    // image (from 3 s on) names the place in the image, where the damage is.
     void decodeAllBeforeTheDamage_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("keptPercent");
+        QTest::addColumn<int>("startSeconds");
         QTest::addColumn<QString>("expectedError");
         const QString cutOff = QStringLiteral("The file is cut off or damaged after 00:00:04.");
-        QTest::newRow("FLAC cut off") << QStringLiteral("flac") << 49 << cutOff;
-        QTest::newRow("AAC in M4A cut off") << QStringLiteral("m4a") << 49 << cutOff;
-        QTest::newRow("MP3 cut off") << QStringLiteral("mp3") << 49 << QString();
-        QTest::newRow("Ogg Vorbis cut off") << QStringLiteral("ogg") << 49 << QString();
-        QTest::newRow("Opus cut off") << QStringLiteral("opus") << 49 << QString();
-        QTest::newRow("WAV cut off") << QStringLiteral("wav") << 49 << QString();
-        QTest::newRow("empty FLAC") << QStringLiteral("flac") << 0
+        QTest::newRow("FLAC cut off") << QStringLiteral("flac") << 49 << 0 << cutOff;
+        QTest::newRow("AAC in M4A cut off") << QStringLiteral("m4a") << 49 << 0 << cutOff;
+        QTest::newRow("MP3 cut off") << QStringLiteral("mp3") << 49 << 0 << QString();
+        QTest::newRow("Ogg Vorbis cut off") << QStringLiteral("ogg") << 49 << 0 << QString();
+        QTest::newRow("Opus cut off") << QStringLiteral("opus") << 49 << 0 << QString();
+        QTest::newRow("WAV cut off") << QStringLiteral("wav") << 49 << 0 << QString();
+        QTest::newRow("track of a FLAC image cut off") << QStringLiteral("flac") << 49 << 3 << cutOff;
+        QTest::newRow("track of an M4A image cut off") << QStringLiteral("m4a") << 49 << 3 << cutOff;
+        QTest::newRow("empty FLAC") << QStringLiteral("flac") << 0 << 0
                                     << QStringLiteral("File Error: The file is empty");
     }
     void decodeAllBeforeTheDamage() {
         QFETCH(QString, format);
         QFETCH(int, keptPercent);
+        QFETCH(int, startSeconds);
         QFETCH(QString, expectedError);
         const QString wav = RowPath(m_dir.path(), QStringLiteral(".tone.wav"));
         const QString source = RowPath(m_dir.path(), QStringLiteral(".") + format);
@@ -113,7 +118,8 @@ private slots:
         if (keptPercent > 0)
             QVERIFY2(reference > 2, qPrintable(QString::number(reference)));
 
-        const CConversionTask task = MakeTask(source, output, OpusSettings());
+        CConversionTask task = MakeTask(source, output, OpusSettings());
+        task.sourceStartFrame = uint64_t(startSeconds) * kRate;
         const TaskResult result = RunTask(task, OpusSettings());
         QCOMPARE(result.observer->errors(),
                  expectedError.isEmpty() ? QStringList{} : QStringList{expectedError});
@@ -125,7 +131,7 @@ private slots:
         }
         const double converted = SecondsFfmpegDecodes(output);
         QVERIFY2(
-            std::abs(converted - reference) <= kToleranceSeconds,
+            std::abs(converted - (reference - startSeconds)) <= kToleranceSeconds,
             qPrintable(QStringLiteral("converted %1 s, ffmpeg decodes %2 s").arg(converted).arg(reference)));
     }
 
