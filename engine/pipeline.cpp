@@ -97,11 +97,15 @@ TaskEnd ConvertTaskAndWait(const std::shared_ptr<TaskRun>& run, std::chrono::mil
     ConversionControl& control = *run->control;
     TaskEnd end;
     end.decoderResult = ConvertTask(run);
-    if (end.decoderResult == 0)
-        control.stop();
+    // A decoder that failed partway (a source cut off or damaged) has passed on what came before the
+    // damage, and the encoder still holds much of it in the rings: the stages drain them before the
+    // failure stops the task, so the output keeps everything that could be decoded. They end on their
+    // own once the rings are empty, since the decoder no longer runs.
     // The resample thread starts the encoder thread, so it is waited for first.
     end.abandoned = WaitForStage(control, control.resampleThread, waitLimit);
     end.abandoned |= WaitForStage(control, control.encoderThread, waitLimit);
+    if (end.decoderResult == 0)
+        control.stop();
     end.converted = control.isRunning();
     return end;
 }

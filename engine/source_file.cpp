@@ -30,5 +30,8 @@ QString SourceUnreadableReason(const QString& path) {
         return SystemText(EISDIR);
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("Not a regular file");
+    // No format has a file of no bytes; every library would call it a format it does not know.
+    if (info.st_size == 0)
+        return QStringLiteral("The file is empty");
     return {};
 }

@@ -7,6 +7,7 @@ SourceRange::SourceRange(uint64_t startFrame, uint64_t frameCount, uint32_t chan
       m_limited(frameCount != 0) {}
 
 SourceRange::Slice SourceRange::cut(uint32_t count) {
+    m_reached += count;
     const auto dropped = static_cast<uint32_t>(std::min<uint64_t>(m_skip, count));
     m_skip -= dropped;
     uint32_t kept = count - dropped;

@@ -17,7 +17,10 @@ public:
     // The frame a decoder that can seek exactly should start from; 0 for the whole source.
     uint64_t startFrame() const { return m_startFrame; }
     // The decoder sought to startFrame(): what it hands on from now is the range's first sample.
-    void sought() { m_skip = 0; }
+    void sought() {
+        m_reached += m_skip;
+        m_skip = 0;
+    }
 
     // Of `count` samples the decoder hands on next, those inside the range.
     struct Slice {
@@ -27,10 +30,14 @@ public:
     Slice cut(uint32_t count);
     // The range is handed on in full and the decoder has nothing more to do.
     bool passedOn() const { return m_limited && m_left == 0; }
+    // How far into the source the decoder has come, in samples of all channels: where a source that
+    // breaks off broke.
+    uint64_t reachedSamples() const { return m_reached; }
 
 private:
     uint64_t m_startFrame = 0;
     uint64_t m_skip = 0; // samples still to drop before the range
     uint64_t m_left = 0; // samples of the range still to hand on, when limited
     bool m_limited = false;
+    uint64_t m_reached = 0; // samples of the source decoded, before the range as well as inside it
 };

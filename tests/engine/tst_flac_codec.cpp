@@ -190,15 +190,13 @@ private slots:
     void damagedSources_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("expectedError");
-        const QString fatal = QStringLiteral("Fatal read error: %1");
         QTest::newRow("not FLAC") << QStringLiteral("wav") << QStringLiteral("Invalid Format!");
         // The last frame breaks off: libFLAC loses its sync at the end of the file.
         QTest::newRow("cut inside the audio")
-            << QStringLiteral("cut") << fatal.arg(int(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+            << QStringLiteral("cut") << QStringLiteral("The file is cut off or damaged after 00:00:02.");
         // The overwritten bytes read as a frame header that no decoder can parse.
         QTest::newRow("garbage inside the audio")
-            << QStringLiteral("garbage")
-            << fatal.arg(int(FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM));
+            << QStringLiteral("garbage") << QStringLiteral("The file is cut off or damaged after 00:00:01.");
     }
     void damagedSources() {
         QFETCH(QString, damage);

@@ -463,11 +463,13 @@ private slots:
         QTest::addColumn<QString>("expectedError");
         const QString invalid = QStringLiteral("Invalid Format!");
         QTest::newRow("not m4a") << QStringLiteral("wav") << invalid;
-        QTest::newRow("empty file") << QStringLiteral("empty") << invalid;
+        QTest::newRow("empty file") << QStringLiteral("empty")
+                                    << QStringLiteral("File Error: The file is empty");
         // Our files keep their index at the end: cut anywhere, they have none.
         QTest::newRow("index cut off") << QStringLiteral("cut-index") << invalid;
         // Files with the index first (ffmpeg's faststart) still name the whole length.
-        QTest::newRow("audio cut off") << QStringLiteral("cut-audio") << QStringLiteral("Fatal read error: ");
+        QTest::newRow("audio cut off") << QStringLiteral("cut-audio")
+                                       << QStringLiteral("The file is cut off or damaged after 00:00:02.");
     }
     void damagedSources() {
         QFETCH(QString, damage);

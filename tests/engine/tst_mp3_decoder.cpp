@@ -336,12 +336,9 @@ private slots:
             << QStringLiteral("missing") << QStringLiteral("^File Error: No such file or directory$");
         QTest::newRow("text named .mp3") << QStringLiteral("text") << trouble;
         QTest::newRow("Ogg Vorbis named .mp3") << QStringLiteral("ogg") << trouble;
-        // A stream without a single frame is the same read error however the previous task ended.
+        // A file of no bytes is refused before mpg123 sees it, whatever the previous task left in it.
         QTest::newRow("empty file named .mp3")
-            << QStringLiteral("empty")
-            << QStringLiteral("^%1$").arg(QRegularExpression::escape(
-                   QStringLiteral("Trouble with mpg123: %1")
-                       .arg(QString::fromLatin1(mpg123_plain_strerror(MPG123_ERR_READER)))));
+            << QStringLiteral("empty") << QStringLiteral("^File Error: The file is empty$");
         QTest::newRow("no mpg123 library")
             << QStringLiteral("nolibrary")
             << QStringLiteral("^%1$").arg(QRegularExpression::escape(

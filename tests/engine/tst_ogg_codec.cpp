@@ -508,12 +508,14 @@ private slots:
         QTest::addColumn<QString>("expectedError"); // empty: converts what is readable
         const QString invalid = QStringLiteral("Invalid ogg vorbis stream");
         QTest::newRow("not ogg") << QStringLiteral("wav") << 3 << invalid;
-        QTest::newRow("empty file") << QStringLiteral("empty") << 3 << invalid;
+        QTest::newRow("empty file") << QStringLiteral("empty") << 3
+                                    << QStringLiteral("File Error: The file is empty");
         QTest::newRow("cut inside the headers") << QStringLiteral("cut-headers") << 3 << invalid;
         QTest::newRow("cut inside the audio") << QStringLiteral("cut-audio") << 3 << QString();
         QTest::newRow("garbage in a short file") << QStringLiteral("garbage") << 3 << QString();
         QTest::newRow("garbage in a long file")
-            << QStringLiteral("garbage") << 20 << QStringLiteral("Fatal read error: %1").arg(OV_HOLE);
+            << QStringLiteral("garbage") << 20
+            << QStringLiteral("The file is cut off or damaged after 00:00:09.");
     }
     void damagedSources() {
         QFETCH(QString, damage);

@@ -442,7 +442,8 @@ private slots:
         QTest::addColumn<QString>("expectedError"); // empty: converts what is readable
         const QString invalid = QStringLiteral("Invalid ogg opus stream");
         QTest::newRow("not opus") << QStringLiteral("wav") << invalid;
-        QTest::newRow("empty file") << QStringLiteral("empty") << invalid;
+        QTest::newRow("empty file") << QStringLiteral("empty")
+                                    << QStringLiteral("File Error: The file is empty");
         QTest::newRow("cut inside the headers") << QStringLiteral("cut-headers") << invalid;
         QTest::newRow("cut inside the audio") << QStringLiteral("cut-audio") << QString();
         QTest::newRow("garbage inside the audio") << QStringLiteral("garbage") << QString();
@@ -506,7 +507,8 @@ private slots:
         QTest::addColumn<int>("secondChannels");
         QTest::addColumn<QString>("expectedError");
         QTest::newRow("same layout") << 2 << QString();
-        QTest::newRow("stereo then mono") << 1 << QStringLiteral("Fatal read error: %1").arg(OP_EBADLINK);
+        QTest::newRow("stereo then mono")
+            << 1 << QStringLiteral("The file changes its channel count after 00:00:01.");
     }
     void chainedSources() {
         QFETCH(int, secondChannels);

@@ -133,11 +133,14 @@ private slots:
 
     void badSourcesFailCleanly_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not a WMA file") << QByteArray(5000, 'x');
-        QTest::newRow("empty file") << QByteArray();
+        QTest::addColumn<QString>("expectedError"); // %1: the source
+        QTest::newRow("not a WMA file")
+            << QByteArray(5000, 'x') << QStringLiteral("An error occurred while decoding %1");
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("File Error: The file is empty");
     }
     void badSourcesFailCleanly() {
         QFETCH(QByteArray, content);
+        QFETCH(QString, expectedError);
         const QString source = path(QStringLiteral("bad%1.wma").arg(QTest::currentDataTag()[0]));
         QFile file(source);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -153,10 +156,10 @@ private slots:
         DeriveTaskOutput(task, toWav, 44100);
         const TaskResult result = RunTask(task, toWav);
         QVERIFY(!result.running);
-        QCOMPARE(
-            result.observer->errors(),
-            QStringList{
-                QStringLiteral("An error occurred while decoding %1").arg(QDir::toNativeSeparators(source))});
+        QCOMPARE(result.observer->errors(),
+                 QStringList{expectedError.contains(u'%')
+                                 ? expectedError.arg(QDir::toNativeSeparators(source))
+                                 : expectedError});
         // The reading instance is free again for the next task.
         int16_t open = wmafile::kTrue;
         QCOMPARE(m_components->reader()->IsOpen(&open), wmafile::kOk);

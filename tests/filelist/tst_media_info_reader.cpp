@@ -732,7 +732,8 @@ private slots:
         QTest::newRow("text named .mp3 with an ID3v1 tag")
             << QStringLiteral(".mp3") << text(prose + Id3v1("", "Tagged", "", "", "", 0, 255)) << mpg123
             << QStringLiteral("ID3v1") << QStringLiteral("Tagged");
-        QTest::newRow("empty .mp3") << QStringLiteral(".mp3") << text(QByteArray()) << mpg123 << QString()
+        // No library is asked about a file of no bytes.
+        QTest::newRow("empty .mp3") << QStringLiteral(".mp3") << text(QByteArray()) << QString() << QString()
                                     << QString();
         QTest::newRow("corrupt .ogg")
             << QStringLiteral(".ogg") << text("OggS" + prose) << QString() << QString() << QString();
@@ -846,7 +847,7 @@ private slots:
     // a second failure reports its own reason, not a stale one.
     void mpg123FailureLeavesHandleClean() {
         const QString bad = RowPath(m_dir.path(), QStringLiteral(".mp3"));
-        QVERIFY(WriteText(bad, QByteArray()));
+        QVERIFY(WriteText(bad, QByteArray("No MPEG frame in here, only words.\n").repeated(60)));
         const RecordingRow first = read(bad);
         const RecordingRow good = read(m_mp3);
         QCOMPARE(good.entry.unreadable, false);
@@ -857,7 +858,6 @@ private slots:
 
     void mpg123FailureReadsAlikeInListAndConversion_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty") << QByteArray();
         QTest::newRow("prose") << QByteArray("No MPEG frame in here, only words.\n").repeated(60);
         QTest::newRow("ID3v2 tag and nothing after it") << EmptyId3v2Tag();
     }

@@ -1,5 +1,6 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/flac/flac_codec.h"
+#include "engine/source_damage.h"
 #include "engine/stage_loops.h"
 
 #include <FLAC/stream_decoder.h>
@@ -11,12 +12,13 @@ namespace {
 
 constexpr uint32_t kBlockFrames = 4096;
 
-void PostFatalReadError(const TaskRun& run, int code) {
-    run.postError(QStringLiteral("Fatal read error: %1").arg(code));
+// libFLAC could not make or start a decoder on an open file: it runs out of memory only.
+void PostDecoderNotSetUp(const TaskRun& run) {
+    run.postError(QStringLiteral("The FLAC decoder could not be set up."));
 }
 
 // What libFLAC's callbacks leave for the producer loop: the samples of the last frame, interleaved and
-// left-justified, and the first error the decoder reported.
+// left-justified, and whether the decoder reported an error.
 struct DecodeState {
     uint32_t channels = 0;
     uint32_t bitsPerSample = 0;
@@ -24,7 +26,6 @@ struct DecodeState {
     bool streamInfoSeen = false;
     std::vector<int32_t> pending;
     bool failed = false;
-    int errorCode = 0;
 };
 
 FLAC__StreamDecoderWriteStatus WriteFrame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -37,7 +38,6 @@ FLAC__StreamDecoderWriteStatus WriteFrame(const FLAC__StreamDecoder*, const FLAC
     // shape would be interleaved into a stream that means something else.
     if (frame->header.channels != state.channels || frame->header.bits_per_sample != state.bitsPerSample) {
         state.failed = true;
-        state.errorCode = FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     const uint32_t frames = frame->header.blocksize;
@@ -63,12 +63,8 @@ void ReadMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metada
 
 // libFLAC would resynchronise and go on past a damaged frame, leaving a gap in the audio; the decode
 // ends there instead, with what came before.
-void NoteError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client) {
-    auto& state = *static_cast<DecodeState*>(client);
-    if (!state.failed) {
-        state.failed = true;
-        state.errorCode = static_cast<int>(status);
-    }
+void NoteError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client) {
+    static_cast<DecodeState*>(client)->failed = true;
 }
 
 // Hands the frame libFLAC has just decoded to the ring in blocks that fit. False when `running` dropped.
@@ -94,7 +90,7 @@ int DecodeStream(TaskRun& run, FLAC__StreamDecoder* decoder, DecodeState& state)
         return 0;
     }
     if (state.failed) {
-        PostFatalReadError(run, state.errorCode);
+        PostSourceDamaged(run);
         return 0;
     }
     const uint32_t blockSize = stage::SamplesThatFit(run.decodedBuffer(), state.channels, kBlockFrames);
@@ -111,8 +107,7 @@ int DecodeStream(TaskRun& run, FLAC__StreamDecoder* decoder, DecodeState& state)
                 return 1;
         } else if (state.failed || !FLAC__stream_decoder_reset(decoder) ||
                    !FLAC__stream_decoder_process_until_end_of_metadata(decoder)) {
-            PostFatalReadError(run, state.failed ? state.errorCode
-                                                 : static_cast<int>(FLAC__stream_decoder_get_state(decoder)));
+            PostSourceDamaged(run);
             return 0;
         } else {
             state.pending.clear();
@@ -124,14 +119,13 @@ int DecodeStream(TaskRun& run, FLAC__StreamDecoder* decoder, DecodeState& state)
         if (!PassOn(run, state, blockSize))
             return 1; // `running` dropped: a cancel or another stage's failure, not ours to report
         if (state.failed || !processed) {
-            PostFatalReadError(run, state.failed ? state.errorCode
-                                                 : static_cast<int>(FLAC__stream_decoder_get_state(decoder)));
+            PostSourceDamaged(run);
             return 0;
         }
         if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM) {
             // A file cut short ends cleanly on a frame boundary; STREAMINFO still tells its length.
             if (state.totalFrames != 0 && framesRead < state.totalFrames) {
-                PostFatalReadError(run, FLAC__STREAM_DECODER_END_OF_STREAM);
+                PostSourceDamaged(run);
                 return 0;
             }
             return 1;
@@ -152,7 +146,7 @@ int DecodeFlac(TaskRun& run) {
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
     if (!decoder) {
         std::fclose(file);
-        PostFatalReadError(run, FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR);
+        PostDecoderNotSetUp(run);
         return 0;
     }
     // The MD5 of the whole stream is only known at its end, too late to hold back what was passed on.
@@ -164,7 +158,7 @@ int DecodeFlac(TaskRun& run) {
         FLAC__stream_decoder_init_FILE(decoder, file, WriteFrame, ReadMetadata, NoteError, &state);
     if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         std::fclose(file);
-        PostFatalReadError(run, static_cast<int>(init));
+        PostDecoderNotSetUp(run);
     } else {
         result = DecodeStream(run, decoder, state);
         FLAC__stream_decoder_finish(decoder);

@@ -2,6 +2,7 @@
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/sample_convert.h"
+#include "engine/source_damage.h"
 #include "engine/stage_loops.h"
 
 #include <QDir>
@@ -11,10 +12,6 @@
 namespace {
 
 constexpr int kMaxChannels = 8;
-
-void PostFatalReadError(const TaskRun& run, int code) {
-    run.postError(QStringLiteral("Fatal read error: %1").arg(code));
-}
 
 // One sample of a decoded frame, full scale, left-justified. ALAC's 24-bit samples come left-justified
 // in 32 bits already; AAC's are floating point.
@@ -137,14 +134,14 @@ int DecodeStream(TaskRun& run, M4aInput& input, Decoder& decoder) {
             ended = true;
             Ffmpeg().avcodec_send_packet(decoder.codec, nullptr); // drains what the decoder holds
         } else if (read < 0) {
-            PostFatalReadError(run, read);
+            PostSourceDamaged(run);
             return 0;
         } else {
             const bool ours = decoder.packet->stream_index == input.streamIndex();
             const int sent = ours ? Ffmpeg().avcodec_send_packet(decoder.codec, decoder.packet) : 0;
             Ffmpeg().av_packet_unref(decoder.packet);
             if (sent < 0) {
-                PostFatalReadError(run, sent);
+                PostSourceDamaged(run);
                 return 0;
             }
         }
@@ -152,12 +149,12 @@ int DecodeStream(TaskRun& run, M4aInput& input, Decoder& decoder) {
         if (stopped)
             return 1; // `running` dropped: a cancel or another stage's failure, not ours to report
         if (drained < 0) {
-            PostFatalReadError(run, drained);
+            PostSourceDamaged(run);
             return 0;
         }
     }
     if (ended && !sink.complete()) {
-        PostFatalReadError(run, AVERROR_EOF);
+        PostSourceDamaged(run);
         return 0;
     }
     return 1;

@@ -2,6 +2,7 @@
 #include "engine/formats/ogg/ogg_codec.h"
 #include "engine/formats/ogg/vorbis_file_callbacks.h"
 #include "engine/sample_convert.h"
+#include "engine/source_damage.h"
 #include "engine/stage_loops.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ void PostFatalReadError(const TaskRun& run, long code) {
 int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
     const vorbis_info* first = ov_info(&vorbisFile, -1);
     if (!first || first->channels < 1) {
-        PostFatalReadError(run, OV_EBADHEADER);
+        run.postError(QStringLiteral("Invalid ogg vorbis stream"));
         return 0;
     }
     // The file's own channel count decides the block and the interleaving, whatever the list said.
@@ -47,8 +48,14 @@ int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
         float** pcm = nullptr;
         int link = 0;
         const long frames = ov_read_float(&vorbisFile, &pcm, kBlockFrames, &link);
-        if (frames < 0) {
+        // A link of another format is not damage, and keeps vorbisfile's own code; anything else
+        // (a hole where pages are missing or corrupt, a failed read) is the file breaking off there.
+        if (frames == OV_EBADLINK) {
             PostFatalReadError(run, frames);
+            return 0;
+        }
+        if (frames < 0) {
+            PostSourceDamaged(run);
             return 0;
         }
         if (frames == 0)

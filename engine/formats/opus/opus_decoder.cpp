@@ -2,6 +2,7 @@
 #include "engine/formats/opus/opus_channel_order.h"
 #include "engine/formats/opus/opus_codec.h"
 #include "engine/sample_convert.h"
+#include "engine/source_damage.h"
 #include "engine/stage_loops.h"
 
 #include <QDir>
@@ -15,8 +16,9 @@ namespace {
 constexpr int kBlockFrames = 5760;
 constexpr int kMaxChannels = 8;
 
-void PostFatalReadError(const TaskRun& run, int code) {
-    run.postError(QStringLiteral("Fatal read error: %1").arg(code));
+// Where a link with another channel count begins, the decode ends: what came before it was passed on.
+void PostLayoutChange(const TaskRun& run) {
+    run.postError(QStringLiteral("The file changes its channel count after %1.").arg(ReachedTimeText(run)));
 }
 
 // The producer loop over an open stream. The channel count is that of the first link: the tasks
@@ -25,7 +27,7 @@ void PostFatalReadError(const TaskRun& run, int code) {
 int DecodeStream(TaskRun& run, OggOpusFile& opusFile) {
     const int channels = op_channel_count(&opusFile, -1);
     if (channels < 1 || channels > kMaxChannels) {
-        PostFatalReadError(run, OP_EBADHEADER);
+        run.postError(QStringLiteral("Invalid ogg opus stream"));
         return 0;
     }
     const auto blockSize = static_cast<uint32_t>(channels * kBlockFrames);
@@ -44,14 +46,18 @@ int DecodeStream(TaskRun& run, OggOpusFile& opusFile) {
         // other decoders go on after a damaged frame.
         if (frames == OP_HOLE)
             continue;
+        if (frames == OP_EBADLINK) {
+            PostLayoutChange(run);
+            return 0;
+        }
         if (frames < 0) {
-            PostFatalReadError(run, frames);
+            PostSourceDamaged(run);
             return 0;
         }
         if (frames == 0)
             return 1;
         if (op_channel_count(&opusFile, link) != channels) {
-            PostFatalReadError(run, OP_EBADLINK);
+            PostLayoutChange(run);
             return 0;
         }
         // opusfile delivers three channels and more in the Vorbis order; the pipeline keeps WAVE's.
