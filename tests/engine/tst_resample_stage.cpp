@@ -192,8 +192,10 @@ private slots:
         batch->control->stop();
         auto worker = batch->workerThread.take();
         QVERIFY(worker->waitFor(std::chrono::seconds(5)));
-        QCOMPARE(observer->texts().last(), QStringLiteral("Converting status: ERROR."));
-        QCOMPARE(observer->errors(), QStringList{QStringLiteral("Converting status: ERROR.")});
+        // The partial output stays, named.
+        const QString left =
+            QStringLiteral("Incomplete output left: %1").arg(path(QStringLiteral("cancel48.out.wav")));
+        QCOMPARE(observer->errors(), (QStringList{QStringLiteral("Converting status: ERROR."), left}));
     }
 };
 
