@@ -400,13 +400,14 @@ void TasksAtOnce::showCurrent(Job& job) {
     if (m_current == job.index)
         return;
     m_current = job.index;
-    job.log->passThrough();
     const CConversionTask& task = job.run->task;
     m_batch.currentTaskIndex.store(job.index);
     m_batch.taskStartTick.store(job.startTick);
     m_observer.setTitle(QStringLiteral("Converting %1/%2").arg(job.index + 1).arg(m_batch.tasks.size()));
     m_observer.setSourceText(ShownSource(task));
     m_observer.setDestinationText(Shown(task.destinationPath));
+    // The title first: the task's lines held so far, perhaps all of them, come under its own number.
+    job.log->passThrough();
 }
 
 // The file's figures of the batch follow the current task, so the window and the terminal show it.

@@ -93,6 +93,13 @@ private slots:
         QCOMPARE(observer->titles(),
                  (QStringList{QStringLiteral("Converting 1/3"), QStringLiteral("Converting 2/3"),
                               QStringLiteral("Converting 3/3")}));
+        // Each task's lines come under its own number, never the one before.
+        int task = 0; // a separator opens each task's block, and the totals
+        for (const HeadlessObserver::Line& line : observer->lines()) {
+            task += line.text == kSeparator ? 1 : 0;
+            if (task <= 3)
+                QCOMPARE(line.title, QStringLiteral("Converting %1/3").arg(task));
+        }
         QCOMPARE(batch->control->samplesDoneTotal.load(), 3ull * 44100);
         const auto progress = observer->progress();
         QCOMPARE(progress.back().batch, 100.0f);

@@ -2,7 +2,7 @@
 
 void HeadlessObserver::postLog(const QString& line, LogSeverity severity) {
     std::lock_guard lock(m_mutex);
-    m_lines.push_back({line, severity});
+    m_lines.push_back({line, severity, m_titles.isEmpty() ? QString() : m_titles.last()});
 }
 
 void HeadlessObserver::ReportProgress(float filePercent, float batchPercent, bool final) {

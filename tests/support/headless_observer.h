@@ -15,6 +15,7 @@ public:
     struct Line {
         QString text;
         LogSeverity severity;
+        QString title; // the title in force when the line came
     };
     struct Progress {
         float file;
