@@ -15,10 +15,15 @@ QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursi
     const auto add = [&](const FoundFile& file) { files.append(file); };
     for (const QByteArray& path : nativePaths) {
         const PathKind kind = KindOfPath(path);
-        if (kind == PathKind::Folder)
+        if (kind == PathKind::Folder) {
             ScanFolder(AbsoluteNativePath(path), recursive, extensions, add, [] { return true; });
-        else if (kind != PathKind::Missing)
-            add(FoundFile::fromNative(path));
+        } else if (kind != PathKind::Missing) {
+            FoundFile file = FoundFile::fromNative(path);
+            // Read here once, for the look for WMA images and for the rows alike.
+            if (file.utf8 && IsCueSheetName(file.file.fileName()))
+                file.cueSheet = std::make_shared<const CueSheet>(ReadCueSheet(file.file.absoluteFilePath()));
+            add(file);
+        }
     }
     return files;
 }
@@ -26,9 +31,10 @@ QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursi
 namespace {
 
 // Whether a cue sheet names a WMA image: its tracks are read through the component too.
-bool NamesWmaImage(const QFileInfo& sheet) {
-    const QString folder = sheet.absolutePath() + u'/';
-    const QStringList images = CueSheetFiles(ReadCueSheet(sheet.absoluteFilePath()));
+bool NamesWmaImage(const FoundFile& sheet) {
+    const QString folder = sheet.file.absolutePath() + u'/';
+    const QStringList images =
+        CueSheetFiles(sheet.cueSheet ? *sheet.cueSheet : ReadCueSheet(sheet.file.absoluteFilePath()));
     return std::any_of(images.begin(), images.end(), [&](const QString& image) {
         return FormatOfExtension(ResolveCueFile(folder, image)) == AudioFormat::Wma;
     });
@@ -41,7 +47,7 @@ bool AnyWmaFile(const QList<FoundFile>& files) {
         if (!file.utf8)
             return false;
         if (IsCueSheetName(file.file.fileName()))
-            return NamesWmaImage(file.file);
+            return NamesWmaImage(file);
         return FormatOfExtension(file.file.fileName()) == AudioFormat::Wma;
     });
 }

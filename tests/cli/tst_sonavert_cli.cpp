@@ -704,6 +704,38 @@ private slots:
                               QStringLiteral("two.wav")}));
     }
 
+    // A run that finds every output up to date has nothing to say of speeds or album gains.
+    void runOfSkipsOnly() {
+        const QString library = path(QStringLiteral("skip-only"));
+        for (const QString name : {QStringLiteral("one"), QStringLiteral("two")}) {
+            const QString wav = library + u'/' + name + QStringLiteral(".wav");
+            makeWav(wav, 8000, 1, 1.0);
+            QVERIFY(Tool(QStringLiteral("oggenc"),
+                         {QStringLiteral("-Q"), QStringLiteral("-l"), QStringLiteral("Album"),
+                          QStringLiteral("-a"), QStringLiteral("Band"), QStringLiteral("-o"),
+                          library + u'/' + name + QStringLiteral(".ogg"), wav}));
+            QFile::remove(wav);
+        }
+        const QStringList arguments = {
+            QStringLiteral("--format"),        QStringLiteral("ogg"),
+            QStringLiteral("--out"),           path(QStringLiteral("skip-only-out")),
+            QStringLiteral("--replaygain"),    QStringLiteral("album"),
+            QStringLiteral("--skip-existing"), library};
+        const CliRun first = run(arguments);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QVERIFY2(first.out.contains(QStringLiteral("Album gain of \"Album\"")), qPrintable(first.out));
+        const CliRun second = run(arguments);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        QVERIFY2(second.out.contains(QStringLiteral("2 of 2 files skipped, up to date.")),
+                 qPrintable(second.out));
+        QVERIFY2(!second.out.contains(QStringLiteral("album gain"), Qt::CaseInsensitive),
+                 qPrintable(second.out));
+        QVERIFY2(!second.out.contains(QStringLiteral("speed 0.00x")), qPrintable(second.out));
+        QVERIFY2(
+            second.out.contains(QRegularExpression(QStringLiteral("Total time elapsed [0-9.]+ secs\\.\n"))),
+            qPrintable(second.out));
+    }
+
     // --verify decodes each output once written and says so in its task block, as --replaygain logs the
     // loudness it measured; neither is an --info option.
     void verifiesOutputs() {
