@@ -7,8 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
+# Each step says when it began, so a slow run shows where its time went.
+step() { echo "== $1 (at ${SECONDS} s)"; }
+
+step "set-up and build"
 scripts/setup.sh
 # Every source is formatted as .clang-format says; a file that is not fails the run before the tests.
+step "formatting and the test suite"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 ctest --test-dir build --output-on-failure
 
@@ -18,6 +23,7 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m)
 
 for sanitizer in thread address,undefined; do
     dir="build-san-${sanitizer%%,*}"
+    step "the engine and batch tests with -fsanitize=$sanitizer"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSONAVERT_ENGINE_ONLY=ON \
         -DSONAVERT_SANITIZE="$sanitizer" >/dev/null
     cmake --build "$dir"
@@ -27,4 +33,6 @@ for sanitizer in thread address,undefined; do
         $norandom ctest --test-dir "$dir" --output-on-failure -L engine
 done
 
+step "fuzzing"
 scripts/fuzz.sh --check
+step "done"

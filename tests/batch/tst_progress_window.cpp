@@ -397,6 +397,39 @@ private slots:
         QTRY_COMPARE(closed.size(), 1);
     }
 
+    // A batch that goes on after a failure finishes, and ends on the list of the failed files in red
+    // rather than on "all done".
+    void keepGoingEndsOnTheListOfFailures() {
+        QFile blocker(path(QStringLiteral("going-on-blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        const QString source = path(QStringLiteral("going-on.wav"));
+        QVERIFY(WriteToneWav(source, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 800));
+        const QString converted = path(QStringLiteral("going-on/x.wav"));
+        auto batch = EmptyBatch();
+        batch->tasks.push_back(
+            MakeWavTask(source, path(QStringLiteral("going-on-blocker/x.wav")), WavSettings()));
+        batch->tasks.push_back(MakeWavTask(source, converted, WavSettings()));
+        batch->control->settings = WavSettings();
+        batch->control->buffers = std::make_shared<SampleBuffers>();
+        batch->keepGoing = true;
+
+        CConvProg window(Session(batch), {false, path(QStringLiteral("going-on"))});
+        QSignalSpy ended(&window, &CConvProg::batchEnded);
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+        QCOMPARE(ended[0][0].toBool(), true);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Finished Converting"));
+        QVERIFY(QFile::exists(converted));
+        const std::vector<LogRow> rows = LogRows(window);
+        QVERIFY(rows.size() >= 2);
+        QCOMPARE(rows[rows.size() - 2].text, QStringLiteral("1 of 2 files failed."));
+        QCOMPARE(rows.back().text, QStringLiteral("Failed: %1").arg(source));
+        QCOMPARE(rows.back().color, QColor(Qt::red));
+        QSignalSpy closed(&window, &QDialog::finished);
+        Button(window, QStringLiteral("Finish"))->click();
+        QTRY_COMPARE(closed.size(), 1);
+    }
+
     void enterAndEscapeLeaveTheWindowOpen() {
         CConvProg window(Session(EmptyBatch()), {});
         window.show();
