@@ -162,7 +162,10 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
     if (SNDFILE* file = sf_open(QFile::encodeName(source).constData(), SFM_READ, &info)) {
         task.sourceSampleRate = static_cast<uint32_t>(info.samplerate);
         task.sourceChannels = static_cast<uint32_t>(info.channels);
-        totalSamples = static_cast<uint64_t>(info.frames * info.channels);
+        // libsndfile reports SF_COUNT_MAX frames for a stream whose length it cannot tell (a FLAC
+        // file cut off before its STREAMINFO's count): no length, as the list would show none.
+        if (info.frames > 0 && info.frames < SF_COUNT_MAX / 1024)
+            totalSamples = static_cast<uint64_t>(info.frames) * static_cast<uint64_t>(info.channels);
         SetSourceDepth(task, info.format);
         sf_close(file);
     } else {
