@@ -5,9 +5,11 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   open-ended: SECONDS (default 30) per target from its growing
 #                                           corpus, e.g. scripts/fuzz.sh 600 wma_reader_fuzzer
 #   scripts/fuzz.sh --check [TARGET...]     what the test command runs: every seed and every stored
-#                                           regression input (fuzz/regressions/TARGET/), then FUZZ_RUNS
-#                                           (default 3000) inputs mutated from a fixed random seed, so the
-#                                           same sources always run the same inputs
+#                                           regression input (fuzz/regressions/TARGET/), then a fixed
+#                                           number of inputs mutated from a fixed random seed (FUZZ_RUNS,
+#                                           else 10000, or 1000 for the profile reader, which runs some
+#                                           twenty inputs a second), so the same sources always run the
+#                                           same inputs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +22,6 @@ elif [[ $# -gt 0 ]]; then
     seconds=$1
     shift
 fi
-runs=${FUZZ_RUNS:-3000}
 dir=build-fuzz
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -118,6 +119,8 @@ for target in "${targets[@]}"; do
         corpus=$dir/check-corpus/$target
         rm -rf "$corpus"
         mkdir -p "$corpus"
+        runs=${FUZZ_RUNS:-10000}
+        [[ -z ${FUZZ_RUNS:-} && $target == wma_profiles_fuzzer ]] && runs=1000
         limits=(-runs="$runs" -seed=1)
         echo "== $target: seeds, regressions and $runs runs"
     else
