@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <sndfile.h>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 void WriteWavFile(const QString& path) {
@@ -217,14 +218,29 @@ private slots:
         QSignalSpy idle(&window.loader, &FileLoader::idle);
         LoadRequest request = FolderRequest(path(QStringLiteral("many")));
         request.threads = threads;
+        // Cancelled as soon as the first rows arrive: two threads read the whole folder in the 50 ms a
+        // polling wait would sleep.
+        bool firstRows = true;
+        bool cancelled = false;
+        connect(window.list.model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (!std::exchange(firstRows, false))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    emit window.processing.cancelRequested();
+                    // A list command that puts the list's busy state back afterwards does not
+                    // restart the load.
+                    window.list.setState(FileListState::Removing);
+                    window.list.setState(FileListState::Loading);
+                    cancelled = true;
+                },
+                Qt::QueuedConnection);
+        });
         window.loader.start(request, {true, true, true});
         QVERIFY(window.processing.isVisible());
-        QTRY_VERIFY(window.list.rowCount() > 0);
-        emit window.processing.cancelRequested();
-        // A list command that puts the list's busy state back afterwards does not restart the load.
-        window.list.setState(FileListState::Removing);
-        window.list.setState(FileListState::Loading);
-        QVERIFY(idle.wait(10000));
+        QTRY_VERIFY(cancelled);
+        QTRY_VERIFY_WITH_TIMEOUT(idle.count() > 0, 10000);
         QVERIFY(window.list.rowCount() > 0);
         QVERIFY(window.list.rowCount() < 1500);
         QCOMPARE(window.list.totals().fileCount, window.list.rowCount());
