@@ -12,6 +12,8 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4tag.h>
+#include <taglib/tfile.h>
+#include <taglib/xiphcomment.h>
 
 namespace {
 
@@ -175,6 +177,11 @@ std::optional<CoverPicture> CoverFromApe(const TagLib::APE::Tag& tag) {
     cover.mimeType = ResolvedMimeType({}, cover.data);
     cover.description = QString::fromUtf8(description.data(), qsizetype(description.size()));
     return cover;
+}
+
+std::optional<CoverPicture> ReadXiphCover(TagLib::File& file) {
+    auto* comment = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag());
+    return comment ? CoverFromFlacPictures(comment->pictureList()) : std::nullopt;
 }
 
 bool FitsFlacMetadataBlock(const CoverPicture& cover) {

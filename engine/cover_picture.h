@@ -10,6 +10,7 @@
 
 namespace TagLib {
 class ByteVector;
+class File;
 namespace APE {
 class Tag;
 }
@@ -55,6 +56,9 @@ std::optional<CoverPicture> CoverFromFlacPictures(const TagLib::List<TagLib::FLA
 std::optional<CoverPicture> CoverFromAsf(const TagLib::ASF::Tag& tag);
 std::optional<CoverPicture> CoverFromMp4(const TagLib::MP4::Tag& tag);
 std::optional<CoverPicture> CoverFromApe(const TagLib::APE::Tag& tag);
+// The front cover of a file whose tag is a Vorbis comment (Ogg Vorbis, Opus): its
+// METADATA_BLOCK_PICTURE fields.
+std::optional<CoverPicture> ReadXiphCover(TagLib::File& file);
 
 // Whether a FLAC file can hold the cover: a metadata block's length has 24 bits, and TagLib writes a
 // longer picture block with its length cut short, which leaves a file no decoder reads.

@@ -1,21 +1,16 @@
 #include "engine/replay_gain_tags.h"
 
 #include "engine/formats/format_table.h"
-#include "engine/formats/wma/asf_file_size.h"
 #include "engine/output_file.h"
 #include "engine/tag_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <taglib/apetag.h>
-#include <taglib/asffile.h>
-#include <taglib/flacfile.h>
+#include <taglib/asftag.h>
 #include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mpegfile.h>
-#include <taglib/opusfile.h>
+#include <taglib/mp4tag.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 namespace {
@@ -58,15 +53,6 @@ void SetAsfAttribute(TagLib::ASF::Tag& tag, const QString& name, const QString& 
     const TagLib::String key = Latin1(name);
     tag.removeItem(key);
     tag.setAttribute(key, TagLib::ASF::Attribute(Latin1(value)));
-}
-
-// Opens the file as `File`, lets `add` fill its tag and saves it; false when any step fails.
-template <typename File, typename Add> bool AddToTagAndSave(const QByteArray& path, Add add) {
-    File file(path.constData(), false);
-    if (!file.isValid() || !file.tag())
-        return false;
-    add(*file.tag());
-    return file.save();
 }
 
 } // namespace
@@ -125,53 +111,7 @@ bool WriteAlbumGainTags(const TaskRun& run, const LoudnessFigures& album) {
     const QByteArray path = CreatedOutputPath(run);
     if (path.isEmpty())
         return false;
-    const auto scope = GainScope::Album;
-    switch (run.task.outputFormat) {
-    case AudioFormat::Mp3: {
-        TagLib::MPEG::File file(path.constData(), false);
-        if (!file.isValid())
-            return false;
-        // Into the kinds the track's writer wrote, and no other.
-        int kinds = 0;
-        if (file.hasID3v1Tag())
-            kinds |= TagLib::MPEG::File::ID3v1;
-        if (file.hasID3v2Tag()) {
-            AddGainToId3v2(*file.ID3v2Tag(), scope, album);
-            kinds |= TagLib::MPEG::File::ID3v2;
-        }
-        if (file.hasAPETag()) {
-            AddGainToApe(*file.APETag(), scope, album);
-            kinds |= TagLib::MPEG::File::APE;
-        }
-        return kinds == 0 ||
-               file.save(kinds, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
-    }
-    case AudioFormat::Ogg:
-        return AddToTagAndSave<TagLib::Ogg::Vorbis::File>(
-            path, [&](TagLib::Ogg::XiphComment& tag) { AddGainToXiph(tag, scope, album, false); });
-    case AudioFormat::Opus:
-        return AddToTagAndSave<TagLib::Ogg::Opus::File>(
-            path, [&](TagLib::Ogg::XiphComment& tag) { AddGainToXiph(tag, scope, album, true); });
-    case AudioFormat::Flac: {
-        TagLib::FLAC::File file(path.constData(), false);
-        if (!file.isValid())
-            return false;
-        AddGainToXiph(*file.xiphComment(true), scope, album, false);
-        return file.save();
-    }
-    case AudioFormat::Aac:
-    case AudioFormat::Alac:
-        return AddToTagAndSave<TagLib::MP4::File>(
-            path, [&](TagLib::MP4::Tag& tag) { AddGainToMp4(tag, scope, album); });
-    case AudioFormat::Wma: {
-        const bool saved = AddToTagAndSave<TagLib::ASF::File>(
-            path, [&](TagLib::ASF::Tag& tag) { AddGainToAsf(tag, scope, album); });
-        if (!saved)
-            return false;
-        DeclareAsfFileSize(path); // as after the track's tags
-        return true;
-    }
-    default:
-        return true; // WAV outputs carry no tags of ours
-    }
+    const AudioFormatEntry* format = FindAudioFormat(run.task.outputFormat);
+    // A format whose outputs carry no tags of ours has nothing to add the gain to.
+    return !format || !format->writeAlbumGain || format->writeAlbumGain(path, album);
 }

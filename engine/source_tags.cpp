@@ -4,18 +4,9 @@
 #include "engine/formats/format_table.h"
 #include "engine/tag_fields.h"
 
-#include <taglib/apetag.h>
-#include <taglib/asffile.h>
-#include <taglib/asftag.h>
 #include <taglib/fileref.h>
-#include <taglib/flacfile.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mp4tag.h>
-#include <taglib/mpegfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
-#include <taglib/xiphcomment.h>
 
 namespace {
 
@@ -69,45 +60,15 @@ void ReadTexts(SourceTags& read, const TagLib::PropertyMap& properties) {
         read.trackTotal = FirstValue(properties, {"TRACKTOTAL", "TOTALTRACKS"});
 }
 
-// The cover from whichever tag of the file holds pictures, in the order the readers of the list take
-// the tags in.
-std::optional<CoverPicture> ReadCover(TagLib::File& file) {
-    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
-        std::optional<CoverPicture> cover;
-        if (mpeg->hasID3v2Tag())
-            cover = CoverFromId3v2(*mpeg->ID3v2Tag());
-        if (!cover && mpeg->hasAPETag())
-            cover = CoverFromApe(*mpeg->APETag());
-        return cover;
-    }
-    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
-        // Pictures are metadata blocks of their own in FLAC; some writers put them in the comment.
-        std::optional<CoverPicture> cover = CoverFromFlacPictures(flac->pictureList());
-        if (!cover && flac->hasXiphComment())
-            cover = CoverFromFlacPictures(flac->xiphComment()->pictureList());
-        if (!cover && flac->hasID3v2Tag())
-            cover = CoverFromId3v2(*flac->ID3v2Tag());
-        return cover;
-    }
-    if (auto* asf = dynamic_cast<TagLib::ASF::File*>(&file))
-        return asf->tag() ? CoverFromAsf(*asf->tag()) : std::nullopt;
-    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(&file))
-        return mp4->tag() ? CoverFromMp4(*mp4->tag()) : std::nullopt;
-    // Ogg Vorbis and Opus: METADATA_BLOCK_PICTURE fields of the comment.
-    if (auto* comment = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag()))
-        return CoverFromFlacPictures(comment->pictureList());
-    return std::nullopt;
-}
-
 } // namespace
 
 SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
     SourceTags read;
-    if (task.sourcePath.isEmpty() || task.sourceFormat == AudioFormat::Wav)
+    const AudioFormatEntry* format = FindAudioFormat(task.sourceFormat);
+    if (task.sourcePath.isEmpty() || !format || !format->readCover)
         return read;
     // A header that could hang or crash the tag library is not handed over, as in the list.
-    const AudioFormatEntry* format = FindAudioFormat(task.sourceFormat);
-    if (format && format->tagsReadable && !format->tagsReadable(task.sourcePath))
+    if (format->tagsReadable && !format->tagsReadable(task.sourcePath))
         return read;
 
     // Opened for reading only: the source is never written.
@@ -121,6 +82,6 @@ SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
         return read;
     ReadTexts(read, file->properties());
     if (withCover)
-        read.cover = ReadCover(*file);
+        read.cover = format->readCover(*file);
     return read;
 }

@@ -4,9 +4,6 @@
 // the task. Each format's writer is declared with its format table entry.
 #pragma once
 
-#include "engine/formats/mp3/mp3_format.h"
-#include "engine/formats/ogg/ogg_format.h"
-#include "engine/formats/wma/wma_format.h"
 #include "engine/task_run.h"
 
 // The writer of the task's outputFormat; a format without tags of ours and unknown formats give 1.

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "engine/audio_format.h"
+#include "engine/cover_picture.h"
+#include "engine/loudness_meter.h"
 #include "engine/media_properties.h"
 #include "engine/output_settings.h"
 #include "engine/task_run.h"
@@ -13,7 +15,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
+
+namespace TagLib {
+class File;
+}
 
 // Stages and tag writers return 1 after a completed run and 0 after a reported failure.
 using DecoderFunction = int (*)(TaskRun& run);
@@ -25,6 +32,11 @@ using PropertiesReader = void (*)(MediaProperties& read, const QString& path,
 // The status bar's line for the format, from settings that are already validated. The writing WMA
 // instance may be asked for a profile's description, so call it only while no batch runs.
 using SummaryFunction = QString (*)(const OutputSettings& settings, const WmaInstance& wmaWriter);
+// The front cover of a source that TagLib opened as the format's file kind; none when it holds none.
+using CoverReader = std::optional<CoverPicture> (*)(TagLib::File& file);
+// Adds an album's gain to the tags the format's tag writer wrote into the output at `path`, in the tag
+// kinds that writer chose; true when they were saved (or there were none to add it to).
+using AlbumGainWriter = bool (*)(const QByteArray& path, const LoudnessFigures& album);
 // Sets outputChannels and outputSampleRate of a task whose source fields are set.
 using OutputShapeFunction = void (*)(CConversionTask& task, const OutputSettings& settings);
 
@@ -47,7 +59,8 @@ struct AudioFormatEntry {
     int32_t filterBit;     // the format's bit of the file-type filter ("Filter" in Config.ini)
     DecoderFunction decode;
     EncoderFunction encode;
-    TagWriterFunction writeTags; // null: outputs carry no tags of ours
+    TagWriterFunction writeTags;    // null: outputs carry no tags of ours
+    AlbumGainWriter writeAlbumGain; // null with writeTags
     PropertiesReader readProperties;
     // The list shows the stream's bit rate in units of 1024 bits (1411 becomes 1445), as it always has.
     bool bitrateInKibibits;
@@ -55,6 +68,9 @@ struct AudioFormatEntry {
     bool listsHeaderRate;
     // Read before a tag library is handed the file; null when every file may be handed over.
     bool (*tagsReadable)(const QString& path);
+    // What an output gets of a source's tags beyond the list's texts starts here; null: the format's
+    // sources are not read for tags at all, as the list does not read them.
+    CoverReader readCover;
     std::span<const FormatSettingKey> settingKeys;
     SummaryFunction summary;
     OutputShapeFunction shapeOutput;

@@ -12,3 +12,8 @@ void ReadFlacProperties(MediaProperties& read, const QString& path, const MediaR
 // failure posts "Fail to write tag!" with the destination and leaves `running` as it was, because the
 // audio is complete.
 int WriteFlacTags(TaskRun& run);
+
+// The album gain into an output's Vorbis comment, and the front cover of a source's picture blocks
+// (else of its comment, else of an ID3v2 tag some rippers leave).
+bool WriteFlacAlbumGain(const QByteArray& path, const LoudnessFigures& album);
+std::optional<CoverPicture> ReadFlacCover(TagLib::File& file);

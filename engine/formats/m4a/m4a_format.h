@@ -18,3 +18,7 @@ void ReadM4aProperties(MediaProperties& read, const QString& path, const MediaRe
 // failure posts "Fail to write tag!" with the destination and leaves `running` as it was, because the
 // audio is complete.
 int WriteM4aTags(TaskRun& run);
+
+// The album gain into an output's freeform items, and the front cover of a source's covr item.
+bool WriteM4aAlbumGain(const QByteArray& path, const LoudnessFigures& album);
+std::optional<CoverPicture> ReadM4aCover(TagLib::File& file);

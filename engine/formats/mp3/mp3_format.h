@@ -12,3 +12,8 @@ void ReadMp3Properties(MediaProperties& read, const QString& path, const MediaRe
 // every other kind from the file. 1 when the file was saved; a failure posts "Fail to write tag!" with
 // the destination and leaves `running` as it was, because the audio is complete.
 int WriteMpegTags(TaskRun& run);
+
+// The album gain into the ID3v2 and APE tags the writer left in an output, and the front cover of a
+// source's ID3v2 tag, else of its APE tag.
+bool WriteMp3AlbumGain(const QByteArray& path, const LoudnessFigures& album);
+std::optional<CoverPicture> ReadMp3Cover(TagLib::File& file);

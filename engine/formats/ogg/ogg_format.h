@@ -11,3 +11,6 @@ void ReadOggProperties(MediaProperties& read, const QString& path, const MediaRe
 // Every field replaces the fields of the same name. 1 when the file was saved; a failure posts "Fail to
 // write tag!" with the destination and leaves `running` as it was, because the audio is complete.
 int WriteVorbisTags(TaskRun& run);
+
+// The album gain into an output's comment as REPLAYGAIN_ALBUM_* fields.
+bool WriteOggAlbumGain(const QByteArray& path, const LoudnessFigures& album);

@@ -34,11 +34,13 @@ const AudioFormatEntry kOpusFormat = {
     .decode = DecodeOpus,
     .encode = EncodeOpus,
     .writeTags = WriteOpusTags,
+    .writeAlbumGain = WriteOpusAlbumGain,
     .readProperties = ReadOpusProperties,
     .bitrateInKibibits = false,
     // The stream decodes at 48 kHz; the list shows the rate the file was made from.
     .listsHeaderRate = true,
     .tagsReadable = nullptr,
+    .readCover = ReadXiphCover,
     .settingKeys = kKeys,
     .summary = Summary,
     .shapeOutput = ShapeOutput,

@@ -14,3 +14,6 @@ void ReadOpusProperties(MediaProperties& read, const QString& path, const MediaR
 // Every field replaces the fields of the same name. 1 when the file was saved; a failure posts "Fail to
 // write tag!" with the destination and leaves `running` as it was, because the audio is complete.
 int WriteOpusTags(TaskRun& run);
+
+// The album gain into an output's comment as R128_ALBUM_GAIN; the cover is read by ReadXiphCover.
+bool WriteOpusAlbumGain(const QByteArray& path, const LoudnessFigures& album);

@@ -13,6 +13,11 @@ void ReadWmaProperties(MediaProperties& read, const QString& path, const MediaRe
 // posts "Fail to write tag!" with the destination and leaves `running` as it was.
 int WriteAsfTags(TaskRun& run);
 
+// The album gain into an output's attributes (the header's file size declared again after it), and
+// the front cover of a source's WM/Picture attributes.
+bool WriteWmaAlbumGain(const QByteArray& path, const LoudnessFigures& album);
+std::optional<CoverPicture> ReadWmaCover(TagLib::File& file);
+
 // The writer's text for profile number `profile` (" WMA 9.2  128kbps; 44100 Hz; Stereo; CBR;"); empty
 // when there is no writer or it refuses the profile. Selects the profile on the writer, which serves
 // the encoder thread during a batch: call it only while no batch runs.
