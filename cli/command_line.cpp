@@ -2,6 +2,7 @@
 
 #include "batch/batch_runner.h"
 #include "batch/name_pattern.h"
+#include "cli/format_options.h"
 #include "engine/audio_format.h"
 #include "engine/formats/format_table.h"
 #include "filelist/file_entries.h"
@@ -14,36 +15,21 @@
 
 namespace {
 
-// Options that take a value, and the flags.
-const QStringList kValueOptions = {
-    QStringLiteral("format"),      QStringLiteral("out"),        QStringLiteral("bitrate"),
-    QStringLiteral("rate"),        QStringLiteral("channels"),   QStringLiteral("quality"),
-    QStringLiteral("wav-format"),  QStringLiteral("profile"),    QStringLiteral("jobs"),
-    QStringLiteral("compression"), QStringLiteral("vbr"),        QStringLiteral("layout"),
-    QStringLiteral("pattern"),     QStringLiteral("replaygain"), QStringLiteral("normalize")};
+// Options that take a value, besides the formats' own (cli/format_options.h), and the flags.
+const QStringList kValueOptions = {QStringLiteral("format"),   QStringLiteral("out"),
+                                   QStringLiteral("jobs"),     QStringLiteral("layout"),
+                                   QStringLiteral("pattern"),  QStringLiteral("replaygain"),
+                                   QStringLiteral("normalize")};
 const QStringList kFlags = {
     QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
     QStringLiteral("portable-names"), QStringLiteral("dry-run"),   QStringLiteral("skip-existing"),
     QStringLiteral("verify"),         QStringLiteral("loudness"),  QStringLiteral("keep-going")};
 
-QString FormatName(int32_t format) {
-    const AudioFormatEntry* entry = FindAudioFormat(format);
-    return entry ? QString::fromLatin1(entry->cliName) : QString();
-}
-
 std::optional<int> ParseInteger(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-// Index of `value` in a table, skipping the first `from` entries.
-template <typename Table> std::optional<int> TableIndex(const Table& table, uint32_t value, size_t from) {
-    const auto found = std::find(table.begin() + from, table.end(), value);
-    if (found == table.end())
-        return std::nullopt;
-    return static_cast<int>(found - table.begin());
 }
 
 class Parser {
@@ -73,7 +59,7 @@ public:
                 name = name.left(equals);
             }
             if (!argument.startsWith(QStringLiteral("--")) ||
-                !(kValueOptions.contains(name) || kFlags.contains(name))) {
+                !(kValueOptions.contains(name) || kFlags.contains(name) || m_formatOptions.contains(name))) {
                 fail(QStringLiteral("unknown option %1").arg(argument));
                 break;
             }
@@ -111,7 +97,7 @@ private:
     OutputSettings& output() { return m_result.commandLine.settings.output; }
 
     void fail(const QString& error) {
-        if (m_result.error.isEmpty())
+        if (m_result.error.isEmpty() && !error.isEmpty())
             m_result.error = error;
     }
 
@@ -159,29 +145,15 @@ private:
                 return;
             if (option.name == QStringLiteral("out"))
                 applyOutputFolder(option.value);
-            else if (option.name == QStringLiteral("bitrate"))
-                applyBitrate(option.value);
-            else if (option.name == QStringLiteral("rate"))
-                applyRate(option.value);
-            else if (option.name == QStringLiteral("channels"))
-                applyChannels(option.value);
-            else if (option.name == QStringLiteral("quality"))
-                applyQuality(option.value);
-            else if (option.name == QStringLiteral("wav-format"))
-                applyWavFormat(option.value);
-            else if (option.name == QStringLiteral("profile"))
-                applyProfile(option.value);
             else if (option.name == QStringLiteral("jobs"))
                 applyJobs(option.value);
-            else if (option.name == QStringLiteral("compression"))
-                applyCompression(option.value);
-            else if (option.name == QStringLiteral("vbr"))
-                applyVbr(option.value);
             else if (option.name == QStringLiteral("layout"))
                 applyLayout(option.value);
             else if (option.name == QStringLiteral("replaygain") ||
                      option.name == QStringLiteral("normalize"))
                 applyLoudness(option.name, option.value);
+            else if (m_formatOptions.contains(option.name))
+                fail(ApplyFormatOption(output(), option.name, option.value));
         }
         // A pattern of its own chooses names from tags unless --layout says otherwise.
         for (const OptionValue& option : m_values) {
@@ -245,148 +217,6 @@ private:
         m_outputFolderGiven = true;
     }
 
-    bool requireFormat(const QString& option, std::initializer_list<int32_t> formats) {
-        if (std::find(formats.begin(), formats.end(), output().outputFormat) != formats.end())
-            return true;
-        fail(QStringLiteral("--%1 does not apply to %2 output")
-                 .arg(option, FormatName(output().outputFormat)));
-        return false;
-    }
-
-    void applyBitrate(const QString& value) {
-        if (!requireFormat(QStringLiteral("bitrate"),
-                           {AudioFormat::Mp3, AudioFormat::Opus, AudioFormat::Aac}))
-            return;
-        if (output().outputFormat == AudioFormat::Aac) {
-            const std::optional<int> kbps = ParseInteger(value);
-            if (!kbps || *kbps < 32 || *kbps > 320)
-                fail(QStringLiteral(
-                         "--bitrate must be a whole number from 32 to 320 for AAC output, not \"%1\"")
-                         .arg(value));
-            else
-                output().aacBitrate = *kbps;
-            return;
-        }
-        if (output().outputFormat == AudioFormat::Opus) {
-            const std::optional<int> kbps = ParseInteger(value);
-            if (!kbps || *kbps < 6 || *kbps > 256)
-                fail(QStringLiteral(
-                         "--bitrate must be a whole number from 6 to 256 for Opus output, not \"%1\"")
-                         .arg(value));
-            else
-                output().opusBitrate = *kbps;
-            return;
-        }
-        const std::optional<int> kbps = ParseInteger(value);
-        const std::optional<int> index =
-            kbps && *kbps > 0 ? TableIndex(BitrateTable, uint32_t(*kbps), 0) : std::nullopt;
-        if (!index)
-            fail(QStringLiteral(
-                     "--bitrate must be one of 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, "
-                     "224, 256, 320, not \"%1\"")
-                     .arg(value));
-        else
-            output().mp3BitrateIndex = *index;
-    }
-
-    void applyRate(const QString& value) {
-        if (!requireFormat(QStringLiteral("rate"), {AudioFormat::Wav, AudioFormat::Mp3, AudioFormat::Ogg}))
-            return;
-        std::optional<int> index;
-        if (value.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
-            index = 0;
-        } else if (const std::optional<int> hz = ParseInteger(value); hz && *hz > 0) {
-            index = TableIndex(SampleRateTable, uint32_t(*hz), 1);
-        }
-        if (!index) {
-            fail(QStringLiteral(
-                     "--rate must be auto or one of 8000, 11025, 12000, 16000, 22050, 24000, 32000, "
-                     "44100, 48000, not \"%1\"")
-                     .arg(value));
-            return;
-        }
-        switch (output().outputFormat) {
-        case AudioFormat::Wav:
-            output().wavRateIndex = *index;
-            break;
-        case AudioFormat::Mp3:
-            output().mp3RateIndex = *index;
-            break;
-        default:
-            output().oggRateIndex = *index;
-            break;
-        }
-    }
-
-    void applyChannels(const QString& value) {
-        if (!requireFormat(QStringLiteral("channels"),
-                           {AudioFormat::Wav, AudioFormat::Mp3, AudioFormat::Ogg}))
-            return;
-        static const QStringList modes = {QStringLiteral("auto"), QStringLiteral("mono"),
-                                          QStringLiteral("stereo"), QStringLiteral("joint"),
-                                          QStringLiteral("dual")};
-        const auto mode = static_cast<int32_t>(modes.indexOf(value.toLower()));
-        const bool mp3 = output().outputFormat == AudioFormat::Mp3;
-        if (mode < 0 || (!mp3 && mode > 2)) {
-            fail(mp3 ? QStringLiteral("--channels must be auto, mono, stereo, joint or dual, not \"%1\"")
-                           .arg(value)
-                     : QStringLiteral("--channels must be auto, mono or stereo for %1 output, not \"%2\"")
-                           .arg(FormatName(output().outputFormat), value));
-            return;
-        }
-        switch (output().outputFormat) {
-        case AudioFormat::Wav:
-            output().wavChannels = mode;
-            break;
-        case AudioFormat::Mp3:
-            output().mp3ChannelMode = mode;
-            break;
-        default:
-            output().oggChannels = mode;
-            break;
-        }
-    }
-
-    void applyQuality(const QString& value) {
-        if (!requireFormat(QStringLiteral("quality"), {AudioFormat::Ogg, AudioFormat::Aac}))
-            return;
-        const std::optional<int> quality = ParseInteger(value);
-        if (output().outputFormat == AudioFormat::Aac) {
-            if (!quality || *quality < 1 || *quality > 5)
-                fail(QStringLiteral("--quality must be a whole number from 1 to 5 for AAC output, not \"%1\"")
-                         .arg(value));
-            else
-                output().aacQuality = *quality;
-            return;
-        }
-        if (!quality || *quality < -1 || *quality > 10)
-            fail(QStringLiteral("--quality must be a whole number from -1 to 10, not \"%1\"").arg(value));
-        else
-            output().oggQuality = *quality;
-    }
-
-    void applyCompression(const QString& value) {
-        if (!requireFormat(QStringLiteral("compression"), {AudioFormat::Flac}))
-            return;
-        const std::optional<int> level = ParseInteger(value);
-        if (!level || *level < 0 || *level > 8)
-            fail(QStringLiteral("--compression must be a whole number from 0 to 8, not \"%1\"").arg(value));
-        else
-            output().flacCompression = *level;
-    }
-
-    void applyVbr(const QString& value) {
-        if (!requireFormat(QStringLiteral("vbr"), {AudioFormat::Opus, AudioFormat::Aac}))
-            return;
-        int32_t& vbr = output().outputFormat == AudioFormat::Aac ? output().aacVbr : output().opusVbr;
-        if (value.compare(QStringLiteral("on"), Qt::CaseInsensitive) == 0)
-            vbr = 1;
-        else if (value.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0)
-            vbr = 0;
-        else
-            fail(QStringLiteral("--vbr must be on or off, not \"%1\"").arg(value));
-    }
-
     void applyLayout(const QString& value) {
         static const QStringList layouts = {QStringLiteral("flat"), QStringLiteral("tree"),
                                             QStringLiteral("tags")};
@@ -429,27 +259,6 @@ private:
             line().settings.outputLayout = ConverterSettings::NameFromTags;
     }
 
-    void applyWavFormat(const QString& value) {
-        if (!requireFormat(QStringLiteral("wav-format"), {AudioFormat::Wav}))
-            return;
-        if (value.compare(QStringLiteral("u8"), Qt::CaseInsensitive) == 0)
-            output().wavSubFormat = 0;
-        else if (value.compare(QStringLiteral("s16"), Qt::CaseInsensitive) == 0)
-            output().wavSubFormat = 1;
-        else
-            fail(QStringLiteral("--wav-format must be u8 or s16, not \"%1\"").arg(value));
-    }
-
-    void applyProfile(const QString& value) {
-        if (!requireFormat(QStringLiteral("profile"), {AudioFormat::Wma}))
-            return;
-        const std::optional<int> profile = ParseInteger(value);
-        if (!profile || *profile < 12 || *profile > 55)
-            fail(QStringLiteral("--profile must be a profile number from 12 to 55, not \"%1\"").arg(value));
-        else
-            output().wmaProfileIndex = *profile;
-    }
-
     void applyJobs(const QString& value) {
         const std::optional<int> jobs = ParseInteger(value);
         if (!jobs || *jobs < 0 || *jobs > kMostJobs)
@@ -476,6 +285,7 @@ private:
     }
 
     CommandLineResult m_result;
+    const QStringList m_formatOptions = FormatOptionNames();
     QList<OptionValue> m_values;
     bool m_onlyPaths = false;
     bool m_sameAsSource = false;
@@ -497,12 +307,26 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, const Converter
     return Parser(userSettings).parse(arguments, nativeArguments);
 }
 
+namespace {
+
+// "wav|mp3|..." and "WAV, MP3, ...": the formats in the table's order.
+QString FormatNames(const QString& separator, bool lower) {
+    QStringList names;
+    for (const AudioFormatEntry& format : AudioFormats()) {
+        const QString name = QString::fromLatin1(format.cliName);
+        names << (lower ? name.toLower() : name);
+    }
+    return names.join(separator);
+}
+
+} // namespace
+
 QString UsageText() {
     return QStringLiteral(
                "Usage: sonavert-cli [options] FILE|FOLDER...\n"
                "       sonavert-cli --info FILE|FOLDER...\n"
                "\n"
-               "Converts audio files (WAV, MP3, WMA, Ogg Vorbis, FLAC, Opus, AAC and ALAC in M4A) with the\n"
+               "Converts audio files (%3) with the\n"
                "settings of Sonavert's Config.ini;\n"
                "the options below override them for this run. Folders add the files the file-type filter\n"
                "allows. An existing file is never overwritten: the output gets a free name instead.\n"
@@ -515,23 +339,12 @@ QString UsageText() {
                "folder is %2\n"
                "Config.ini: %1\n"
                "\n"
-               "  --format wav|mp3|ogg|wma|flac|opus|aac|alac\n"
+               "  --format %4\n"
                "                               output format\n"
                "  --out DIR                    write the outputs into DIR (created when missing)\n"
                "  --same-as-source             write each output next to its source\n"
                "  --recursive                  include the subfolders of the folders given\n"
-               "  --bitrate KBPS               MP3 bit rate: 8 to 320; Opus: 6 to 256 per stereo pair;\n"
-               "                               AAC: 32 to 320 per stereo pair\n"
-               "  --rate HZ|auto               output sampling frequency (WAV, MP3, Ogg)\n"
-               "  --channels auto|mono|stereo|joint|dual\n"
-               "                               output channels (joint and dual: MP3 only)\n"
-               "  --quality Q                  Ogg Vorbis quality times ten, -1 to 10; AAC (with --vbr on):\n"
-               "                               1 to 5\n"
-               "  --wav-format u8|s16          WAV sample format\n"
-               "  --profile N                  WMA profile number, 12 to 55\n"
-               "  --compression N              FLAC compression level, 0 to 8\n"
-               "  --vbr on|off                 Opus: variable bit rate (on by default) or constant; AAC:\n"
-               "                               quality mode (--quality) or the bit rate (off by default)\n"
+               "%5"
                "  --layout flat|tree|tags      where outputs go in the output folder: all in it, below\n"
                "                               the folders given (keeping their tree), or named by\n"
                "                               --pattern from their tags\n"
@@ -577,5 +390,7 @@ QString UsageText() {
                "was skipped as unreadable (the others are still converted), a conversion failed (with\n"
                "--keep-going: any of them), or nothing\n"
                "could be converted; 2 for a usage error; 130 when cancelled.\n")
-        .arg(QDir::toNativeSeparators(ConfigFilePath()), QDir::toNativeSeparators(DefaultOutputFolder()));
+        .arg(QDir::toNativeSeparators(ConfigFilePath()), QDir::toNativeSeparators(DefaultOutputFolder()),
+             FormatNames(QStringLiteral(", "), false), FormatNames(QStringLiteral("|"), true),
+             FormatOptionsHelp());
 }

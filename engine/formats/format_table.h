@@ -7,6 +7,7 @@
 
 #include "engine/audio_format.h"
 #include "engine/cover_picture.h"
+#include "engine/formats/format_option.h"
 #include "engine/loudness_meter.h"
 #include "engine/media_properties.h"
 #include "engine/output_settings.h"
@@ -49,6 +50,7 @@ struct FormatSettingKey {
     int32_t lowest;
     int32_t highest;
     int32_t OutputSettings::*field;
+    const FormatOption* option = nullptr; // how sonavert-cli sets it; null: only Options does
 };
 
 struct AudioFormatEntry {

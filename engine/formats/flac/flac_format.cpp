@@ -6,8 +6,11 @@
 
 namespace {
 
+const FormatOption kCompressionOption = {
+    .name = "compression", .valueName = "N", .help = "compression level"};
+
 const std::array<FormatSettingKey, 1> kKeys = {{
-    {"FLAC", "Compression", false, 0, 8, &OutputSettings::flacCompression},
+    {"FLAC", "Compression", false, 0, 8, &OutputSettings::flacCompression, &kCompressionOption},
 }};
 
 QString Summary(const OutputSettings& s, const WmaInstance&) {

@@ -1,15 +1,25 @@
 #include "engine/formats/m4a/m4a_format.h"
 
+#include "engine/formats/common_options.h"
 #include "engine/formats/m4a/m4a_codec.h"
 
 #include <array>
 
 namespace {
 
+const FormatOption kBitrateOption = {
+    .name = "bitrate", .valueName = "KBPS", .help = "bit rate per stereo pair"};
+const FormatOption kVbrOption = {.name = "vbr",
+                                 .valueName = "on|off",
+                                 .help = "quality mode (on) or the bit rate (off)",
+                                 .kind = FormatOption::Kind::Choice,
+                                 .choices = kOnOffChoices};
+const FormatOption kQualityOption = {.name = "quality", .valueName = "Q", .help = "quality"};
+
 const std::array<FormatSettingKey, 3> kAacKeys = {{
-    {"AAC", "Bitrate", false, 32, 320, &OutputSettings::aacBitrate},
-    {"AAC", "VBR", false, 0, 1, &OutputSettings::aacVbr},
-    {"AAC", "Quality", false, 1, 5, &OutputSettings::aacQuality},
+    {"AAC", "Bitrate", false, 32, 320, &OutputSettings::aacBitrate, &kBitrateOption},
+    {"AAC", "VBR", false, 0, 1, &OutputSettings::aacVbr, &kVbrOption},
+    {"AAC", "Quality", false, 1, 5, &OutputSettings::aacQuality, &kQualityOption},
 }};
 
 QString AacSummary(const OutputSettings& s, const WmaInstance&) {

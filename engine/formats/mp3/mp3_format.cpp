@@ -1,5 +1,6 @@
 #include "engine/formats/mp3/mp3_format.h"
 
+#include "engine/formats/common_options.h"
 #include "engine/formats/mp3/mp3_codec.h"
 #include "engine/formats/summary_text.h"
 
@@ -7,10 +8,23 @@
 
 namespace {
 
+const FormatOption kBitrateOption = {.name = "bitrate",
+                                     .valueName = "KBPS",
+                                     .help = "bit rate",
+                                     .kind = FormatOption::Kind::TableIndex,
+                                     .table = BitrateTable};
+const std::array<FormatOptionChoice, 5> kChannelModeChoices = {
+    {{"auto", 0}, {"mono", 1}, {"stereo", 2}, {"joint", 3}, {"dual", 4}}};
+const FormatOption kChannelModeOption = {.name = "channels",
+                                         .valueName = "auto|mono|stereo|joint|dual",
+                                         .help = "output channels",
+                                         .kind = FormatOption::Kind::Choice,
+                                         .choices = kChannelModeChoices};
+
 const std::array<FormatSettingKey, 3> kKeys = {{
-    {"MP3", "LameBits", true, 0, 16, &OutputSettings::mp3BitrateIndex},
-    {"MP3", "LameChannel", true, 0, 4, &OutputSettings::mp3ChannelMode},
-    {"MP3", "Freq", true, 0, 9, &OutputSettings::mp3RateIndex},
+    {"MP3", "LameBits", true, 0, 16, &OutputSettings::mp3BitrateIndex, &kBitrateOption},
+    {"MP3", "LameChannel", true, 0, 4, &OutputSettings::mp3ChannelMode, &kChannelModeOption},
+    {"MP3", "Freq", true, 0, 9, &OutputSettings::mp3RateIndex, &kSampleRateOption},
 }};
 
 QString ChannelModeText(int32_t mode) {

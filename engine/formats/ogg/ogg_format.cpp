@@ -1,5 +1,6 @@
 #include "engine/formats/ogg/ogg_format.h"
 
+#include "engine/formats/common_options.h"
 #include "engine/formats/ogg/ogg_codec.h"
 #include "engine/formats/summary_text.h"
 
@@ -7,10 +8,12 @@
 
 namespace {
 
+const FormatOption kQualityOption = {.name = "quality", .valueName = "Q", .help = "quality times ten"};
+
 const std::array<FormatSettingKey, 3> kKeys = {{
-    {"OGG", "Channel", false, 0, 2, &OutputSettings::oggChannels},
-    {"OGG", "Freq", true, 0, 9, &OutputSettings::oggRateIndex},
-    {"OGG", "QualityCompression", true, -1, 10, &OutputSettings::oggQuality},
+    {"OGG", "Channel", false, 0, 2, &OutputSettings::oggChannels, &kChannelsOption},
+    {"OGG", "Freq", true, 0, 9, &OutputSettings::oggRateIndex, &kSampleRateOption},
+    {"OGG", "QualityCompression", true, -1, 10, &OutputSettings::oggQuality, &kQualityOption},
 }};
 
 QString Summary(const OutputSettings& s, const WmaInstance&) {

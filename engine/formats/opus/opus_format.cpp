@@ -1,14 +1,23 @@
 #include "engine/formats/opus/opus_format.h"
 
+#include "engine/formats/common_options.h"
 #include "engine/formats/opus/opus_codec.h"
 
 #include <array>
 
 namespace {
 
+const FormatOption kBitrateOption = {
+    .name = "bitrate", .valueName = "KBPS", .help = "bit rate per stereo pair"};
+const FormatOption kVbrOption = {.name = "vbr",
+                                 .valueName = "on|off",
+                                 .help = "variable bit rate (on) or constant (off)",
+                                 .kind = FormatOption::Kind::Choice,
+                                 .choices = kOnOffChoices};
+
 const std::array<FormatSettingKey, 2> kKeys = {{
-    {"OPUS", "Bitrate", false, 6, 256, &OutputSettings::opusBitrate},
-    {"OPUS", "VBR", false, 0, 1, &OutputSettings::opusVbr},
+    {"OPUS", "Bitrate", false, 6, 256, &OutputSettings::opusBitrate, &kBitrateOption},
+    {"OPUS", "VBR", false, 0, 1, &OutputSettings::opusVbr, &kVbrOption},
 }};
 
 QString Summary(const OutputSettings& s, const WmaInstance&) {

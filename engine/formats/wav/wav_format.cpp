@@ -1,5 +1,6 @@
 #include "engine/formats/wav/wav_format.h"
 
+#include "engine/formats/common_options.h"
 #include "engine/formats/summary_text.h"
 #include "engine/formats/wav/wav_codec.h"
 
@@ -7,10 +8,17 @@
 
 namespace {
 
+const std::array<FormatOptionChoice, 2> kWavFormatChoices = {{{"u8", 0}, {"s16", 1}}};
+const FormatOption kWavFormatOption = {.name = "wav-format",
+                                       .valueName = "u8|s16",
+                                       .help = "sample format",
+                                       .kind = FormatOption::Kind::Choice,
+                                       .choices = kWavFormatChoices};
+
 const std::array<FormatSettingKey, 3> kKeys = {{
-    {"WAV", "SubFormat", true, 0, 1, &OutputSettings::wavSubFormat},
-    {"WAV", "Freq", true, 0, 9, &OutputSettings::wavRateIndex},
-    {"WAV", "Channel", false, 0, 2, &OutputSettings::wavChannels},
+    {"WAV", "SubFormat", true, 0, 1, &OutputSettings::wavSubFormat, &kWavFormatOption},
+    {"WAV", "Freq", true, 0, 9, &OutputSettings::wavRateIndex, &kSampleRateOption},
+    {"WAV", "Channel", false, 0, 2, &OutputSettings::wavChannels, &kChannelsOption},
 }};
 
 QString Summary(const OutputSettings& s, const WmaInstance&) {

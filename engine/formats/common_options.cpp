@@ -1,0 +1,20 @@
+#include "engine/formats/common_options.h"
+
+#include "engine/output_settings.h"
+
+const FormatOption kSampleRateOption = {
+    .name = "rate",
+    .valueName = "HZ|auto",
+    .help = "output sampling frequency",
+    .kind = FormatOption::Kind::TableIndex,
+    .table = SampleRateTable,
+    .zeroName = "auto",
+};
+
+const FormatOption kChannelsOption = {
+    .name = "channels",
+    .valueName = "auto|mono|stereo",
+    .help = "output channels",
+    .kind = FormatOption::Kind::Choice,
+    .choices = kChannelChoices,
+};
