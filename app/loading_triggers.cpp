@@ -8,6 +8,7 @@
 #include "filelist/view/file_list_view.h"
 #include "filelist/view/processing_window.h"
 #include "platform/window_state/window_state_store.h"
+#include "settings/view/formats/format_views.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -72,14 +73,8 @@ LoadRequest LoadingTriggers::request(LoadRequest::Kind kind, QStringList paths,
 }
 
 void LoadingTriggers::addFilesFromDialog() {
-    // The four formats' filters as they always read; the formats added since, and cue sheets (an album
-    // image's tracks), follow in the same style.
-    static const QString filters =
-        QStringLiteral("Audio Files (*.mp3 *.ogg *.wav *.wma *.m4a *.flac *.opus *.cue);;Mp3 File ( *.mp3);;"
-                       "Ogg File ( *.ogg);;Wav File ( *.wav);;Wma File (*.wma);;M4a File ( *.m4a);;"
-                       "Flac File ( *.flac);;Opus File ( *.opus);;Cue Sheet ( *.cue)");
     const QStringList files =
-        QFileDialog::getOpenFileNames(&m_window, QString(), dialogStartFolder(), filters);
+        QFileDialog::getOpenFileNames(&m_window, QString(), dialogStartFolder(), FileDialogFilters());
     if (files.isEmpty())
         return;
     rememberDialogFolder(QFileInfo(files.first()).absolutePath());

@@ -59,6 +59,9 @@ struct AudioFormatEntry {
     const char* cliName;   // how sonavert-cli names the format in its messages, e.g. "MP3"
     const char* extension; // of outputs, lower case; a source's, compared in upper case
     int32_t filterBit;     // the format's bit of the file-type filter ("Filter" in Config.ini)
+    // The Add File(s) dialog's filter for the format's files, "Mp3 File ( *.mp3)"; null for a format
+    // whose files another entry claims.
+    const char* dialogFilter;
     DecoderFunction decode;
     EncoderFunction encode;
     TagWriterFunction writeTags;    // null: outputs carry no tags of ours

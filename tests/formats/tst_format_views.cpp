@@ -72,6 +72,15 @@ private slots:
         for (const FormatView& view : FormatViews())
             QVERIFY(FindAudioFormat(view.code));
     }
+
+    // The Add File(s) dialog offers every format that claims files, in the format menu's order, with
+    // the first four formats' filters as they have always read.
+    void fileDialogFilters() {
+        QCOMPARE(FileDialogFilters(),
+                 QStringLiteral("Audio Files (*.mp3 *.ogg *.wav *.wma *.m4a *.flac *.opus *.cue);;Mp3 File ( "
+                                "*.mp3);;Ogg File ( *.ogg);;Wav File ( *.wav);;Wma File (*.wma);;M4a File ( "
+                                "*.m4a);;Flac File ( *.flac);;Opus File ( *.opus);;Cue Sheet ( *.cue)"));
+    }
 };
 
 QTEST_MAIN(TestFormatViews)

@@ -36,6 +36,7 @@ const AudioFormatEntry kFlacFormat = {
     .cliName = "FLAC",
     .extension = "flac",
     .filterBit = 16,
+    .dialogFilter = "Flac File ( *.flac)",
     .decode = DecodeFlac,
     .encode = EncodeFlac,
     .writeTags = WriteFlacTags,

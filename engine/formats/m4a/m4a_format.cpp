@@ -71,6 +71,7 @@ const AudioFormatEntry kAacFormat = {
     .cliName = "AAC",
     .extension = "m4a",
     .filterBit = 64,
+    .dialogFilter = "M4a File ( *.m4a)",
     .decode = DecodeM4a,
     .encode = EncodeAac,
     .writeTags = WriteM4aTags,
@@ -92,6 +93,7 @@ const AudioFormatEntry kAlacFormat = {
     .extension = "m4a",
     // The ".m4a" sources are the AAC entry's, whichever codec they hold.
     .filterBit = 0,
+    .dialogFilter = nullptr,
     .decode = DecodeM4a,
     .encode = EncodeAlac,
     .writeTags = WriteM4aTags,

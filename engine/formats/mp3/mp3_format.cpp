@@ -62,6 +62,7 @@ const AudioFormatEntry kMp3Format = {
     .cliName = "MP3",
     .extension = "mp3",
     .filterBit = 2,
+    .dialogFilter = "Mp3 File ( *.mp3)",
     .decode = DecodeMp3,
     .encode = EncodeMp3,
     .writeTags = WriteMpegTags,

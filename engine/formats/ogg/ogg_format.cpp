@@ -36,6 +36,7 @@ const AudioFormatEntry kOggFormat = {
     .cliName = "OGG",
     .extension = "ogg",
     .filterBit = 8,
+    .dialogFilter = "Ogg File ( *.ogg)",
     .decode = DecodeOgg,
     .encode = EncodeOgg,
     .writeTags = WriteVorbisTags,

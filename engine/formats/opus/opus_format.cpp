@@ -40,6 +40,7 @@ const AudioFormatEntry kOpusFormat = {
     .cliName = "Opus",
     .extension = "opus",
     .filterBit = 32,
+    .dialogFilter = "Opus File ( *.opus)",
     .decode = DecodeOpus,
     .encode = EncodeOpus,
     .writeTags = WriteOpusTags,

@@ -43,6 +43,7 @@ const AudioFormatEntry kWavFormat = {
     .cliName = "WAV",
     .extension = "wav",
     .filterBit = 1,
+    .dialogFilter = "Wav File ( *.wav)",
     .decode = DecodeWav,
     .encode = EncodeWav,
     .writeTags = nullptr,

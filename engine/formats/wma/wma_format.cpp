@@ -50,6 +50,7 @@ const AudioFormatEntry kWmaFormat = {
     .cliName = "WMA",
     .extension = "wma",
     .filterBit = 4,
+    .dialogFilter = "Wma File (*.wma)",
     .decode = DecodeWma,
     .encode = EncodeWma,
     .writeTags = WriteAsfTags,

@@ -1,6 +1,7 @@
 #include "settings/view/formats/format_views.h"
 
 #include "engine/audio_format.h"
+#include "engine/formats/format_table.h"
 #include "settings/view/formats/aac_options_page.h"
 #include "settings/view/formats/alac_options_page.h"
 #include "settings/view/formats/flac_options_page.h"
@@ -11,6 +12,7 @@
 #include "settings/view/formats/wma_options_page.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace {
@@ -48,6 +50,21 @@ const FormatView* FindFormatView(int32_t code) {
             return &view;
     }
     return nullptr;
+}
+
+QString FileDialogFilters() {
+    QStringList patterns;
+    QStringList filters;
+    for (const FormatView& view : FormatViews()) {
+        const AudioFormatEntry* format = FindAudioFormat(view.code);
+        if (!format || !format->dialogFilter)
+            continue;
+        patterns << QStringLiteral("*.") + QLatin1String(format->extension);
+        filters << QString::fromLatin1(format->dialogFilter);
+    }
+    patterns << QStringLiteral("*.cue");
+    filters << QStringLiteral("Cue Sheet ( *.cue)");
+    return QStringLiteral("Audio Files (%1);;").arg(patterns.join(u' ')) + filters.join(QStringLiteral(";;"));
 }
 
 QString FormatIconPath(const FormatView& view) {

@@ -21,5 +21,9 @@ struct FormatView {
 std::span<const FormatView> FormatViews();
 // Null for a code that no format has.
 const FormatView* FindFormatView(int32_t code);
+// The Add File(s) dialog's filters, "Audio Files (*.mp3 ... *.cue);;Mp3 File ( *.mp3);;...": the
+// formats in the order above, each with its own filter as it has always read, then cue sheets (an album
+// image's tracks).
+QString FileDialogFilters();
 // The resource path of a format's image, e.g. ":/icons/format-mp3.svg".
 QString FormatIconPath(const FormatView& view);
