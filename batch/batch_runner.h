@@ -4,6 +4,7 @@
 #include "engine/conversion_control.h"
 #include "engine/conversion_task.h"
 #include "engine/pipeline.h"
+#include "settings/settings_store.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,8 +77,6 @@ struct ConversionBatch {
 // the batch has settled every other task and said what it left before its owner may go.
 inline constexpr std::chrono::milliseconds kLeaveBehindLimit{500};
 
-// The most tasks a batch converts at once.
-inline constexpr int kMostJobs = 16;
 // The number of jobs for a setting: 1 to kMostJobs as they are; 0 (automatic) and anything out of
 // range, the number of cores, at most kMostJobs.
 int JobsFor(int setting);

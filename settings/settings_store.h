@@ -19,6 +19,9 @@
 //   OUTPUT Jobs 0..16 (0), FilterOff: the bits of the formats added since the first four that the user
 //   turned off (0), Layout 0..2 (0), PortableNames 0..1 (0), Existing 0..1 (0), Verify 0..1 (0),
 //   Loudness 0..4 (0), OnFailure 0..1 (0), and the text Pattern.
+// The most files converted (and read) at once that the Jobs setting takes.
+inline constexpr int kMostJobs = 16;
+
 struct ConverterSettings {
     OutputSettings output;
     bool sameAsSource = false; // "SameAsSrc": write each output next to its source
@@ -28,7 +31,7 @@ struct ConverterSettings {
     int32_t ExtensionFilter = -1;
     QString OutputFolder; // "DesDir", with a trailing separator
     QString LastFolder;   // "LastDir"
-    int32_t jobs = 0;     // "Jobs": files converted at once; 0 automatic (one per core)
+    int32_t jobs = 0;     // "Jobs": files converted at once; 0 automatic (one per core), else 1..kMostJobs
 
     // Where outputs go inside the output folder ("Layout"): flat, below the folder tree they were
     // added with, or named by "Pattern" from their tags. Next to their sources, outputs are flat.

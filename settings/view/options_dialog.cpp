@@ -25,35 +25,13 @@
 
 namespace {
 
-constexpr int kMostJobs = 16;
 constexpr int kListCharacters = 50;
-
-// What each WMA profile produces, for the built-in preset texts.
-struct WmaPreset {
-    int kbps;
-    int hertz;
-    int channels;
-    bool lowDelay;
-};
-constexpr WmaPreset kWmaPresets[COption::WmaProfileCount] = {
-    {0, 8000, 1, false},    {5, 8000, 1, false},    {6, 8000, 1, false},    {8, 8000, 1, false},
-    {8, 11025, 1, false},   {10, 11025, 1, false},  {10, 16000, 1, false},  {12, 16000, 1, false},
-    {12, 8000, 2, false},   {16, 16000, 1, false},  {16, 22050, 1, false},  {16, 16000, 2, false},
-    {20, 22050, 1, false},  {20, 32000, 1, false},  {20, 44100, 1, false},  {20, 16000, 2, false},
-    {20, 22050, 2, false},  {22, 22050, 2, false},  {24, 32000, 2, false},  {32, 44100, 1, false},
-    {32, 22050, 2, false},  {32, 32000, 2, false},  {32, 44100, 2, false},  {40, 32000, 2, false},
-    {48, 44100, 1, false},  {48, 32000, 2, false},  {48, 44100, 2, false},  {63, 48000, 2, true},
-    {64, 44100, 2, false},  {64, 48000, 2, false},  {80, 44100, 2, false},  {95, 48000, 2, true},
-    {96, 44100, 2, false},  {96, 48000, 2, false},  {127, 48000, 2, true},  {128, 44100, 2, false},
-    {128, 48000, 2, false}, {160, 44100, 2, false}, {160, 48000, 2, false}, {191, 48000, 2, true},
-    {192, 44100, 2, false}, {192, 48000, 2, false}, {256, 44100, 2, false}, {320, 44100, 2, false},
-};
 
 } // namespace
 
 COption::COption(ConverterSettings& settings, WmaProfileDescriber describeProfile, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_describeProfile(std::move(describeProfile)) {
-    const OptionsPageContext context{[this] { return wmaPresets(); }};
+    const OptionsPageContext context{m_describeProfile};
     for (const FormatView& view : FormatViews())
         m_pages.push_back(view.createPage(context));
     buildControls();
@@ -64,16 +42,6 @@ COption::COption(ConverterSettings& settings, const WmaInstance& wmaWriter, QWid
     : COption(
           settings, [wmaWriter](int32_t profile) { return WmaProfileDescription(wmaWriter, profile); },
           parent) {}
-
-QString COption::builtInWmaPreset(int32_t profile) {
-    const int32_t position = profile - FirstWmaProfile;
-    if (position < 0 || position >= WmaProfileCount)
-        return {};
-    const WmaPreset& preset = kWmaPresets[position];
-    return QString::asprintf(" WMA 9.2 %4dkbps; %5d Hz; %6s; %s;", preset.kbps, preset.hertz,
-                             preset.channels == 1 ? "Mono" : "Stereo",
-                             preset.lowDelay ? "Low Delay CBR" : "CBR");
-}
 
 void COption::buildControls() {
     setWindowTitle(QStringLiteral("Options"));
@@ -313,21 +281,6 @@ void COption::fillEncoderLists() {
 EncoderRows COption::encoderRows() const {
     return {m_frequencyLabel, m_frequencyList, m_channelLabel, m_channelList,
             m_thirdLabel,     m_thirdList,     m_note};
-}
-
-std::vector<WmaPresetEntry> COption::wmaPresets() {
-    if (m_wmaPresets.empty()) {
-        for (int32_t profile = FirstWmaProfile; profile < FirstWmaProfile + WmaProfileCount; ++profile) {
-            const QString text = builtInWmaPreset(profile);
-            const QString described = m_describeProfile ? m_describeProfile(profile) : QString();
-            const bool differs = !described.isEmpty() && described.simplified() != text.simplified();
-            m_wmaPresets.push_back(
-                {text, differs
-                           ? QStringLiteral("Sonavert encodes this preset as: %1").arg(described.trimmed())
-                           : QString()});
-        }
-    }
-    return m_wmaPresets;
 }
 
 void COption::onBrowse() {

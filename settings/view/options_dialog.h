@@ -38,18 +38,11 @@ class COption : public QDialog {
     Q_OBJECT
 
 public:
-    // The lowest WMA profile number; the preset list's position 0.
-    static constexpr int32_t FirstWmaProfile = 12;
-    static constexpr int32_t WmaProfileCount = 44;
-
     // The presets are described by `describeProfile`, which may be empty.
     COption(ConverterSettings& settings, WmaProfileDescriber describeProfile, QWidget* parent = nullptr);
     // The presets are described by the writing WMA instance, which knows the profile file; the dialog
     // is modal and opened only while no batch runs, so the writer is free.
     COption(ConverterSettings& settings, const WmaInstance& wmaWriter, QWidget* parent = nullptr);
-
-    // The preset text for a profile when nothing describes it.
-    static QString builtInWmaPreset(int32_t profile);
 
     // Shows, under the name pattern, what the layout makes of the selected file, and lets OK refuse a
     // pattern that cannot be used. Without it the preview stays empty and every pattern is taken.
@@ -73,12 +66,10 @@ private:
     void updateLayoutControls();
     // The settings as the dialog's layout controls show them.
     ConverterSettings layoutSettings() const;
-    std::vector<WmaPresetEntry> wmaPresets();
     EncoderRows encoderRows() const;
 
     ConverterSettings& m_settings;
     WmaProfileDescriber m_describeProfile;
-    std::vector<WmaPresetEntry> m_wmaPresets; // described once: describing selects each profile on the writer
 
     // One page per format, at the format list's positions.
     std::vector<std::unique_ptr<FormatOptionsPage>> m_pages;

@@ -2,6 +2,7 @@
 // Reset and Cancel, and the folder chooser.
 #include "engine/program_folder.h"
 #include "platform/component_registry/component_registry.h"
+#include "settings/view/formats/wma_presets.h"
 #include "settings/view/options_dialog.h"
 
 #include <QApplication>
@@ -323,10 +324,9 @@ private slots:
         QCOMPARE(presets->itemText(0), QStringLiteral(" WMA 9.2    0kbps;  8000 Hz;   Mono; CBR;"));
         QCOMPARE(presets->itemText(8), QStringLiteral(" WMA 9.2   12kbps;  8000 Hz; Stereo; CBR;"));
         QCOMPARE(presets->itemText(42), QStringLiteral(" WMA 9.2  256kbps; 44100 Hz; Stereo; CBR;"));
-        QCOMPARE(COption::builtInWmaPreset(39),
-                 QStringLiteral(" WMA 9.2   63kbps; 48000 Hz; Stereo; Low Delay CBR;"));
-        QCOMPARE(COption::builtInWmaPreset(11), QString());
-        QCOMPARE(COption::builtInWmaPreset(56), QString());
+        QCOMPARE(BuiltInWmaPreset(39), QStringLiteral(" WMA 9.2   63kbps; 48000 Hz; Stereo; Low Delay CBR;"));
+        QCOMPARE(BuiltInWmaPreset(11), QString());
+        QCOMPARE(BuiltInWmaPreset(56), QString());
         if (describe) {
             // Described once, however often the list is filled again.
             d.list("formatList")->setCurrentIndex(0);
@@ -362,7 +362,7 @@ private slots:
         int notes = 0;
         for (int i = 0; i < presets->count(); ++i) {
             texts.insert(presets->itemText(i));
-            QCOMPARE(presets->itemText(i), COption::builtInWmaPreset(12 + i));
+            QCOMPARE(presets->itemText(i), BuiltInWmaPreset(12 + i));
             notes += !presets->itemData(i, Qt::ToolTipRole).toString().isEmpty();
         }
         QCOMPARE(texts.size(), 44);

@@ -11,7 +11,8 @@ namespace {
 const FormatOption kProfileOption = {.name = "profile", .valueName = "N", .help = "profile number"};
 
 const std::array<FormatSettingKey, 1> kKeys = {{
-    {"WMA", "Profile", true, 12, 55, &OutputSettings::wmaProfileIndex, &kProfileOption},
+    {"WMA", "Profile", true, kFirstWmaProfile, kLastWmaProfile, &OutputSettings::wmaProfileIndex,
+     &kProfileOption},
 }};
 
 QString Summary(const OutputSettings& s, const WmaInstance& wmaWriter) {

@@ -7,6 +7,10 @@
 
 extern const AudioFormatEntry kWmaFormat;
 
+// The profile numbers of Sonavert.prx that a WMA output may be set to (Config.ini's WMA Profile).
+inline constexpr int32_t kFirstWmaProfile = 12;
+inline constexpr int32_t kLastWmaProfile = 55;
+
 void ReadWmaProperties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
 
 // Artist and title replace, every other attribute is appended. 1 when the file was saved; a failure

@@ -5,9 +5,8 @@
 
 #include "engine/output_settings.h"
 
-#include <QStringList>
+#include <QString>
 #include <functional>
-#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -25,16 +24,10 @@ struct EncoderRows {
 };
 
 // What a page may ask of its dialog.
-// One entry of the WMA preset list: its fixed text, and a note for its tooltip where our encoder's
-// profile makes something other than the text says (empty otherwise).
-struct WmaPresetEntry {
-    QString text;
-    QString note;
-};
-
 struct OptionsPageContext {
-    // The WMA presets, profile 12 first; described once by the dialog.
-    std::function<std::vector<WmaPresetEntry>()> wmaPresets;
+    // What the encoder itself says a setting's value makes, for a page whose list texts are fixed (the
+    // writing WMA instance describes a profile); may be empty. Call it only while no batch runs.
+    std::function<QString(int32_t value)> describeValue;
 };
 
 class FormatOptionsPage {

@@ -22,7 +22,7 @@ template <typename Page> std::unique_ptr<FormatOptionsPage> Create(const Options
 }
 
 std::unique_ptr<FormatOptionsPage> CreateWma(const OptionsPageContext& context) {
-    return std::make_unique<WmaOptionsPage>(context.wmaPresets);
+    return std::make_unique<WmaOptionsPage>(context.describeValue);
 }
 
 // The first four command numbers are the format menu's as they have always been.
