@@ -2,7 +2,7 @@
 
 #include "engine/visible_text.h"
 #include "filelist/file_entries.h"
-#include "filelist/row_sort.h"
+#include "tablemodel/row_sort.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -9,7 +9,7 @@
 #include "filelist/list_totals.h"
 #include "filelist/media_entry.h"
 #include "filelist/media_row.h"
-#include "filelist/sorted_table_model.h"
+#include "tablemodel/sorted_table_model.h"
 
 #include <QAbstractTableModel>
 #include <QVariant>

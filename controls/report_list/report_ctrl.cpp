@@ -151,21 +151,6 @@ int CReportCtrl::headerImage(int column) const {
     return validColumn(column) ? m_headerImages[column] : 0;
 }
 
-int CReportCtrl::InsertReportColumn(int index, const QString& title, Qt::Alignment alignment, int width) {
-    if (!model())
-        return -1;
-    EndEdit(false);
-    const int inserted = std::clamp(index, 0, GetColumnCount());
-    if (!model()->insertColumn(inserted))
-        return -1;
-    model()->setHeaderData(inserted, Qt::Horizontal, title);
-    model()->setHeaderData(inserted, Qt::Horizontal, QVariant::fromValue(alignment), Qt::TextAlignmentRole);
-    m_columnStates.insert(m_columnStates.begin() + inserted, ColumnState{});
-    m_headerImages.insert(m_headerImages.begin() + inserted, 0);
-    initColumn(inserted, width);
-    return inserted;
-}
-
 void CReportCtrl::initColumn(int column, int width) {
     if (!validColumn(column))
         return;
@@ -275,17 +260,6 @@ std::unique_ptr<QMenu> CReportCtrl::createHeaderMenu() {
     return menu;
 }
 
-int CReportCtrl::InsertReportItem(int index, const QString& text) {
-    if (GetColumnCount() == 0)
-        return -1;
-    EndEdit(false);
-    const int row = std::clamp(index, 0, rowCount());
-    if (!model()->insertRow(row))
-        return -1;
-    model()->setData(cell(row, 0), text);
-    return row;
-}
-
 bool CReportCtrl::SetCellText(int row, int column, const QString& text) {
     EndEdit(false);
     if (!validRow(row) || !validColumn(column))
@@ -297,30 +271,6 @@ QString CReportCtrl::cellText(int row, int column) const {
     if (!validRow(row) || !validColumn(column))
         return {};
     return model()->data(cell(row, column), Qt::DisplayRole).toString();
-}
-
-bool CReportCtrl::SetCellNumber(int row, int column, double value, int decimals) {
-    QString text;
-    if (decimals >= 0) {
-        text = QString::asprintf("%.*f", decimals, value);
-    } else {
-        text = QString::asprintf("%f", value);
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        while (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return SetCellText(row, column, text);
-}
-
-void CReportCtrl::SetCellTextColor(int row, int column, const QColor& color) {
-    const int rows = rowCount();
-    const int columns = GetColumnCount();
-    const bool oneRow = row >= 0 && row < rows;
-    const bool oneColumn = column >= 0 && column < columns;
-    for (int r = oneRow ? row : 0; r < (oneRow ? row + 1 : rows); ++r)
-        for (int c = oneColumn ? column : 0; c < (oneColumn ? column + 1 : columns); ++c)
-            model()->setData(cell(r, c), color, Qt::ForegroundRole);
 }
 
 QColor CReportCtrl::rowBackground(int row, int column) const {
@@ -382,32 +332,6 @@ bool CReportCtrl::DeleteRow(int row, bool selectNext) {
     if (selectNext && validRow(row))
         SetRowStates(row, ROW_SELECTED);
     return true;
-}
-
-int CReportCtrl::DeleteRows(int filter) {
-    EndEdit(false);
-    if (filter & ROW_ALL) {
-        const int count = rowCount();
-        if (count > 0)
-            model()->removeRows(0, count);
-        return count;
-    }
-    // Runs of matching rows go at once, from the bottom up so the indexes above stay valid.
-    int deleted = 0;
-    int row = rowCount() - 1;
-    while (row >= 0) {
-        if (!RowMatches(filter, GetRowStates(row))) {
-            --row;
-            continue;
-        }
-        int first = row;
-        while (first > 0 && RowMatches(filter, GetRowStates(first - 1)))
-            --first;
-        model()->removeRows(first, row - first + 1);
-        deleted += row - first + 1;
-        row = first - 1;
-    }
-    return deleted;
 }
 
 int CReportCtrl::MoveRow(int from, int to) {

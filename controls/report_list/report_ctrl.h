@@ -6,7 +6,7 @@
 #pragma once
 
 #include "controls/report_list/report_types.h"
-#include "filelist/sortable_rows.h"
+#include "tablemodel/sortable_rows.h"
 
 #include <QPersistentModelIndex>
 #include <QTimer>
@@ -39,9 +39,7 @@ public:
     void SetHeaderImage(int column, int image);
     int headerImage(int column) const;
 
-    // Columns. Inserting one needs a model that takes new columns.
-    int InsertReportColumn(int index, const QString& title, Qt::Alignment alignment, int width);
-    // Gives a column of the model its first width; it starts visible.
+    // Columns come from the model. Gives a column its first width; it starts visible.
     void initColumn(int column, int width);
     int GetColumnCount() const;
     bool IsColumnVisible(int column) const { return m_columnStates[column].visible; }
@@ -58,13 +56,8 @@ public:
 
     // Rows.
     int rowCount() const { return model() ? model()->rowCount() : 0; }
-    // Inserts a row through the model, with the first cell's text.
-    int InsertReportItem(int index, const QString& text);
     bool SetCellText(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
-    bool SetCellNumber(int row, int column, double value, int decimals);
-    // An invalid colour is the default. A row or column out of range stands for every row or column.
-    void SetCellTextColor(int row, int column, const QColor& color);
     // The colours a cell is painted in.
     QColor rowBackground(int row, int column) const;
     QColor cellTextColor(int row, int column) const;
@@ -76,7 +69,6 @@ public:
     int CountRows(int filter) const;
     int FindNextRow(int filter, int after) const;
     bool DeleteRow(int row, bool selectNext);
-    int DeleteRows(int filter);
     // Moves a row, keeping its selection, focus, colours, images and data; returns its new index or -1.
     int MoveRow(int from, int to);
 

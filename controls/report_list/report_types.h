@@ -1,9 +1,9 @@
-// The vocabulary of the report list: a column's visibility, and (from the headless list) the sort keys
+// The vocabulary of the report list: a column's visibility, and (from the generic table model) the sort keys
 // and the row state flags that act both as filters and as change requests.
 #pragma once
 
-#include "filelist/row_states.h"
-#include "filelist/sort_order.h"
+#include "tablemodel/row_states.h"
+#include "tablemodel/sort_order.h"
 
 #include <cstdint>
 

@@ -1,8 +1,9 @@
 // The report list: header clicks and the sort order, byte-wise text sorting with secondary keys,
 // hiding and showing columns, the header menu, row colours, moving rows, the stored values and the hint.
 #include "controls/report_list/report_ctrl.h"
-#include "controls/report_list/report_model.h"
-#include "filelist/row_sort.h"
+#include "tablemodel/row_sort.h"
+#include "tests/support/report_items.h"
+#include "tests/support/report_model.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -18,10 +19,11 @@ struct NumberedList {
     CReportCtrl list;
 
     explicit NumberedList(int columns = 3) {
-        list.setModel(&model);
-        list.setMarkerRole(ReportModel::MarkedRole);
+        std::vector<ReportColumn> titles;
         for (int i = 0; i < columns; ++i)
-            list.InsertReportColumn(i, QStringLiteral("C%1").arg(i), Qt::AlignLeft, 60 + i);
+            titles.push_back({QStringLiteral("C%1").arg(i), Qt::AlignLeft, 60 + i});
+        ShowReportModel(list, model, titles);
+        list.setMarkerRole(ReportModel::MarkedRole);
         model.setComparer([](const ReportRow& a, const ReportRow& b, int column) -> std::optional<int> {
             if (column != 2)
                 return std::nullopt;
@@ -111,7 +113,7 @@ private slots:
         for (int number : {3, 1, 2, 4})
             rows.add(QString::number(number), QString(), number);
         rows.list.SetRowStates(0, ROW_SELECTED | ROW_FOCUSED); // "3"
-        rows.list.SetCellTextColor(0, 1, Qt::red);
+        SetCellTextColor(rows.list, 0, 1, Qt::red);
 
         rows.list.header()->sectionClicked(0);
         QCOMPARE(rows.column(0).join(QString()), QStringLiteral("1234"));
@@ -205,11 +207,11 @@ private slots:
         rows.list.InvertSelection();
         QCOMPARE(rows.list.FindNextRow(ROW_SELECTED, -1), 0);
         QCOMPARE(rows.list.FindNextRow(ROW_SELECTED, 0), 3);
-        QCOMPARE(rows.list.DeleteRows(ROW_UNSELECTED), 3);
+        QCOMPARE(DeleteRows(rows.list, ROW_UNSELECTED), 3);
         QCOMPARE(rows.column(0), (QStringList{QStringLiteral("0"), QStringLiteral("3")}));
         QVERIFY(rows.list.DeleteRow(0, true));
         QCOMPARE(rows.list.GetRowStates(0) & ROW_SELECTED, int(ROW_SELECTED));
-        QCOMPARE(rows.list.DeleteRows(ROW_ALL), 1);
+        QCOMPARE(DeleteRows(rows.list, ROW_ALL), 1);
     }
 
     void cellNumbers_data() {
@@ -226,7 +228,7 @@ private slots:
         QFETCH(QString, text);
         NumberedList rows;
         rows.add(QString(), QString(), 0);
-        rows.list.SetCellNumber(0, 1, value, decimals);
+        SetCellNumber(rows.list, 0, 1, value, decimals);
         QCOMPARE(rows.list.cellText(0, 1), text);
     }
 

@@ -2,7 +2,8 @@
 // close it or move it between cells, the list operations that commit or discard a running edit, and the
 // window shortcuts that must not fire while a name is typed.
 #include "controls/report_list/report_ctrl.h"
-#include "controls/report_list/report_model.h"
+#include "tests/support/report_items.h"
+#include "tests/support/report_model.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -33,10 +34,10 @@ struct EditWindow {
         layout->addWidget(list);
         layout->addWidget(other);
         window.setCentralWidget(central);
-        list->setModel(&model);
-        list->InsertReportColumn(0, QStringLiteral("Name"), Qt::AlignLeft, 150);
-        list->InsertReportColumn(1, QStringLiteral("Path"), Qt::AlignLeft, 150);
-        list->InsertReportColumn(2, QStringLiteral("Size"), Qt::AlignRight, 80);
+        ShowReportModel(*list, model,
+                        {{QStringLiteral("Name"), Qt::AlignLeft, 150},
+                         {QStringLiteral("Path"), Qt::AlignLeft, 150},
+                         {QStringLiteral("Size"), Qt::AlignRight, 80}});
         for (int row = 0; row < kRows; ++row)
             model.insertRow(row, row,
                             {QStringLiteral("%1.mp3").arg(QChar(u'a' + row)), QStringLiteral("/music/"),
@@ -328,7 +329,7 @@ private slots:
             << WindowOperation([](EditWindow& w) { emit w.list->header()->sectionClicked(1); }) << true;
         QTest::newRow("move row") << WindowOperation([](EditWindow& w) { w.list->MoveRow(1, 5); }) << false;
         QTest::newRow("insert row") << WindowOperation([](EditWindow& w) {
-            w.list->InsertReportItem(0, QStringLiteral("new.mp3"));
+            InsertReportItem(*w.list, 0, QStringLiteral("new.mp3"));
         }) << false;
         QTest::newRow("set a text") << WindowOperation([](EditWindow& w) {
             w.list->SetCellText(3, 1, QStringLiteral("/other/"));
@@ -338,7 +339,7 @@ private slots:
         QTest::newRow("delete the edited row")
             << WindowOperation([](EditWindow& w) { w.list->DeleteRow(1, false); }) << false;
         QTest::newRow("delete rows by filter")
-            << WindowOperation([](EditWindow& w) { w.list->DeleteRows(ROW_UNSELECTED); }) << false;
+            << WindowOperation([](EditWindow& w) { DeleteRows(*w.list, ROW_UNSELECTED); }) << false;
         QTest::newRow("hide a column")
             << WindowOperation([](EditWindow& w) { w.list->ShowColumn(2, false); }) << false;
         QTest::newRow("editing switched off")

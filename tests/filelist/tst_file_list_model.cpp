@@ -2,7 +2,7 @@
 // text columns with secondary keys, moving, removing dead, duplicate and chosen rows with the totals
 // following, and finding and selecting rows by state through a selection model.
 #include "filelist/file_list_model.h"
-#include "filelist/row_states.h"
+#include "tablemodel/row_states.h"
 
 #include <QDir>
 #include <QFile>

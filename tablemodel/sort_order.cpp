@@ -1,4 +1,4 @@
-#include "filelist/sort_order.h"
+#include "tablemodel/sort_order.h"
 
 #include <QtEndian>
 #include <algorithm>

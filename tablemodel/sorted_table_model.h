@@ -1,8 +1,8 @@
 // SortedTableModel: the part of a sortable table model that puts its rows into a new order, so that
-// the file list model and the report list's plain table model rearrange rows, selection and focus alike.
+// every model the report list sorts rearranges rows, selection and focus alike.
 #pragma once
 
-#include "filelist/sortable_rows.h"
+#include "tablemodel/sortable_rows.h"
 
 #include <QAbstractTableModel>
 #include <vector>

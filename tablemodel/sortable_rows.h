@@ -2,7 +2,7 @@
 // The model keeps the sort order and the comparison; the list only asks.
 #pragma once
 
-#include "filelist/sort_order.h"
+#include "tablemodel/sort_order.h"
 
 class SortableRows {
 public:

@@ -1,6 +1,6 @@
-#include "controls/report_list/report_model.h"
+#include "tests/support/report_model.h"
 
-#include "filelist/row_sort.h"
+#include "tablemodel/row_sort.h"
 
 #include <QBrush>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "filelist/row_sort.h"
+#include "tablemodel/row_sort.h"
 
 #include <QFile>
 #include <algorithm>

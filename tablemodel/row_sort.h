@@ -1,9 +1,9 @@
 // The list's sort: a quicksort of row indexes under a multi-key comparison, where a column compares
-// either the rows' own values or their texts byte-wise in the locale's 8-bit encoding. Shared by the
-// file list model and the report list's plain table model, so both sort the same way.
+// either the rows' own values or their texts byte-wise in the locale's 8-bit encoding. Every table model
+// that the report list sorts uses it (the file list model, the tests' plain table), so all sort alike.
 #pragma once
 
-#include "filelist/sort_order.h"
+#include "tablemodel/sort_order.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-// ReportModel: a plain table for the report list, for hosts that have no model of their own: per row the
-// caller's data, the cell texts and their colours, sorted by the list's rules with an optional
-// comparison of the caller's data.
+// ReportModel: a plain table that the report list's tests show in the list, since the list itself has
+// no rows of its own: per row the caller's data, the cell texts and their colours, sorted by the list's
+// rules with an optional comparison of the caller's data.
 #pragma once
 
-#include "filelist/sorted_table_model.h"
+#include "tablemodel/sorted_table_model.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "filelist/row_states.h"
+#include "tablemodel/row_states.h"
 
 #include <algorithm>
 
