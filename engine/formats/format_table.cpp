@@ -8,7 +8,11 @@
 #include "engine/formats/wav/wav_format.h"
 #include "engine/formats/wma/wma_format.h"
 
+#include <QtGlobal>
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -18,17 +22,46 @@ const std::array<const AudioFormatEntry*, 8> kFormats = {&kWavFormat, &kMp3Forma
                                                          &kOggFormat, &kFlacFormat, &kOpusFormat,
                                                          &kAacFormat, &kAlacFormat};
 
+bool CodeTaken(const std::vector<AudioFormatEntry>& entries, int32_t code) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [code](const AudioFormatEntry& format) { return format.code == code; });
+}
+
+// The table's entries, then those added at start-up. Read-only once the table has been read, so it needs
+// no lock: every thread reads it as it stood.
+struct Registry {
+    std::vector<AudioFormatEntry> entries;
+    // Set by every reader, looked at by RegisterAudioFormat.
+    std::atomic<bool> read{false};
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    static const bool filled = [] {
+        for (const AudioFormatEntry* format : kFormats)
+            registry.entries.push_back(*format);
+        return true;
+    }();
+    (void)filled;
+    return registry;
+}
+
 } // namespace
 
 std::span<const AudioFormatEntry> AudioFormats() {
-    // Built once from the entries, which live in their formats' folders.
-    static const std::array<AudioFormatEntry, kFormats.size()> entries = [] {
-        std::array<AudioFormatEntry, kFormats.size()> copy{};
-        for (size_t i = 0; i < kFormats.size(); ++i)
-            copy[i] = *kFormats[i];
-        return copy;
-    }();
-    return entries;
+    Registry& registry = TheRegistry();
+    registry.read.store(true, std::memory_order_relaxed);
+    return registry.entries;
+}
+
+void RegisterAudioFormat(const AudioFormatEntry& entry) {
+    Registry& registry = TheRegistry();
+    // Entries are handed out by address: one added later could move them under a reader.
+    if (registry.read.load(std::memory_order_relaxed))
+        qFatal("RegisterAudioFormat: the format table has already been read");
+    if (CodeTaken(registry.entries, entry.code))
+        qFatal("RegisterAudioFormat: format code %d is taken", int(entry.code));
+    registry.entries.push_back(entry);
 }
 
 const AudioFormatEntry* FindAudioFormat(int32_t code) {

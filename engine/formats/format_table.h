@@ -81,8 +81,12 @@ struct AudioFormatEntry {
     OutputShapeFunction shapeOutput;
 };
 
-// Every format, in code order.
+// Every format: the table's in code order, then those registered.
 std::span<const AudioFormatEntry> AudioFormats();
+// Adds a format after the table's, for a program or a test that brings a format of its own in a
+// folder of its own. Only at start-up, on one thread, before anything reads the table (AudioFormats()
+// and the lookups below); later, or with a code that is taken, it ends the program.
+void RegisterAudioFormat(const AudioFormatEntry& entry);
 // Null for a code that no format has.
 const AudioFormatEntry* FindAudioFormat(int32_t code);
 // The format whose extension a file name ends in (the text after its last dot, or the whole name),

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -38,14 +39,28 @@ const std::array<FormatView, 8> kViews = {{
     {AudioFormat::Opus, 32911, "format-opus", " OPUS   (Ogg Opus)", Create<OpusOptionsPage>},
 }};
 
+// The table's views, then those registered at start-up; read-only once read, as the format table.
+std::vector<FormatView>& Views() {
+    static std::vector<FormatView> views(kViews.begin(), kViews.end());
+    return views;
+}
+bool g_viewsRead = false; // on the window's thread only
+
 } // namespace
 
 std::span<const FormatView> FormatViews() {
-    return kViews;
+    g_viewsRead = true;
+    return Views();
+}
+
+void RegisterFormatView(const FormatView& view) {
+    if (g_viewsRead)
+        qFatal("RegisterFormatView: the view table has already been read");
+    Views().push_back(view);
 }
 
 const FormatView* FindFormatView(int32_t code) {
-    for (const FormatView& view : kViews) {
+    for (const FormatView& view : FormatViews()) {
         if (view.code == code)
             return &view;
     }

@@ -19,6 +19,9 @@ struct FormatView {
 };
 
 std::span<const FormatView> FormatViews();
+// Adds the view of a format registered with RegisterAudioFormat, after the table's; only at start-up,
+// before anything reads the views, as the format table's registration.
+void RegisterFormatView(const FormatView& view);
 // Null for a code that no format has.
 const FormatView* FindFormatView(int32_t code);
 // The Add File(s) dialog's filters, "Audio Files (*.mp3 ... *.cue);;Mp3 File ( *.mp3);;...": the
