@@ -1,10 +1,10 @@
 // The FLAC properties reader: STREAMINFO through libFLAC, and the Vorbis comment through TagLib.
 #include "engine/ansi_path.h"
 #include "engine/formats/flac/flac_format.h"
+#include "engine/open_failure.h"
 #include "engine/tags/xiph_comment_reader.h"
 
 #include <FLAC/metadata.h>
-#include <QDir>
 #include <QFileInfo>
 #include <taglib/flacfile.h>
 
@@ -20,8 +20,7 @@ void ReadTags(MediaProperties& read, const QString& path) {
 void ReadFlacProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
     FLAC__StreamMetadata streamInfo;
     if (!FLAC__metadata_get_streaminfo(ToAnsi(path).constData(), &streamInfo)) {
-        read.messages.push_back(
-            {QStringLiteral("Error : could not open file : %1").arg(QDir::toNativeSeparators(path)), false});
+        read.messages.push_back({CouldNotOpenFileText(path), false});
         read.markUnreadable();
         return;
     }
