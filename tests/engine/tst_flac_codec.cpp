@@ -4,6 +4,7 @@
 #include "engine/formats/flac/flac_codec.h"
 #include "engine/formats/flac/flac_format.h"
 #include "engine/tag_text.h"
+#include "tests/support/decoder_run.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
@@ -234,17 +235,10 @@ private slots:
 
         // The decoder alone (the whole file fits its ring): what came before the damage was passed on,
         // exactly, and nothing after it.
-        auto observer = std::make_shared<HeadlessObserver>();
-        TaskRun run;
-        run.task = MakeTask(source, output, WavSettings());
-        run.control = MakeBatch({}, WavSettings(), observer)->control;
-        run.control->running = true;
-        run.control->buffers->reset();
-        QCOMPARE(DecodeFlac(run), 0);
-        QCOMPARE(observer->errors(), QStringList{expectedError});
-        SampleRingBuffer& ring = run.decodedBuffer();
-        std::vector<int32_t> decoded(ring.Available());
-        ring.Read(decoded.data(), uint32_t(decoded.size()));
+        const DecoderOnly alone = DecodeAlone(MakeTask(source, output, WavSettings()), DecodeFlac);
+        QCOMPARE(alone.result, 0);
+        QCOMPARE(alone.observer->errors(), QStringList{expectedError});
+        const std::vector<int32_t> decoded = DrainDecoded(*alone.run);
         WavContent original;
         QVERIFY(ReadWav(wav, original));
         QVERIFY(decoded.size() < original.samples.size());

@@ -6,6 +6,7 @@
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_format.h"
 #include "engine/pipeline.h"
+#include "tests/support/decoder_run.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
@@ -62,23 +63,6 @@ OutputSettings FormatSettings(int32_t format) {
     OutputSettings settings;
     settings.outputFormat = format;
     return settings;
-}
-
-// The task run with the decoder alone on this thread, so the decoded buffer keeps what it produced:
-// every channel and every bit of the source, where a WAV output would hold two channels of 16 bits.
-std::vector<int32_t> DecodeAlone(const CConversionTask& task) {
-    auto observer = std::make_shared<HeadlessObserver>();
-    TaskRun run;
-    run.task = task;
-    run.control = MakeBatch({}, WavSettings(), observer)->control;
-    run.control->running = true;
-    run.control->buffers->reset();
-    if (DecodeM4a(run) != 1)
-        return {};
-    SampleRingBuffer& ring = run.decodedBuffer();
-    std::vector<int32_t> samples(ring.Available());
-    ring.Read(samples.data(), uint32_t(samples.size()));
-    return samples;
 }
 
 // What ffprobe says of a file's first audio stream and its container, as "key=value" lines.
@@ -191,7 +175,7 @@ private slots:
         WavContent original;
         QVERIFY(ReadWav(source, original));
         const std::vector<int32_t> decoded =
-            DecodeAlone(MakeTask(alac, path(QStringLiteral("unused.wav")), WavSettings()));
+            DecodedSamples(MakeTask(alac, path(QStringLiteral("unused.wav")), WavSettings()), DecodeM4a);
         QCOMPARE(decoded.size(), original.samples.size());
         QVERIFY(decoded == original.samples);
     }
@@ -261,7 +245,7 @@ private slots:
         QVERIFY2(byFfmpeg >= presented && byFfmpeg < presented + 1024, qPrintable(QString::number(byFfmpeg)));
 
         const std::vector<int32_t> decoded =
-            DecodeAlone(MakeTask(aac, path(QStringLiteral("unused.wav")), WavSettings()));
+            DecodedSamples(MakeTask(aac, path(QStringLiteral("unused.wav")), WavSettings()), DecodeM4a);
         QCOMPARE(int64_t(decoded.size()), presented * channels);
         VerifyChannelTones(decoded, channels, outputRate);
     }

@@ -5,6 +5,8 @@
 #include "engine/formats/opus/opus_codec.h"
 #include "engine/formats/opus/opus_format.h"
 #include "engine/pipeline.h"
+#include "tests/support/damaged_file.h"
+#include "tests/support/decoder_run.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
@@ -112,23 +114,6 @@ double FramesAt48k(int64_t frames, int rate) {
     return double(frames) * kOpusRate / rate;
 }
 
-// The task run with the decoder alone on this thread, so the decoded buffer keeps what it produced:
-// every channel of the source, where a WAV output would hold two at most.
-std::vector<int32_t> DecodeAlone(const CConversionTask& task) {
-    auto observer = std::make_shared<HeadlessObserver>();
-    TaskRun run;
-    run.task = task;
-    run.control = MakeBatch({}, WavSettings(), observer)->control;
-    run.control->running = true;
-    run.control->buffers->reset();
-    if (DecodeOpus(run) != 1)
-        return {};
-    SampleRingBuffer& ring = run.decodedBuffer();
-    std::vector<int32_t> samples(ring.Available());
-    ring.Read(samples.data(), uint32_t(samples.size()));
-    return samples;
-}
-
 } // namespace
 
 class TestOpusCodec : public QObject {
@@ -211,7 +196,7 @@ private slots:
         QCOMPARE(task.sourceSampleRate, uint32_t(kOpusRate));
         if (channels > 2) {
             // WAV outputs hold two channels at most: the decoder's own output is checked instead.
-            const std::vector<int32_t> decodedSamples = DecodeAlone(task);
+            const std::vector<int32_t> decodedSamples = DecodedSamples(task, DecodeOpus);
             QCOMPARE(int64_t(decodedSamples.size()) / channels, decoded);
             VerifyChannelTones(decodedSamples, channels, kOpusRate);
             return;
@@ -278,7 +263,7 @@ private slots:
         opusencFile(source, theirs);
         const CConversionTask task = MakeTask(theirs, back, WavSettings());
         QCOMPARE(task.sourceChannels, 6u);
-        VerifyChannelTones(DecodeAlone(task), 6, 48000);
+        VerifyChannelTones(DecodedSamples(task, DecodeOpus), 6, 48000);
     }
 
     // The bit rate is per stereo pair, and CBR holds it.
@@ -459,26 +444,7 @@ private slots:
         encode(wav, source);
         // The task is made while the file is whole, as the list read it before it was damaged.
         const CConversionTask task = MakeTask(source, output, WavSettings());
-        QFile file(source);
-        const qint64 size = file.size();
-        if (damage == QStringLiteral("wav")) {
-            QVERIFY(file.remove());
-            QVERIFY(QFile::copy(wav, source));
-        } else if (damage == QStringLiteral("empty")) {
-            QVERIFY(file.resize(0));
-        } else if (damage == QStringLiteral("cut-headers")) {
-            QVERIFY(file.resize(60));
-        } else if (damage == QStringLiteral("cut-audio")) {
-            QVERIFY(file.resize(size * 6 / 10));
-        } else if (damage == QStringLiteral("garbage")) {
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(size / 2));
-            QByteArray noise(3000, '\0');
-            for (int i = 0; i < noise.size(); ++i)
-                noise[i] = char((i * 7919) >> 3);
-            file.write(noise);
-            file.close();
-        }
+        QVERIFY(DamageFile(source, damage, wav, 60));
 
         const TaskResult result = RunTask(task, WavSettings());
         if (expectedError.isEmpty()) {
