@@ -289,14 +289,7 @@ private slots:
                                 QStringLiteral("Albüm"),   QStringLiteral("3/12"),
                                 QStringLiteral("Tïtle ☂"), QStringLiteral("Genre"),
                                 QStringLiteral("1999"),    QStringLiteral("A comment")};
-        task.artist = texts[TagArtist];
-        task.albumArtist = texts[TagAlbumArtist];
-        task.album = texts[TagAlbum];
-        task.track = texts[TagTrack];
-        task.title = texts[TagTitle];
-        task.genre = texts[TagGenre];
-        task.year = texts[TagDate];
-        task.comment = texts[TagComment];
+        SetTaskTexts(task, texts);
         const TaskResult result = RunTask(task, FlacSettings());
         QVERIFY2(result.running && result.result == 1, qPrintable(result.observer->errors().join(u'\n')));
 

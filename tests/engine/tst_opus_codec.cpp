@@ -5,9 +5,9 @@
 #include "engine/formats/opus/opus_codec.h"
 #include "engine/formats/opus/opus_format.h"
 #include "engine/pipeline.h"
+#include "tests/support/channel_tones.h"
 #include "tests/support/damaged_file.h"
 #include "tests/support/decoder_run.h"
-#include "tests/support/signal_analysis.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
 
@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
-#include <numbers>
 #include <opus/opusfile.h>
 #include <sndfile.h>
 #include <taglib/opusfile.h>
@@ -67,32 +66,6 @@ bool ReadOpus(const QString& path, OpusContent& content) {
     }
     op_free(file);
     return ok;
-}
-
-// A different tone per channel, so that a swapped or misinterleaved channel shows. The fourth channel
-// of 5.1 is the LFE, which Opus keeps to low frequencies only.
-double ToneOf(int channel) {
-    return channel == 3 ? 60.0 : 500.0 + 250.0 * channel;
-}
-
-bool WriteChannelTonesWav(const QString& path, int rate, int channels, int format, int64_t frames) {
-    return WriteWav(path, rate, channels, format, frames, [=](int64_t f, int c) {
-        return 0.4 * std::sin(2.0 * std::numbers::pi * ToneOf(c) * double(f) / rate);
-    });
-}
-
-// Every channel carries its own tone near its level; `order` names the source channel of each.
-void VerifyChannelTones(const std::vector<int32_t>& samples, int channels, int rate,
-                        const std::vector<int>& order = {}) {
-    for (int c = 0; c < channels; ++c) {
-        const int sourceChannel = order.empty() ? c : order[size_t(c)];
-        const double hertz = analysis::ToneFrequency(samples, channels, c, rate);
-        QVERIFY2(std::abs(hertz - ToneOf(sourceChannel)) < 3.0,
-                 qPrintable(QStringLiteral("channel %1: %2 Hz").arg(c).arg(hertz)));
-        const double level = analysis::RmsLevel(samples, channels, c);
-        QVERIFY2(std::abs(level - 0.4 / std::sqrt(2.0)) < 0.03,
-                 qPrintable(QStringLiteral("channel %1: level %2").arg(c).arg(level)));
-    }
 }
 
 OutputSettings OpusSettings(int bitrate = 128, int vbr = 1) {
@@ -381,16 +354,7 @@ private slots:
                                 QStringLiteral("Albüm"),   QStringLiteral("3/12"),
                                 QStringLiteral("Title ✓"), QStringLiteral("Genre"),
                                 QStringLiteral("2024"),    QStringLiteral("A comment")};
-        encode(source, opus, OpusSettings(), [&](CConversionTask& task) {
-            task.artist = texts[TagArtist];
-            task.albumArtist = texts[TagAlbumArtist];
-            task.album = texts[TagAlbum];
-            task.track = texts[TagTrack];
-            task.title = texts[TagTitle];
-            task.genre = texts[TagGenre];
-            task.year = texts[TagDate];
-            task.comment = texts[TagComment];
-        });
+        encode(source, opus, OpusSettings(), [&](CConversionTask& task) { SetTaskTexts(task, texts); });
 
         TagLib::Ogg::Opus::File file(QFile::encodeName(opus).constData());
         QVERIFY(file.isValid());
