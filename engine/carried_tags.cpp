@@ -13,28 +13,9 @@
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4item.h>
 #include <taglib/mp4tag.h>
-#include <taglib/textidentificationframe.h>
 #include <taglib/xiphcomment.h>
 
 namespace {
-
-TagLib::StringList ToTagStrings(const QStringList& values) {
-    TagLib::StringList strings;
-    for (const QString& value : values)
-        strings.append(ToTagString(value));
-    return strings;
-}
-
-// Replaces the frames of `id` with one holding every value, in UTF-16 as the MP3 writer's own text
-// frames; ID3v2.4 separates the values within the frame.
-void SetId3v2Values(TagLib::ID3v2::Tag& tag, const char* id, const QStringList& values) {
-    tag.removeFrames(id);
-    if (values.isEmpty())
-        return;
-    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF16);
-    frame->setText(ToTagStrings(values));
-    tag.addFrame(frame); // the tag owns the frame from here
-}
 
 void SetXiphValues(TagLib::Ogg::XiphComment& comment, const char* name, const QStringList& values) {
     comment.removeFields(name);
@@ -159,17 +140,17 @@ void AddCarriedToXiph(TagLib::Ogg::XiphComment& comment, const CarriedTags& carr
 
 void AddCarriedToId3v2(TagLib::ID3v2::Tag& tag, const CarriedTags& carried, const CConversionTask& task) {
     if (!carried.artists.isEmpty())
-        SetId3v2Values(tag, "TPE1", carried.artists);
+        SetId3v2Text(tag, "TPE1", carried.artists);
     if (!carried.albumArtists.isEmpty())
-        SetId3v2Values(tag, "TPE2", carried.albumArtists);
+        SetId3v2Text(tag, "TPE2", carried.albumArtists);
     if (!carried.genres.isEmpty())
-        SetId3v2Values(tag, "TCON", carried.genres);
+        SetId3v2Text(tag, "TCON", carried.genres);
     if (!carried.composers.isEmpty())
-        SetId3v2Values(tag, "TCOM", carried.composers);
+        SetId3v2Text(tag, "TCOM", carried.composers);
     if (const QString disc = DiscText(carried); !disc.isEmpty())
-        SetId3v2Values(tag, "TPOS", {disc});
+        SetId3v2Text(tag, "TPOS", {disc});
     if (const QString track = TrackWithTotal(task.track, carried); track != task.track)
-        SetId3v2Values(tag, "TRCK", {track});
+        SetId3v2Text(tag, "TRCK", {track});
     if (carried.cover) {
         tag.removeFrames("APIC");
         tag.addFrame(NewId3v2Picture(*carried.cover)); // the tag owns the frame from here

@@ -1,6 +1,7 @@
 #include "engine/output_file.h"
 
 #include "engine/ansi_path.h"
+#include "engine/open_failure.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,6 +39,16 @@ int CreateOutputFile(TaskRun& run) {
         KeepDuplicate(run, fd);
     }
     return fd;
+}
+
+int FailOutputCreation(TaskRun& run) {
+    return FailOutputCreation(run, CouldNotOpenFileText(run.task.destinationPath));
+}
+
+int FailOutputCreation(TaskRun& run, const QString& line) {
+    run.postError(line);
+    run.control->stop();
+    return 0;
 }
 
 std::mutex& OutputNamesMutex() {

@@ -15,6 +15,12 @@
 // createdOutput for writing them.
 int CreateOutputFile(TaskRun& run);
 
+// How an encoder ends when its output cannot be created: the line goes to the log (the open failure's,
+// unless the encoder has always written one of its own) and the batch stops. Returns the encoder's
+// result, 0.
+int FailOutputCreation(TaskRun& run);
+int FailOutputCreation(TaskRun& run, const QString& line);
+
 // Held while a name is reserved, and while a reserved name is handed over to a library that creates its
 // file by name, so that no other task of this program reserves the name in between.
 std::mutex& OutputNamesMutex();

@@ -1,35 +1,22 @@
 #include "engine/program_folder.h"
 
+#include "platform/overridable_path.h"
+
 #include <QCoreApplication>
-#include <mutex>
 
 namespace {
 
-struct FolderState {
-    std::mutex mutex;
-    QString chosen;
-    QString executable; // looked up once: QCoreApplication caches it without a lock of its own
-};
-
-FolderState& State() {
-    static FolderState state;
-    return state;
+OverridablePath& Folder() {
+    static OverridablePath folder([] { return QCoreApplication::applicationDirPath(); });
+    return folder;
 }
 
 } // namespace
 
 QString ProgramFolder() {
-    FolderState& state = State();
-    std::lock_guard lock(state.mutex);
-    if (!state.chosen.isEmpty())
-        return state.chosen;
-    if (state.executable.isEmpty())
-        state.executable = QCoreApplication::applicationDirPath();
-    return state.executable;
+    return Folder().path();
 }
 
 void SetProgramFolder(const QString& folder) {
-    FolderState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.chosen = folder;
+    Folder().choose(folder);
 }

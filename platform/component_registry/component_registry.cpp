@@ -1,5 +1,6 @@
 #include "platform/component_registry/component_registry.h"
 
+#include "platform/overridable_path.h"
 #include "platform/wma_component/wma_file_interface.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
-#include <mutex>
 
 // Every call opens the file afresh through its own QSettings, so the functions may be called from
 // any thread, and registration tools running side by side (Mendkit starts up to 18 at once) merge
@@ -63,15 +63,15 @@ QString CleanPath(const QString& path) {
     return path.isEmpty() ? path : QDir::cleanPath(path);
 }
 
-struct SystemFileState {
-    std::mutex mutex;
-    QString chosen;
-    QString programFolder; // looked up once: QCoreApplication caches it without a lock of its own
-};
-
-SystemFileState& SystemFile() {
-    static SystemFileState state;
-    return state;
+OverridablePath& SystemFile() {
+    // Without an application object Qt cannot name the program's folder; guessing would read some
+    // other folder's Components.ini.
+    static OverridablePath file([] {
+        const QString folder =
+            QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        return folder.isEmpty() ? QString() : folder + QStringLiteral("/Components.ini");
+    });
+    return file;
 }
 
 QString RecordedLibrary(const QString& registryFile, const QString& classId) {
@@ -89,22 +89,11 @@ QString RegistryFile() {
 }
 
 QString SystemRegistryFile() {
-    SystemFileState& state = SystemFile();
-    std::lock_guard lock(state.mutex);
-    if (!state.chosen.isEmpty())
-        return state.chosen;
-    // Without an application object Qt cannot name the program's folder; guessing would read some
-    // other folder's Components.ini.
-    if (state.programFolder.isEmpty() && QCoreApplication::instance())
-        state.programFolder = QCoreApplication::applicationDirPath();
-    return state.programFolder.isEmpty() ? QString()
-                                         : state.programFolder + QStringLiteral("/Components.ini");
+    return SystemFile().path();
 }
 
 void SetSystemRegistryFile(const QString& path) {
-    SystemFileState& state = SystemFile();
-    std::lock_guard lock(state.mutex);
-    state.chosen = path;
+    SystemFile().choose(path);
 }
 
 QString LibraryFor(const QString& classId) {

@@ -4,6 +4,7 @@
 #include "engine/formats/flac/flac_codec.h"
 #include "engine/formats/flac/flac_format.h"
 #include "engine/tag_text.h"
+#include "tests/support/decoder_run.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
@@ -234,17 +235,10 @@ private slots:
 
         // The decoder alone (the whole file fits its ring): what came before the damage was passed on,
         // exactly, and nothing after it.
-        auto observer = std::make_shared<HeadlessObserver>();
-        TaskRun run;
-        run.task = MakeTask(source, output, WavSettings());
-        run.control = MakeBatch({}, WavSettings(), observer)->control;
-        run.control->running = true;
-        run.control->buffers->reset();
-        QCOMPARE(DecodeFlac(run), 0);
-        QCOMPARE(observer->errors(), QStringList{expectedError});
-        SampleRingBuffer& ring = run.decodedBuffer();
-        std::vector<int32_t> decoded(ring.Available());
-        ring.Read(decoded.data(), uint32_t(decoded.size()));
+        const DecoderOnly alone = DecodeAlone(MakeTask(source, output, WavSettings()), DecodeFlac);
+        QCOMPARE(alone.result, 0);
+        QCOMPARE(alone.observer->errors(), QStringList{expectedError});
+        const std::vector<int32_t> decoded = DrainDecoded(*alone.run);
         WavContent original;
         QVERIFY(ReadWav(wav, original));
         QVERIFY(decoded.size() < original.samples.size());
@@ -295,14 +289,7 @@ private slots:
                                 QStringLiteral("Albüm"),   QStringLiteral("3/12"),
                                 QStringLiteral("Tïtle ☂"), QStringLiteral("Genre"),
                                 QStringLiteral("1999"),    QStringLiteral("A comment")};
-        task.artist = texts[TagArtist];
-        task.albumArtist = texts[TagAlbumArtist];
-        task.album = texts[TagAlbum];
-        task.track = texts[TagTrack];
-        task.title = texts[TagTitle];
-        task.genre = texts[TagGenre];
-        task.year = texts[TagDate];
-        task.comment = texts[TagComment];
+        SetTaskTexts(task, texts);
         const TaskResult result = RunTask(task, FlacSettings());
         QVERIFY2(result.running && result.result == 1, qPrintable(result.observer->errors().join(u'\n')));
 

@@ -6,7 +6,8 @@
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_format.h"
 #include "engine/pipeline.h"
-#include "tests/support/signal_analysis.h"
+#include "tests/support/channel_tones.h"
+#include "tests/support/decoder_run.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
 
@@ -25,30 +26,6 @@ using namespace fixture;
 
 namespace {
 
-// A different tone per channel, so that a swapped or misinterleaved channel shows; the fourth channel
-// of 5.1 is the LFE, which AAC keeps to low frequencies only.
-double ToneOf(int channel) {
-    return channel == 3 ? 60.0 : 500.0 + 250.0 * channel;
-}
-
-bool WriteChannelTonesWav(const QString& path, int rate, int channels, int format, int64_t frames) {
-    return WriteWav(path, rate, channels, format, frames, [=](int64_t f, int c) {
-        return 0.4 * std::sin(2.0 * std::numbers::pi * ToneOf(c) * double(f) / rate);
-    });
-}
-
-// Every channel carries its own tone near its level.
-void VerifyChannelTones(const std::vector<int32_t>& samples, int channels, int rate) {
-    for (int c = 0; c < channels; ++c) {
-        const double hertz = analysis::ToneFrequency(samples, channels, c, rate);
-        QVERIFY2(std::abs(hertz - ToneOf(c)) < 3.0,
-                 qPrintable(QStringLiteral("channel %1: %2 Hz").arg(c).arg(hertz)));
-        const double level = analysis::RmsLevel(samples, channels, c);
-        QVERIFY2(std::abs(level - 0.4 / std::sqrt(2.0)) < 0.03,
-                 qPrintable(QStringLiteral("channel %1: level %2").arg(c).arg(level)));
-    }
-}
-
 OutputSettings AacSettings(int bitrate = 192, int vbr = 0, int quality = 3) {
     OutputSettings settings;
     settings.outputFormat = AudioFormat::Aac;
@@ -62,23 +39,6 @@ OutputSettings FormatSettings(int32_t format) {
     OutputSettings settings;
     settings.outputFormat = format;
     return settings;
-}
-
-// The task run with the decoder alone on this thread, so the decoded buffer keeps what it produced:
-// every channel and every bit of the source, where a WAV output would hold two channels of 16 bits.
-std::vector<int32_t> DecodeAlone(const CConversionTask& task) {
-    auto observer = std::make_shared<HeadlessObserver>();
-    TaskRun run;
-    run.task = task;
-    run.control = MakeBatch({}, WavSettings(), observer)->control;
-    run.control->running = true;
-    run.control->buffers->reset();
-    if (DecodeM4a(run) != 1)
-        return {};
-    SampleRingBuffer& ring = run.decodedBuffer();
-    std::vector<int32_t> samples(ring.Available());
-    ring.Read(samples.data(), uint32_t(samples.size()));
-    return samples;
 }
 
 // What ffprobe says of a file's first audio stream and its container, as "key=value" lines.
@@ -191,7 +151,7 @@ private slots:
         WavContent original;
         QVERIFY(ReadWav(source, original));
         const std::vector<int32_t> decoded =
-            DecodeAlone(MakeTask(alac, path(QStringLiteral("unused.wav")), WavSettings()));
+            DecodedSamples(MakeTask(alac, path(QStringLiteral("unused.wav")), WavSettings()), DecodeM4a);
         QCOMPARE(decoded.size(), original.samples.size());
         QVERIFY(decoded == original.samples);
     }
@@ -261,7 +221,7 @@ private slots:
         QVERIFY2(byFfmpeg >= presented && byFfmpeg < presented + 1024, qPrintable(QString::number(byFfmpeg)));
 
         const std::vector<int32_t> decoded =
-            DecodeAlone(MakeTask(aac, path(QStringLiteral("unused.wav")), WavSettings()));
+            DecodedSamples(MakeTask(aac, path(QStringLiteral("unused.wav")), WavSettings()), DecodeM4a);
         QCOMPARE(int64_t(decoded.size()), presented * channels);
         VerifyChannelTones(decoded, channels, outputRate);
     }
@@ -414,16 +374,8 @@ private slots:
                                 QStringLiteral("Albüm"),   QStringLiteral("3/12"),
                                 QStringLiteral("Title ✓"), QStringLiteral("Genre"),
                                 QStringLiteral("2024"),    QStringLiteral("A comment")};
-        convert(source, m4a, FormatSettings(format), [&](CConversionTask& task) {
-            task.artist = texts[TagArtist];
-            task.albumArtist = texts[TagAlbumArtist];
-            task.album = texts[TagAlbum];
-            task.track = texts[TagTrack];
-            task.title = texts[TagTitle];
-            task.genre = texts[TagGenre];
-            task.year = texts[TagDate];
-            task.comment = texts[TagComment];
-        });
+        convert(source, m4a, FormatSettings(format),
+                [&](CConversionTask& task) { SetTaskTexts(task, texts); });
 
         TagLib::MP4::File file(QFile::encodeName(m4a).constData());
         QVERIFY(file.isValid());

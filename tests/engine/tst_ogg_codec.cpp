@@ -3,6 +3,8 @@
 #include "engine/formats/ogg/ogg_codec.h"
 #include "engine/pipeline.h"
 #include "engine/sample_convert.h"
+#include "tests/support/damaged_file.h"
+#include "tests/support/decoder_run.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
 
@@ -172,31 +174,6 @@ long NominalBitrate(int channels, int rate, float quality) {
         vorbis_encode_init_vbr(&info, channels, rate, quality) == 0 ? info.bitrate_nominal : -1;
     vorbis_info_clear(&info);
     return nominal;
-}
-
-// A task run with the decoder alone on this thread, so the decoded buffer keeps what it produced.
-struct DecoderOnly {
-    std::shared_ptr<TaskRun> run;
-    std::shared_ptr<HeadlessObserver> observer;
-    int result = 0;
-};
-DecoderOnly DecodeAlone(const CConversionTask& task) {
-    DecoderOnly outcome;
-    outcome.observer = std::make_shared<HeadlessObserver>();
-    outcome.run = std::make_shared<TaskRun>();
-    outcome.run->task = task;
-    outcome.run->control = MakeBatch({}, WavSettings(), outcome.observer)->control;
-    outcome.run->control->running = true;
-    outcome.run->control->buffers->reset();
-    outcome.result = DecodeOgg(*outcome.run);
-    return outcome;
-}
-
-std::vector<double> DrainDecoded(const TaskRun& run) {
-    SampleRingBuffer& ring = run.decodedBuffer();
-    std::vector<int32_t> samples(ring.Available());
-    ring.Read(samples.data(), uint32_t(samples.size()));
-    return ToDoubles(samples);
 }
 
 } // namespace
@@ -476,8 +453,8 @@ private slots:
         // The decoder alone: the buffer holds exactly what it produced.
         const CConversionTask task =
             MakeOggTask(chained, path(tag + QStringLiteral(".out.wav")), WavSettings());
-        const DecoderOnly decoded = DecodeAlone(task);
-        const std::vector<double> samples = DrainDecoded(*decoded.run);
+        const DecoderOnly decoded = DecodeAlone(task, DecodeOgg);
+        const std::vector<double> samples = ToDoubles(DrainDecoded(*decoded.run));
         OggContent first;
         QVERIFY(ReadOgg(links[0], first));
         if (expectedError.isEmpty()) {
@@ -529,26 +506,7 @@ private slots:
         const int frames = seconds * 44100;
         QVERIFY(WriteTwoToneWav(wav, 44100, 2, frames));
         encode(wav, source);
-        QFile file(source);
-        const qint64 size = file.size();
-        if (damage == QStringLiteral("wav")) {
-            QVERIFY(file.remove());
-            QVERIFY(QFile::copy(wav, source));
-        } else if (damage == QStringLiteral("empty")) {
-            QVERIFY(file.resize(0));
-        } else if (damage == QStringLiteral("cut-headers")) {
-            QVERIFY(file.resize(1000));
-        } else if (damage == QStringLiteral("cut-audio")) {
-            QVERIFY(file.resize(size * 6 / 10));
-        } else if (damage == QStringLiteral("garbage")) {
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(size / 2));
-            QByteArray noise(3000, '\0');
-            for (int i = 0; i < noise.size(); ++i)
-                noise[i] = char((i * 7919) >> 3);
-            file.write(noise);
-            file.close();
-        }
+        QVERIFY(DamageFile(source, damage, wav, 1000));
 
         const OutputSettings settings = WavSettings();
         const CConversionTask task = MakeOggTask(source, output, settings);
@@ -577,7 +535,7 @@ private slots:
         QCOMPARE(result.observer->errors(),
                  QStringList{QStringLiteral("File Error: No such file or directory")});
 
-        const DecoderOnly decoded = DecodeAlone(task);
+        const DecoderOnly decoded = DecodeAlone(task, DecodeOgg);
         QCOMPARE(decoded.result, 0);
         QCOMPARE(
             decoded.observer->errors(),

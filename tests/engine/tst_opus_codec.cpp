@@ -5,7 +5,9 @@
 #include "engine/formats/opus/opus_codec.h"
 #include "engine/formats/opus/opus_format.h"
 #include "engine/pipeline.h"
-#include "tests/support/signal_analysis.h"
+#include "tests/support/channel_tones.h"
+#include "tests/support/damaged_file.h"
+#include "tests/support/decoder_run.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
 
@@ -16,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
-#include <numbers>
 #include <opus/opusfile.h>
 #include <sndfile.h>
 #include <taglib/opusfile.h>
@@ -67,32 +68,6 @@ bool ReadOpus(const QString& path, OpusContent& content) {
     return ok;
 }
 
-// A different tone per channel, so that a swapped or misinterleaved channel shows. The fourth channel
-// of 5.1 is the LFE, which Opus keeps to low frequencies only.
-double ToneOf(int channel) {
-    return channel == 3 ? 60.0 : 500.0 + 250.0 * channel;
-}
-
-bool WriteChannelTonesWav(const QString& path, int rate, int channels, int format, int64_t frames) {
-    return WriteWav(path, rate, channels, format, frames, [=](int64_t f, int c) {
-        return 0.4 * std::sin(2.0 * std::numbers::pi * ToneOf(c) * double(f) / rate);
-    });
-}
-
-// Every channel carries its own tone near its level; `order` names the source channel of each.
-void VerifyChannelTones(const std::vector<int32_t>& samples, int channels, int rate,
-                        const std::vector<int>& order = {}) {
-    for (int c = 0; c < channels; ++c) {
-        const int sourceChannel = order.empty() ? c : order[size_t(c)];
-        const double hertz = analysis::ToneFrequency(samples, channels, c, rate);
-        QVERIFY2(std::abs(hertz - ToneOf(sourceChannel)) < 3.0,
-                 qPrintable(QStringLiteral("channel %1: %2 Hz").arg(c).arg(hertz)));
-        const double level = analysis::RmsLevel(samples, channels, c);
-        QVERIFY2(std::abs(level - 0.4 / std::sqrt(2.0)) < 0.03,
-                 qPrintable(QStringLiteral("channel %1: level %2").arg(c).arg(level)));
-    }
-}
-
 OutputSettings OpusSettings(int bitrate = 128, int vbr = 1) {
     OutputSettings settings;
     settings.outputFormat = AudioFormat::Opus;
@@ -110,23 +85,6 @@ OutputSettings Mp3Settings() {
 // The frames a `frames`-frame input at `rate` lasts at 48 kHz.
 double FramesAt48k(int64_t frames, int rate) {
     return double(frames) * kOpusRate / rate;
-}
-
-// The task run with the decoder alone on this thread, so the decoded buffer keeps what it produced:
-// every channel of the source, where a WAV output would hold two at most.
-std::vector<int32_t> DecodeAlone(const CConversionTask& task) {
-    auto observer = std::make_shared<HeadlessObserver>();
-    TaskRun run;
-    run.task = task;
-    run.control = MakeBatch({}, WavSettings(), observer)->control;
-    run.control->running = true;
-    run.control->buffers->reset();
-    if (DecodeOpus(run) != 1)
-        return {};
-    SampleRingBuffer& ring = run.decodedBuffer();
-    std::vector<int32_t> samples(ring.Available());
-    ring.Read(samples.data(), uint32_t(samples.size()));
-    return samples;
 }
 
 } // namespace
@@ -211,7 +169,7 @@ private slots:
         QCOMPARE(task.sourceSampleRate, uint32_t(kOpusRate));
         if (channels > 2) {
             // WAV outputs hold two channels at most: the decoder's own output is checked instead.
-            const std::vector<int32_t> decodedSamples = DecodeAlone(task);
+            const std::vector<int32_t> decodedSamples = DecodedSamples(task, DecodeOpus);
             QCOMPARE(int64_t(decodedSamples.size()) / channels, decoded);
             VerifyChannelTones(decodedSamples, channels, kOpusRate);
             return;
@@ -278,7 +236,7 @@ private slots:
         opusencFile(source, theirs);
         const CConversionTask task = MakeTask(theirs, back, WavSettings());
         QCOMPARE(task.sourceChannels, 6u);
-        VerifyChannelTones(DecodeAlone(task), 6, 48000);
+        VerifyChannelTones(DecodedSamples(task, DecodeOpus), 6, 48000);
     }
 
     // The bit rate is per stereo pair, and CBR holds it.
@@ -396,16 +354,7 @@ private slots:
                                 QStringLiteral("Albüm"),   QStringLiteral("3/12"),
                                 QStringLiteral("Title ✓"), QStringLiteral("Genre"),
                                 QStringLiteral("2024"),    QStringLiteral("A comment")};
-        encode(source, opus, OpusSettings(), [&](CConversionTask& task) {
-            task.artist = texts[TagArtist];
-            task.albumArtist = texts[TagAlbumArtist];
-            task.album = texts[TagAlbum];
-            task.track = texts[TagTrack];
-            task.title = texts[TagTitle];
-            task.genre = texts[TagGenre];
-            task.year = texts[TagDate];
-            task.comment = texts[TagComment];
-        });
+        encode(source, opus, OpusSettings(), [&](CConversionTask& task) { SetTaskTexts(task, texts); });
 
         TagLib::Ogg::Opus::File file(QFile::encodeName(opus).constData());
         QVERIFY(file.isValid());
@@ -459,26 +408,7 @@ private slots:
         encode(wav, source);
         // The task is made while the file is whole, as the list read it before it was damaged.
         const CConversionTask task = MakeTask(source, output, WavSettings());
-        QFile file(source);
-        const qint64 size = file.size();
-        if (damage == QStringLiteral("wav")) {
-            QVERIFY(file.remove());
-            QVERIFY(QFile::copy(wav, source));
-        } else if (damage == QStringLiteral("empty")) {
-            QVERIFY(file.resize(0));
-        } else if (damage == QStringLiteral("cut-headers")) {
-            QVERIFY(file.resize(60));
-        } else if (damage == QStringLiteral("cut-audio")) {
-            QVERIFY(file.resize(size * 6 / 10));
-        } else if (damage == QStringLiteral("garbage")) {
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(size / 2));
-            QByteArray noise(3000, '\0');
-            for (int i = 0; i < noise.size(); ++i)
-                noise[i] = char((i * 7919) >> 3);
-            file.write(noise);
-            file.close();
-        }
+        QVERIFY(DamageFile(source, damage, wav, 60));
 
         const TaskResult result = RunTask(task, WavSettings());
         if (expectedError.isEmpty()) {

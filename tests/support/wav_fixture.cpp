@@ -200,6 +200,17 @@ CConversionTask MakeTask(const QString& source, const QString& destination, cons
     return task;
 }
 
+void SetTaskTexts(CConversionTask& task, const TagTexts& texts) {
+    task.artist = texts[TagArtist];
+    task.albumArtist = texts[TagAlbumArtist];
+    task.album = texts[TagAlbum];
+    task.track = texts[TagTrack];
+    task.title = texts[TagTitle];
+    task.genre = texts[TagGenre];
+    task.year = texts[TagDate];
+    task.comment = texts[TagComment];
+}
+
 CConversionTask MakeWmaTask(const WmaInstance& reader, const QString& source, const QString& destination,
                             const OutputSettings& settings) {
     CConversionTask task;

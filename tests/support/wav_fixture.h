@@ -2,6 +2,7 @@
 #pragma once
 
 #include "batch/batch_runner.h"
+#include "engine/tag_fields.h"
 #include "engine/wma_components.h"
 #include "tests/support/headless_observer.h"
 
@@ -46,6 +47,9 @@ CConversionTask MakeWavTask(const QString& source, const QString& destination,
 // The same for a source of any format but WMA, by its extension; libsndfile reads the properties,
 // the format's own reader those of an Opus source.
 CConversionTask MakeTask(const QString& source, const QString& destination, const OutputSettings& settings);
+
+// Gives the task the eight texts, in TagField order, as the list gives it those of its source's tags.
+void SetTaskTexts(CConversionTask& task, const TagTexts& texts);
 
 // A task for a WMA source; the reading instance tells its properties, as the media reader does.
 CConversionTask MakeWmaTask(const WmaInstance& reader, const QString& source, const QString& destination,

@@ -1,10 +1,10 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/flac/flac_codec.h"
+#include "engine/open_failure.h"
 #include "engine/source_damage.h"
 #include "engine/stage_loops.h"
 
 #include <FLAC/stream_decoder.h>
-#include <QDir>
 #include <cstdio>
 #include <vector>
 
@@ -139,8 +139,7 @@ int DecodeStream(TaskRun& run, FLAC__StreamDecoder* decoder, DecodeState& state)
 int DecodeFlac(TaskRun& run) {
     FILE* file = std::fopen(ToAnsi(run.task.sourcePath).constData(), "rbe");
     if (!file) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(run.task.sourcePath)));
+        run.postError(CouldNotOpenFileText(run.task.sourcePath));
         return 0;
     }
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();

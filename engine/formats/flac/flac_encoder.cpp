@@ -5,7 +5,6 @@
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
-#include <QDir>
 #include <algorithm>
 #include <unistd.h>
 #include <vector>
@@ -159,12 +158,8 @@ int EncodeFlac(TaskRun& run) {
     }
 
     const int fd = CreateOutputFile(run);
-    if (fd < 0) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(task.destinationPath)));
-        run.control->stop();
-        return 0;
-    }
+    if (fd < 0)
+        return FailOutputCreation(run);
 
     OutputWriteCheck writes(run);
     OutputStream output{fd, writes};

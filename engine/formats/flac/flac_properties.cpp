@@ -1,33 +1,18 @@
 // The FLAC properties reader: STREAMINFO through libFLAC, and the Vorbis comment through TagLib.
 #include "engine/ansi_path.h"
 #include "engine/formats/flac/flac_format.h"
-#include "engine/tag_fields.h"
+#include "engine/open_failure.h"
+#include "engine/tags/xiph_comment_reader.h"
 
 #include <FLAC/metadata.h>
-#include <QDir>
 #include <QFileInfo>
 #include <taglib/flacfile.h>
-#include <taglib/xiphcomment.h>
 
 namespace {
 
-QString VorbisField(const TagLib::Ogg::XiphComment& tag, const char* name) {
-    const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
-    const auto found = fields.find(TagLib::String(name));
-    if (found == fields.end())
-        return {};
-    return TagTextToWide(found->second.toString(" "));
-}
-
 void ReadTags(MediaProperties& read, const QString& path) {
     TagLib::FLAC::File file(ToAnsi(path).constData(), false);
-    const TagLib::Ogg::XiphComment* comment =
-        file.isValid() && file.hasXiphComment() ? file.xiphComment() : nullptr;
-    if (!comment || comment->isEmpty())
-        return;
-    const auto field = [comment](const char* name) { return VorbisField(*comment, name); };
-    FillEmptyTexts(read.tags, [&](TagField tagField) { return VorbisCommentText(tagField, field); });
-    read.tagTypes |= TagKind::VorbisComment;
+    ReadXiphComment(read, file.isValid() && file.hasXiphComment() ? file.xiphComment() : nullptr);
 }
 
 } // namespace
@@ -35,8 +20,7 @@ void ReadTags(MediaProperties& read, const QString& path) {
 void ReadFlacProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
     FLAC__StreamMetadata streamInfo;
     if (!FLAC__metadata_get_streaminfo(ToAnsi(path).constData(), &streamInfo)) {
-        read.messages.push_back(
-            {QStringLiteral("Error : could not open file : %1").arg(QDir::toNativeSeparators(path)), false});
+        read.messages.push_back({CouldNotOpenFileText(path), false});
         read.markUnreadable();
         return;
     }

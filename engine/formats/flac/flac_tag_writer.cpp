@@ -1,9 +1,9 @@
 // Tags of FLAC outputs: the Vorbis comment.
 #include "engine/carried_tags.h"
 #include "engine/formats/flac/flac_format.h"
-#include "engine/formats/ogg/xiph_comment_tags.h"
 #include "engine/replay_gain_tags.h"
 #include "engine/tag_text.h"
+#include "engine/tags/xiph_comment_tags.h"
 
 #include <taglib/flacfile.h>
 #include <taglib/xiphcomment.h>

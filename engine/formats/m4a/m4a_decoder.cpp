@@ -1,11 +1,11 @@
 #include "engine/formats/m4a/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_input.h"
+#include "engine/open_failure.h"
 #include "engine/sample_convert.h"
 #include "engine/source_damage.h"
 #include "engine/stage_loops.h"
 
-#include <QDir>
 #include <cerrno>
 #include <vector>
 
@@ -171,8 +171,7 @@ int DecodeM4a(TaskRun& run) {
     M4aInput input;
     const int opened = input.open(run.task.sourcePath);
     if (opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) || opened == AVERROR(EISDIR)) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(run.task.sourcePath)));
+        run.postError(CouldNotOpenFileText(run.task.sourcePath));
         return 0;
     }
     const AVCodec* codec = opened < 0 ? nullptr : Ffmpeg().avcodec_find_decoder(input.parameters().codec_id);

@@ -5,7 +5,6 @@
 #include "engine/output_file.h"
 #include "engine/stage_loops.h"
 
-#include <QDir>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,12 +226,8 @@ int RunM4aEncoder(TaskRun& run, const QString& invalidText, OpenEncoderOf openEn
         return 0;
     }
     const int fd = CreateOutputFile(run);
-    if (fd < 0) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(task.destinationPath)));
-        run.control->stop();
-        return 0;
-    }
+    if (fd < 0)
+        return FailOutputCreation(run);
     OutputWriteCheck writes(run);
     OutputSink sink{fd, writes};
     if (!OpenMuxer(writer, sink)) {

@@ -4,9 +4,9 @@
 #include "engine/formats/m4a/m4a_format.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/formats/m4a/mp4_items.h"
+#include "engine/open_failure.h"
 #include "engine/tag_fields.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <taglib/mp4file.h>
@@ -46,9 +46,7 @@ void ReadM4aProperties(MediaProperties& read, const QString& path, const MediaRe
     const int opened = input.open(path);
     if (opened < 0) {
         if (opened == AVERROR(ENOENT) || opened == AVERROR(EACCES))
-            read.messages.push_back(
-                {QStringLiteral("Error : could not open file : %1").arg(QDir::toNativeSeparators(path)),
-                 false});
+            read.messages.push_back({CouldNotOpenFileText(path), false});
         read.markUnreadable();
         return;
     }

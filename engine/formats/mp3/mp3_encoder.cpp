@@ -127,12 +127,10 @@ int EncodeMp3(TaskRun& run) {
     const LameConfig config = MakeConfig(run);
 
     const int fd = CreateOutputFile(run);
-    if (fd < 0) {
-        run.postError(
+    if (fd < 0)
+        return FailOutputCreation(
+            run,
             QStringLiteral("Error creating file %1").arg(QDir::toNativeSeparators(task.destinationPath)));
-        run.control->stop();
-        return 0;
-    }
 
     // The fifteen values after the standard four belong to the published interface; this library's
     // implementation ignores them.

@@ -14,7 +14,6 @@
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
-#include <taglib/textidentificationframe.h>
 
 namespace {
 
@@ -96,15 +95,9 @@ void FillId3v1(TagLib::ID3v1::Tag& tag, const CConversionTask& task, const Carri
         tag.setYear(Id3v1Number(task.year));
 }
 
-// A new frame in UTF-16, so that every text survives whatever the version's default encoding. An empty
-// text leaves no frame, as TagLib's own setters do.
+// An empty text leaves no frame.
 void SetTextFrame(TagLib::ID3v2::Tag& tag, const char* id, const QString& text) {
-    tag.removeFrames(id);
-    if (text.isEmpty())
-        return;
-    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF16);
-    frame->setText(ToTagString(text));
-    tag.addFrame(frame); // the tag owns the frame from here
+    SetId3v2Text(tag, id, text.isEmpty() ? QStringList() : QStringList{text});
 }
 
 void FillId3v2(TagLib::ID3v2::Tag& tag, const CConversionTask& task) {

@@ -1,11 +1,11 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/ogg/ogg_codec.h"
 #include "engine/formats/ogg/vorbis_file_callbacks.h"
+#include "engine/open_failure.h"
 #include "engine/sample_convert.h"
 #include "engine/source_damage.h"
 #include "engine/stage_loops.h"
 
-#include <QDir>
 #include <cstdio>
 #include <vector>
 #include <vorbis/vorbisfile.h>
@@ -81,8 +81,7 @@ int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
 int DecodeOgg(TaskRun& run) {
     FILE* file = std::fopen(ToAnsi(run.task.sourcePath).constData(), "rbe");
     if (!file) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(run.task.sourcePath)));
+        run.postError(CouldNotOpenFileText(run.task.sourcePath));
         return 0;
     }
 

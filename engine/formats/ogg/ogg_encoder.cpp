@@ -3,7 +3,6 @@
 #include "engine/output_file.h"
 #include "engine/stage_loops.h"
 
-#include <QDir>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
@@ -151,10 +150,7 @@ int EncodeOgg(TaskRun& run) {
     const int fd = CreateOutputFile(run);
     if (fd < 0) {
         vorbis_info_clear(&info);
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(task.destinationPath)));
-        run.control->stop();
-        return 0;
+        return FailOutputCreation(run);
     }
 
     OutputWriteCheck writes(run);

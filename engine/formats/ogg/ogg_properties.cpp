@@ -2,27 +2,13 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/ogg/ogg_format.h"
 #include "engine/formats/ogg/vorbis_file_callbacks.h"
-#include "engine/tag_fields.h"
+#include "engine/tags/xiph_comment_reader.h"
 
 #include <cstdio>
 #include <taglib/vorbisfile.h>
-#include <taglib/xiphcomment.h>
 #include <vorbis/vorbisfile.h>
 
 namespace {
-
-QString VorbisField(const TagLib::Ogg::XiphComment& tag, const char* name) {
-    const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
-    const auto found = fields.find(TagLib::String(name));
-    if (found == fields.end())
-        return {};
-    return TagTextToWide(found->second.toString(" "));
-}
-
-void ReadVorbisCommentFields(const TagLib::Ogg::XiphComment& tag, TagTexts& texts) {
-    const auto field = [&tag](const char* name) { return VorbisField(tag, name); };
-    FillEmptyTexts(texts, [&](TagField tagField) { return VorbisCommentText(tagField, field); });
-}
 
 // False when vorbisfile does not take the file for an Ogg Vorbis stream.
 bool ReadStream(MediaProperties& read, FILE* file) {
@@ -39,11 +25,7 @@ bool ReadStream(MediaProperties& read, FILE* file) {
 
 void ReadTags(MediaProperties& read, const QString& path) {
     TagLib::Ogg::Vorbis::File file(ToAnsi(path).constData(), false);
-    const TagLib::Ogg::XiphComment* comment = file.isValid() ? file.tag() : nullptr;
-    if (!comment || comment->isEmpty())
-        return;
-    ReadVorbisCommentFields(*comment, read.tags);
-    read.tagTypes |= TagKind::VorbisComment;
+    ReadXiphComment(read, file.isValid() ? file.tag() : nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Tags of Ogg Vorbis outputs: the Vorbis comment.
 #include "engine/formats/ogg/ogg_format.h"
-#include "engine/formats/ogg/xiph_comment_tags.h"
+#include "engine/tags/xiph_comment_tags.h"
 
 #include <taglib/vorbisfile.h>
 

@@ -1,11 +1,11 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/opus/opus_channel_order.h"
 #include "engine/formats/opus/opus_codec.h"
+#include "engine/open_failure.h"
 #include "engine/sample_convert.h"
 #include "engine/source_damage.h"
 #include "engine/stage_loops.h"
 
-#include <QDir>
 #include <cstdio>
 #include <opus/opusfile.h>
 #include <vector>
@@ -78,8 +78,7 @@ int DecodeOpus(TaskRun& run) {
     OpusFileCallbacks callbacks{};
     void* stream = op_fopen(&callbacks, ToAnsi(run.task.sourcePath).constData(), "rbe");
     if (!stream) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(run.task.sourcePath)));
+        run.postError(CouldNotOpenFileText(run.task.sourcePath));
         return 0;
     }
 

@@ -3,7 +3,6 @@
 #include "engine/output_file.h"
 #include "engine/stage_loops.h"
 
-#include <QDir>
 #include <QRandomGenerator>
 #include <memory>
 #include <opus/opusenc.h>
@@ -114,12 +113,8 @@ int EncodeOpus(TaskRun& run) {
     }
 
     sink.fd = CreateOutputFile(run);
-    if (sink.fd < 0) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(task.destinationPath)));
-        run.control->stop();
-        return 0;
-    }
+    if (sink.fd < 0)
+        return FailOutputCreation(run);
 
     OutputWriteCheck writes(run);
     writes.check(EncodeStream(run, *encoder, sink));

@@ -1,24 +1,15 @@
 // The Ogg Opus properties reader: the stream through opusfile, and the OpusTags through TagLib.
 #include "engine/ansi_path.h"
 #include "engine/formats/opus/opus_format.h"
-#include "engine/tag_fields.h"
+#include "engine/tags/xiph_comment_reader.h"
 
 #include <opus/opusfile.h>
 #include <taglib/opusfile.h>
-#include <taglib/xiphcomment.h>
 
 namespace {
 
 // Opus decodes at 48 kHz whatever rate the encoder was given.
 constexpr uint32_t kDecodedRate = 48000;
-
-QString CommentField(const TagLib::Ogg::XiphComment& tag, const char* name) {
-    const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
-    const auto found = fields.find(TagLib::String(name));
-    if (found == fields.end())
-        return {};
-    return TagTextToWide(found->second.toString(" "));
-}
 
 // False when opusfile does not take the file for an Ogg Opus stream.
 bool ReadStream(MediaProperties& read, const QString& path) {
@@ -43,12 +34,7 @@ bool ReadStream(MediaProperties& read, const QString& path) {
 
 void ReadTags(MediaProperties& read, const QString& path) {
     TagLib::Ogg::Opus::File file(ToAnsi(path).constData(), false);
-    const TagLib::Ogg::XiphComment* comment = file.isValid() ? file.tag() : nullptr;
-    if (!comment || comment->isEmpty())
-        return;
-    const auto field = [comment](const char* name) { return CommentField(*comment, name); };
-    FillEmptyTexts(read.tags, [&](TagField tagField) { return VorbisCommentText(tagField, field); });
-    read.tagTypes |= TagKind::VorbisComment;
+    ReadXiphComment(read, file.isValid() ? file.tag() : nullptr);
 }
 
 } // namespace

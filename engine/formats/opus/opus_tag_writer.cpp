@@ -1,6 +1,6 @@
 // Tags of Ogg Opus outputs: the OpusTags packet, a Vorbis comment.
-#include "engine/formats/ogg/xiph_comment_tags.h"
 #include "engine/formats/opus/opus_format.h"
+#include "engine/tags/xiph_comment_tags.h"
 
 #include <taglib/opusfile.h>
 

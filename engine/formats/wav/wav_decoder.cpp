@@ -1,9 +1,9 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/wav/wav_codec.h"
+#include "engine/open_failure.h"
 #include "engine/sample_convert.h"
 #include "engine/stage_loops.h"
 
-#include <QDir>
 #include <sndfile.h>
 #include <vector>
 
@@ -22,8 +22,7 @@ int DecodeWav(TaskRun& run) {
     SF_INFO info{};
     SNDFILE* file = sf_open(ToAnsi(run.task.sourcePath).constData(), SFM_READ, &info);
     if (!file) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(run.task.sourcePath)));
+        run.postError(CouldNotOpenFileText(run.task.sourcePath));
         return 0;
     }
 

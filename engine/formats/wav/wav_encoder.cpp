@@ -3,7 +3,6 @@
 #include "engine/output_file.h"
 #include "engine/stage_loops.h"
 
-#include <QDir>
 #include <sndfile.h>
 #include <unistd.h>
 #include <vector>
@@ -50,12 +49,8 @@ int EncodeWav(TaskRun& run) {
     }
 
     SNDFILE* file = CreateOutput(run, info);
-    if (!file) {
-        run.postError(QStringLiteral("Error : could not open file : %1")
-                          .arg(QDir::toNativeSeparators(task.destinationPath)));
-        run.control->stop();
-        return 0;
-    }
+    if (!file)
+        return FailOutputCreation(run);
 
     OutputWriteCheck writes(run);
     // libsndfile keeps the top bits of each full-scale sample and drops the rest.

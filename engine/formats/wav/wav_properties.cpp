@@ -1,8 +1,8 @@
 // The WAV properties reader: stream values through libsndfile. WAV files are not searched for tags.
 #include "engine/ansi_path.h"
 #include "engine/formats/wav/wav_format.h"
+#include "engine/open_failure.h"
 
-#include <QDir>
 #include <sndfile.h>
 
 namespace {
@@ -41,8 +41,7 @@ void ReadWavProperties(MediaProperties& read, const QString& path, const MediaRe
     SF_INFO info{};
     SNDFILE* file = sf_open(ToAnsi(path).constData(), SFM_READ, &info);
     if (!file) {
-        read.messages.push_back(
-            {QStringLiteral("Error : could not open file : %1").arg(QDir::toNativeSeparators(path)), false});
+        read.messages.push_back({CouldNotOpenFileText(path), false});
         read.markUnreadable();
         return;
     }

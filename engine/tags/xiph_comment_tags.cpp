@@ -1,4 +1,4 @@
-#include "engine/formats/ogg/xiph_comment_tags.h"
+#include "engine/tags/xiph_comment_tags.h"
 
 #include "engine/tag_fields.h"
 
