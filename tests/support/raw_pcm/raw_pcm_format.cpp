@@ -1,6 +1,6 @@
 #include "tests/support/raw_pcm/raw_pcm_format.h"
 
-#include "engine/ansi_path.h"
+#include "engine/open_failure.h"
 #include "engine/output_file.h"
 #include "engine/stage_loops.h"
 
@@ -19,7 +19,7 @@ constexpr int kBytesPerSample = 4;
 int DecodeRawPcm(TaskRun& run) {
     QFile file(run.task.sourcePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        run.postError(QStringLiteral("Error : could not open file : %1").arg(run.task.sourcePath));
+        run.postError(CouldNotOpenFileText(run.task.sourcePath));
         return 0;
     }
     SampleRingBuffer& output = run.decodedBuffer();
@@ -44,11 +44,8 @@ int EncodeRawPcm(TaskRun& run) {
         stage::SamplesThatFit(*task.encoderInput, static_cast<uint32_t>(task.outputChannels), kBlockFrames);
     std::vector<int32_t> chunk(chunkSize);
     const int fd = CreateOutputFile(run);
-    if (fd < 0) {
-        run.postError(QStringLiteral("Error : could not open file : %1").arg(task.destinationPath));
-        run.control->stop();
-        return 0;
-    }
+    if (fd < 0)
+        return FailOutputCreation(run);
     OutputWriteCheck writes(run);
     std::vector<int32_t> little(chunkSize);
     stage::RunEncoderLoop(run, chunkSize, chunk.data(), [&](const int32_t* samples, uint32_t n) {
