@@ -2,7 +2,7 @@
 #pragma once
 
 #include "batch/batch_runner.h"
-#include "engine/wma_components.h"
+#include "engine/formats/wma/wma_components.h"
 #include "tests/support/headless_observer.h"
 
 #include <QString>

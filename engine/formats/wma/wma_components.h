@@ -79,6 +79,9 @@ public:
 
     WmaInstance reader() const { return m_reader.instance; }
     WmaInstance writer() const { return m_writer.instance; }
+    // The registered owner's writing instance, for the output-format summary and the Options dialog's
+    // presets while no batch runs; null when there is no owner or it has no writer.
+    static WmaInstance ownerWriter();
 
     // Leases for the stages of a conversion, from the registered owner. Empty, with the reason in
     // `error`, when there is no owner or no instance could be had.
