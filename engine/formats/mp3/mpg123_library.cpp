@@ -156,8 +156,7 @@ Mpg123DecodingLease AcquireMpg123Reader(QString& error) {
         std::lock_guard lock(g_registryMutex);
         handles = g_registered.lock();
     }
-    if (handles && handles->info &&
-        !handles->infoHeld.exchange(true, std::memory_order_acquire))
+    if (handles && handles->info && !handles->infoHeld.exchange(true, std::memory_order_acquire))
         return Mpg123DecodingLease(std::move(handles), nullptr, true);
     return AcquireMpg123Decoder(error);
 }
