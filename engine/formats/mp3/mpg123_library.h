@@ -13,9 +13,9 @@ using mpg123_handle = mpg123_handle_struct;
 
 struct Mpg123Handles;
 
-// Created once by whoever starts the engine (the main window, the command line, a test), on that
-// thread, before any file is loaded or converted; destroyed when the program ends. Which thread uses
-// which handle:
+// Created once by the MP3 entry's start-up (for the window and the command line; tests create their
+// own), on the thread that starts the engine, before any file is loaded or converted; destroyed when the
+// program ends. Which thread uses which handle:
 //  - the information handle: one thread reading files' information, through AcquireMpg123Reader, one
 //    holder at a time;
 //  - the decoding handle: a task's decoder, or a further thread reading files' information, through
