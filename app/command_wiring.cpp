@@ -124,7 +124,7 @@ void CKESTODlg::connectCommands() {
     wire(ID_FORMAT, [this] { showFormatMenu(); });
     // The summary follows the settings whichever button closed the dialog, and after a Reset.
     wire(ID_OPTIONS, [this] {
-        COption options(m_settings, m_engine.wma.writer(), this);
+        COption options(m_settings, this);
         options.setNamePreviewer(
             [this](const ConverterSettings& settings) { return PreviewOutputName(*m_fileList, settings); });
         connect(&options, &COption::settingsReset, this, &CKESTODlg::UpdateFormatSummary);

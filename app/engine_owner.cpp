@@ -6,7 +6,7 @@
 #include <QLocale>
 
 bool CheckEngineStartup(EngineOwner& engine, QWidget* parent) {
-    const EngineStartReport report = StartEngine(engine.mpg123, &engine.wma);
+    const EngineStartReport report = StartEngine(engine.formats);
     for (const StartupMessage& message : report.messages)
         ShowMessageBox(parent, {.icon = QMessageBox::Critical, .title = message.title, .text = message.text});
     return report.canGoOn;

@@ -2,17 +2,15 @@
 // start-up messages when they cannot be created.
 #pragma once
 
-#include "engine/mpg123_library.h"
+#include "batch/engine_startup.h"
 #include "engine/sample_buffers.h"
-#include "engine/wma_components.h"
 
 class QLocale;
 class QWidget;
 
 // Lives from start-up to the end of the program, on the user-interface thread.
 struct EngineOwner {
-    Mpg123Library mpg123;
-    WmaComponents wma;
+    EngineResources formats; // what the formats' start-ups created, filled by CheckEngineStartup
     SampleBufferOwner buffers;
 };
 

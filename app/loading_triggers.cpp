@@ -1,7 +1,6 @@
 #include "app/loading_triggers.h"
 
 #include "app/command_line_files.h"
-#include "app/engine_owner.h"
 #include "batch/batch_runner.h"
 #include "controls/folder_tree/folder_dialog.h"
 #include "filelist/file_entries.h"
@@ -23,30 +22,16 @@
 namespace {
 const QString kLoadingTitle = QStringLiteral("Loading files, this may takes up to minutes, please wait...");
 
-// What the reader uses during one load; the WMA reading instance is leased for the load's length, so
-// it is never shared with a conversion.
-struct LoaderHandles {
-    WmaLease wma;
-    MediaReaderHandles handles;
-};
-
 } // namespace
 
-LoadingTriggers::LoadingTriggers(QMainWindow& window, FileListView& list, EngineOwner& engine,
-                                 const ConverterSettings& settings)
+LoadingTriggers::LoadingTriggers(QMainWindow& window, FileListView& list, const ConverterSettings& settings)
     : QObject(&window), m_window(window), m_list(list), m_settings(settings) {
     m_processing = new CProcessing(&window);
     m_processing->setObjectName(QStringLiteral("processingWindow"));
+    // The load's contexts are leased for its length (a WMA reading instance among them), so they are
+    // never shared with a conversion.
     m_loader = new FileLoader(
-        list, *m_processing,
-        [&engine] {
-            auto lease = std::make_shared<LoaderHandles>();
-            lease->wma = WmaComponents::leaseReader();
-            lease->handles.mpg123 = engine.mpg123.infoHandle();
-            lease->handles.wmaReader = lease->wma.instance();
-            return std::shared_ptr<MediaReaderHandles>(lease, &lease->handles);
-        },
-        this);
+        list, *m_processing, [] { return std::make_unique<ReadingContexts>(); }, this);
     connect(m_loader, &FileLoader::loadingStarted, this, [this] {
         if (m_title.isEmpty())
             m_title = m_window.windowTitle();

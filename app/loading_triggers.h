@@ -8,7 +8,6 @@
 
 #include <QObject>
 
-struct EngineOwner;
 class CProcessing;
 class FileListView;
 class QMainWindow;
@@ -17,8 +16,7 @@ class QMimeData;
 class LoadingTriggers : public QObject {
     Q_OBJECT
 public:
-    LoadingTriggers(QMainWindow& window, FileListView& list, EngineOwner& engine,
-                    const ConverterSettings& settings);
+    LoadingTriggers(QMainWindow& window, FileListView& list, const ConverterSettings& settings);
 
     void addFilesFromDialog();
     void addFolderFromDialog(bool includeSubfolders);

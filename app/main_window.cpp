@@ -63,7 +63,7 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
         m_splitter->HideLeftPane();
     setCentralWidget(m_splitter);
 
-    m_loading = new LoadingTriggers(*this, *m_fileList, engine, settings);
+    m_loading = new LoadingTriggers(*this, *m_fileList, settings);
     connect(m_loading, &LoadingTriggers::loadingChanged, this, &CKESTODlg::onLoadingChanged);
     // A folder chosen in the tree fills the list, while the tree is shown.
     // The load starts once the click that chose the folder is fully handled: loading disables the tree,
@@ -101,7 +101,7 @@ void CKESTODlg::restoreFileList() {
 }
 
 void CKESTODlg::UpdateFormatSummary() {
-    const QString line = QStringLiteral("  ") + FormatSummary(m_settings.output, m_engine.wma.writer());
+    const QString line = QStringLiteral("  ") + FormatSummary(m_settings.output);
     m_statusBar->setPane(2, line, true);
     m_toolBar->setFormatImage(m_settings.output.outputFormat);
 }

@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-struct mpg123_handle_struct;
-
 // Lets the progress window appear before the first log line arrives.
 inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
 

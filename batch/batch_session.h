@@ -10,8 +10,6 @@
 #include <memory>
 
 // What a batch needs besides its tasks.
-struct mpg123_handle_struct;
-
 struct BatchSetup {
     OutputSettings settings;
     // Null when the owner released them: the batch then logs why and converts nothing.

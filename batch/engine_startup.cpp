@@ -1,45 +1,38 @@
 #include "batch/engine_startup.h"
 
-#include "engine/mpg123_library.h"
-#include "engine/program_folder.h"
-#include "engine/wma_components.h"
+#include "engine/formats/format_table.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-EngineStartReport StartEngine(const Mpg123Library& mpg123, WmaComponents* wma, bool readProfiles) {
-    EngineStartReport report;
-    report.profileFile = ProgramFolder() + QStringLiteral("/Sonavert.prx");
-    if (!mpg123.isReady()) {
-        report.messages.append({StartupMessage::Kind::Mpg123Trouble, QStringLiteral("Fatal Error"),
-                                QStringLiteral("Trouble with mpg123: %1").arg(mpg123.startError())});
-    }
-    if (!wma)
-        return report;
-    // One message per instance that could not be created, then the one that ends the program.
-    for (qsizetype i = 0; i < wma->creationErrors().size(); ++i) {
-        report.messages.append(
-            {StartupMessage::Kind::WmaInstanceFailed, QStringLiteral("Error !"),
-             QStringLiteral("Error on CreateInstance ActiveX WMAFile2!\nRun \"mendkit\" to fix it.")});
-    }
-    if (!wma->isReady()) {
-        report.messages.append(
-            {StartupMessage::Kind::WmaControls, QStringLiteral("Sonavert"),
-             QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"mendkit\" to fix it.")});
-        report.canGoOn = false;
-        return report;
-    }
-    if (!readProfiles)
-        return report;
-    if (QFileInfo(report.profileFile).isFile()) {
-        report.profilesRead = wma->setProfileFile(report.profileFile);
-    } else {
-        report.messages.append({StartupMessage::Kind::ProfileMissing, QStringLiteral("Sonavert"),
-                                MissingProfileText(QDir::toNativeSeparators(report.profileFile))});
-    }
-    return report;
+EngineResources::~EngineResources() {
+    while (!m_started.empty())
+        m_started.pop_back();
 }
 
-QString MissingProfileText(const QString& path) {
-    return QStringLiteral("Warning: WMA profile file %1 not found!").arg(path);
+void EngineResources::add(std::unique_ptr<FormatResources> resources) {
+    if (resources)
+        m_started.push_back(std::move(resources));
+}
+
+const FormatStartReport* EngineStartReport::format(int32_t code) const {
+    for (const auto& [started, report] : formats) {
+        if (started == code)
+            return &report;
+    }
+    return nullptr;
+}
+
+EngineStartReport StartEngine(EngineResources& resources, const FormatStartChoice& choose) {
+    EngineStartReport report;
+    for (const AudioFormatEntry& format : AudioFormats()) {
+        if (!format.startUp)
+            continue;
+        const std::optional<FormatStartRequest> request = choose ? choose(format) : FormatStartRequest{};
+        if (!request)
+            continue;
+        FormatStartReport started;
+        resources.add(format.startUp(*request, started));
+        report.messages.append(started.messages);
+        report.canGoOn = report.canGoOn && started.canGoOn;
+        report.formats.emplace_back(format.code, std::move(started));
+    }
+    return report;
 }

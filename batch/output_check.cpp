@@ -3,7 +3,6 @@
 #include "batch/full_decode.h"
 #include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
-#include "engine/leased_reader_handles.h"
 #include "engine/output_file.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_row.h"
@@ -20,12 +19,13 @@ struct Outcome {
     QString text; // what was found: the good output's figures, or the reason it is bad
 };
 
-// The output's stream as the list would show it, read with instances of this check's own: the owner's
-// are not for a job thread.
+// The output's stream as the list would show it, read with reading contexts of this check's own: the
+// owner's are not for a job thread.
 MediaEntry ReadOutput(const QString& path) {
     MediaEntry entry;
     MediaRow row;
-    ReadFileIntoRow(entry, row, QFileInfo(path), LeasedReaderHandles().handles());
+    ReadingContexts contexts;
+    ReadFileIntoRow(entry, row, QFileInfo(path), contexts);
     return entry;
 }
 

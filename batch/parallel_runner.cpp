@@ -11,7 +11,6 @@
 #include "engine/output_file.h"
 #include "engine/replay_gain_tags.h"
 #include "engine/tick_count.h"
-#include "engine/wma_components.h"
 
 #include <QFile>
 #include <QFileInfo>

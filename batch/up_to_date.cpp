@@ -1,6 +1,5 @@
 #include "batch/up_to_date.h"
 
-#include "engine/leased_reader_handles.h"
 #include "engine/stage_thread.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_row.h"
@@ -25,24 +24,24 @@ bool LengthsAgree(double seconds, double expectedSeconds, uint32_t sampleRate) {
 }
 
 bool OutputIsUpToDate(const QString& output, const QFileInfo& source, double sourceSeconds,
-                      const MediaReaderHandles& handles) {
+                      ReadingContexts& contexts) {
     const QFileInfo file(output);
     if (file.isSymLink() || !file.isFile() || file.lastModified() < source.lastModified())
         return false;
     MediaEntry entry;
     MediaRow row;
-    ReadFileIntoRow(entry, row, file, handles);
+    ReadFileIntoRow(entry, row, file, contexts);
     if (entry.unreadable || !(entry.duration > 0))
         return false;
     return LengthsAgree(entry.duration, sourceSeconds, entry.sampleRate);
 }
 
-bool TaskOutputIsUpToDate(const CConversionTask& task, const MediaReaderHandles& handles) {
+bool TaskOutputIsUpToDate(const CConversionTask& task, ReadingContexts& contexts) {
     if (task.outputChannels <= 0 || task.outputSampleRate <= 0)
         return false;
     const double seconds =
         double(task.totalOutputSamples) / double(task.outputChannels) / double(task.outputSampleRate);
-    return OutputIsUpToDate(task.destinationPath, QFileInfo(task.sourcePath), seconds, handles);
+    return OutputIsUpToDate(task.destinationPath, QFileInfo(task.sourcePath), seconds, contexts);
 }
 
 std::vector<char> FindUpToDateOutputs(std::span<const CConversionTask> tasks, int threads,
@@ -50,12 +49,11 @@ std::vector<char> FindUpToDateOutputs(std::span<const CConversionTask> tasks, in
     std::vector<char> upToDate(tasks.size(), 0);
     std::atomic<size_t> next{0};
     const auto check = [&] {
-        const LeasedReaderHandles leased;
-        const MediaReaderHandles& handles = leased.handles();
+        ReadingContexts contexts;
         for (size_t i = next++; i < tasks.size() && keepGoing(); i = next++) {
             // Most outputs of a new library are not there yet; that needs no reader.
             if (QFileInfo::exists(tasks[i].destinationPath))
-                upToDate[i] = TaskOutputIsUpToDate(tasks[i], handles) ? 1 : 0;
+                upToDate[i] = TaskOutputIsUpToDate(tasks[i], contexts) ? 1 : 0;
         }
     };
     // A thread the system refuses leaves its share to the others.

@@ -12,7 +12,7 @@
 // child is handed the source's rate, channels and length, as the file list hands them to a task, so
 // neither side's time includes a scan of the source beforehand.
 #include "bench/bench_support.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,8 +7,8 @@
 //                                three each), prints
 #include "batch/batch_runner.h"
 #include "bench/bench_support.h"
-#include "engine/mpg123_library.h"
-#include "engine/wma_components.h"
+#include "engine/formats/mp3/mpg123_library.h"
+#include "engine/formats/wma/wma_components.h"
 #include "filelist/file_entries.h"
 #include "filelist/view/file_list_view.h"
 #include "filelist/view/file_loader.h"
@@ -47,27 +47,18 @@ int main(int argc, char* argv[]) {
     const int threads = JobsFor(0);
     LoadRequest request{LoadRequest::Kind::Folder, {folder}, false, FilterExtensions(0xff)};
     request.threads = threads;
-    // The reading handles as the window lends them: the WMA reading instance leased for the load.
-    const auto lendHandles = [&mpg123] {
-        struct Lent {
-            WmaLease wma;
-            MediaReaderHandles handles;
-        };
-        auto lent = std::make_shared<Lent>();
-        lent->wma = WmaComponents::leaseReader();
-        lent->handles = {mpg123.infoHandle(), lent->wma.instance()};
-        return std::shared_ptr<MediaReaderHandles>(lent, &lent->handles);
-    };
+    // The reading contexts as the window lends them: leased for the load as its files need them.
+    const auto lendContexts = [] { return std::make_unique<ReadingContexts>(); };
     // The same reading in this process without the list, to tell the reading from the list's share.
     QElapsedTimer readingTimer;
     readingTimer.start();
     {
-        const std::shared_ptr<MediaReaderHandles> handles = lendHandles();
+        const std::unique_ptr<ReadingContexts> contexts = lendContexts();
         LoadSink sink;
         sink.progress = [](const QString&) {};
         sink.keepGoing = [] { return true; };
         sink.addRow = [](MediaRow&&) {};
-        RunLoad(request, *handles, sink);
+        RunLoad(request, *contexts, sink);
     }
     const double readingSeconds = readingTimer.nsecsElapsed() / 1e9;
 
@@ -76,7 +67,7 @@ int main(int argc, char* argv[]) {
     list.resize(1200, 700);
     list.show();
     CProcessing processing(&list);
-    FileLoader loader(list, processing, lendHandles);
+    FileLoader loader(list, processing, lendContexts);
     QApplication::processEvents();
     const double emptyMiB = ResidentMiB();
 

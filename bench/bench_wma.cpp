@@ -14,7 +14,7 @@
 // (one-second chunks in, 128-frame reads out), and through the whole pipeline. Each side runs in a
 // child process, so each peak memory figure is that conversion's own.
 #include "bench/bench_support.h"
-#include "engine/wma_components.h"
+#include "engine/formats/wma/wma_components.h"
 #include "platform/wma_component/wma_file_interface.h"
 
 #include <QCoreApplication>

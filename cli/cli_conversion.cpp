@@ -45,7 +45,7 @@ std::vector<ConversionRow> RequestRows(const FileListModel& rows, TerminalObserv
 } // namespace
 
 int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, TerminalObserver& observer,
-                FILE* out, mpg123_handle_struct* mp3InfoHandle) {
+                FILE* out) {
     bool skipped = false;
     const std::vector<ConversionRow> conversionRows = RequestRows(rows, observer, skipped);
     const ConversionRequest request = BuildConversionRequest(conversionRows, settings, false);
@@ -58,11 +58,12 @@ int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, Te
         return ExitFailed;
     }
     QSet<QString> planned;
+    ReadingContexts contexts; // for reading outputs that are there, as the batch reads them
     for (const CConversionTask& task : request.tasks) {
         QString destination = task.destinationPath;
         QString note;
         if (settings.existingOutputs == ConverterSettings::SkipUpToDate && !planned.contains(destination) &&
-            TaskOutputIsUpToDate(task, {mp3InfoHandle, nullptr}))
+            TaskOutputIsUpToDate(task, contexts))
             note = QStringLiteral(" (up to date)");
         else if (PathIsTaken(destination) || planned.contains(destination))
             destination =

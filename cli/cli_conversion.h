@@ -34,4 +34,4 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
 // unreadable rows are named as ConvertRows names them. The exit code is ConvertRows' for a batch that
 // converts everything.
 int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, TerminalObserver& observer,
-                FILE* out, mpg123_handle_struct* mp3InfoHandle);
+                FILE* out);

@@ -7,11 +7,9 @@
 #include "cli/command_line.h"
 #include "cli/loudness_listing.h"
 #include "cli/media_listing.h"
-#include "engine/audio_format.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/format_table.h"
 #include "engine/product_info.h"
 #include "engine/visible_text.h"
-#include "engine/wma_components.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -88,21 +86,25 @@ int main(int argc, char* argv[]) {
         return ExitCompleted;
     }
 
-    Mpg123Library mpg123;
     const QList<FoundFile> files =
         CollectFiles(line.nativePaths, line.recursive, line.settings.ExtensionFilter);
-    const bool wmaOutput =
-        line.mode == CommandLine::Mode::Convert && line.settings.output.outputFormat == AudioFormat::Wma;
-    // The terminal pays only for what it uses: the WMA instances and their profiles only for WMA files.
-    std::optional<WmaComponents> wma;
-    if (wmaOutput || AnyWmaFile(files))
-        wma.emplace();
-    const EngineStartReport started = StartEngine(mpg123, wma ? &*wma : nullptr, wmaOutput);
-    // The terminal tells of the WMA instances at once and of the profile file only when it converts; a
-    // failed MP3 start shows in the files it makes unreadable.
+    const int32_t outputFormat =
+        line.mode == CommandLine::Mode::Convert ? line.settings.output.outputFormat : 0;
+    // The terminal pays only for what it uses: a format whose start-up serves only its own files (the
+    // WMA instances and their profiles) starts only when they are read or written, and reads what only
+    // outputs need only when it writes.
+    EngineResources engine;
+    const EngineStartReport started = StartEngine(engine, [&](const AudioFormatEntry& format) {
+        const bool writes = format.code == outputFormat;
+        return format.startsUpOnlyWhenUsed && !writes && !AnyFileOfFormat(files, format.code)
+                   ? std::nullopt
+                   : std::optional<FormatStartRequest>(FormatStartRequest{writes});
+    });
+    // The terminal tells of a component's instances at once and of what outputs miss only when it
+    // converts; a library that failed to start shows in the files it makes unreadable.
     for (const StartupMessage& message : started.messages) {
-        if (message.kind == StartupMessage::Kind::WmaInstanceFailed ||
-            message.kind == StartupMessage::Kind::WmaControls) {
+        if (message.kind == StartupMessage::Kind::InstanceFailed ||
+            message.kind == StartupMessage::Kind::CannotGoOn) {
             // Every printed line shows a line break as "\x0a"; a message of our own that spans lines
             // is printed line by line.
             for (const QString& textLine : message.text.split(u'\n'))
@@ -112,10 +114,10 @@ int main(int argc, char* argv[]) {
 
     FileListModel rows;
     {
-        // Leased for the reading, so that a reading thread of its own is handed another instance.
-        const WmaLease wmaReader = wma && wma->reader() ? WmaComponents::leaseReader() : WmaLease();
+        // Leased for the reading, so that a reading thread of its own is handed other contexts.
+        ReadingContexts contexts;
         ReadFiles(
-            files, {mpg123.infoHandle(), wmaReader.instance()}, JobsFor(line.settings.jobs),
+            files, contexts, JobsFor(line.settings.jobs),
             [&](const QString& text) { observer->printError(text); }, rows);
     }
 
@@ -142,14 +144,13 @@ int main(int argc, char* argv[]) {
     }
 
     if (line.dryRun)
-        return PrintDryRun(rows, line.settings, *observer, stdout, mpg123.infoHandle());
+        return PrintDryRun(rows, line.settings, *observer, stdout);
 
-    if (wmaOutput) {
-        if (!started.canGoOn)
+    if (const FormatStartReport* output = started.format(outputFormat)) {
+        if (!output->canGoOn)
             return ExitFailed;
-        // Also when the file is there but the writing instance did not take it.
-        if (!started.profilesRead)
-            observer->printError(MissingProfileText(started.profileFile));
+        if (!output->outputWarning.isEmpty())
+            observer->printError(output->outputWarning);
     }
     SampleBufferOwner buffers;
     std::signal(SIGINT, OnInterrupt);

@@ -1,6 +1,5 @@
 #include "cli/media_listing.h"
 
-#include "engine/audio_format.h"
 #include "engine/visible_text.h"
 #include "filelist/cue_sheet.h"
 #include "filelist/file_entries.h"
@@ -30,29 +29,29 @@ QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursi
 
 namespace {
 
-// Whether a cue sheet names a WMA image: its tracks are read through the component too.
-bool NamesWmaImage(const FoundFile& sheet) {
+// Whether a cue sheet names an image of the format: its tracks are read through the format too.
+bool NamesImageOfFormat(const FoundFile& sheet, int32_t code) {
     const QString folder = sheet.file.absolutePath() + u'/';
     const QStringList images =
         CueSheetFiles(sheet.cueSheet ? *sheet.cueSheet : ReadCueSheet(sheet.file.absoluteFilePath()));
     return std::any_of(images.begin(), images.end(), [&](const QString& image) {
-        return FormatOfExtension(ResolveCueFile(folder, image)) == AudioFormat::Wma;
+        return FormatOfExtension(ResolveCueFile(folder, image)) == code;
     });
 }
 
 } // namespace
 
-bool AnyWmaFile(const QList<FoundFile>& files) {
-    return std::any_of(files.begin(), files.end(), [](const FoundFile& file) {
+bool AnyFileOfFormat(const QList<FoundFile>& files, int32_t code) {
+    return std::any_of(files.begin(), files.end(), [code](const FoundFile& file) {
         if (!file.utf8)
             return false;
         if (IsCueSheetName(file.file.fileName()))
-            return NamesWmaImage(file);
-        return FormatOfExtension(file.file.fileName()) == AudioFormat::Wma;
+            return NamesImageOfFormat(file, code);
+        return FormatOfExtension(file.file.fileName()) == code;
     });
 }
 
-void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles, int threads,
+void ReadFiles(const QList<FoundFile>& files, ReadingContexts& contexts, int threads,
                const std::function<void(const QString&)>& message, FileListModel& list) {
     OrderedReader::Calls calls;
     calls.deliver = [&](ReadRow&& row) {
@@ -65,7 +64,7 @@ void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles,
             message(QStringLiteral("%1: %2").arg(path, row.entry.unreadableReason));
         list.append(row);
     };
-    OrderedReader reader(std::min<qsizetype>(threads, files.size()), handles, std::move(calls));
+    OrderedReader reader(std::min<qsizetype>(threads, files.size()), contexts, std::move(calls));
     for (const FoundFile& file : files)
         reader.add(file);
     reader.finish();

@@ -15,13 +15,13 @@
 // extension (an unknown one makes its row unreadable); a folder adds the files that the file-type
 // filter allows, with its subfolders when `recursive`.
 QList<FoundFile> CollectFiles(const QList<QByteArray>& nativePaths, bool recursive, int extensionFilter);
-// Whether any of the files is read through the WMA component, a cue sheet's image among them.
-bool AnyWmaFile(const QList<FoundFile>& files);
+// Whether any of the files is of the format with `code`, a cue sheet's image among them.
+bool AnyFileOfFormat(const QList<FoundFile>& files, int32_t code);
 // Appends a row for each file to the list, read as the file list reads it. `message` receives what the
 // file list would show in a box, and the reason of a file that no text can name ("path: reason"). The
-// files are read on up to `threads` threads (`handles`, the caller's alone, serve the calling one);
+// files are read on up to `threads` threads (`contexts`, the caller's alone, serve the calling one);
 // the rows and messages still come in the files' order, as one thread gives them.
-void ReadFiles(const QList<FoundFile>& files, const MediaReaderHandles& handles, int threads,
+void ReadFiles(const QList<FoundFile>& files, ReadingContexts& contexts, int threads,
                const std::function<void(const QString&)>& message, FileListModel& list);
 
 // The column titles, tab-separated.

@@ -10,6 +10,8 @@ namespace AudioFormat {
 // take the codes after them. AAC and ALAC outputs are both ".m4a"; a ".m4a" source is Aac, whichever
 // of the two codecs it holds.
 enum : int32_t { Wav = 1, Mp3 = 2, Wma = 3, Ogg = 4, Flac = 5, Opus = 6, Aac = 7, Alac = 8 };
+// The output format of settings that name none (a new Config.ini).
+inline constexpr int32_t DefaultOutput = Mp3;
 
 bool isKnown(int32_t code);
 // The format's output extension ("wav", "mp3", "wma", "ogg"); empty for any other code.

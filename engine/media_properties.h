@@ -5,23 +5,12 @@
 
 #include "engine/audio_format.h"
 #include "engine/tag_fields.h"
-#include "engine/wma_components.h"
 
 #include <QString>
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-struct mpg123_handle_struct;
-
-// The library handles a reader borrows; they belong to whoever started the engine. Used by one
-// thread at a time, never while a conversion uses the WMA reading instance; reading on several threads
-// gives each further thread handles of its own.
-struct MediaReaderHandles {
-    mpg123_handle_struct* mpg123 = nullptr; // the information handle; null when mpg123 did not start
-    WmaInstance wmaReader;                  // null when the component is missing
-};
 
 struct MediaMessage {
     QString text;

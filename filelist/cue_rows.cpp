@@ -99,7 +99,7 @@ QString TrackProblem(const CueSheetTrack& track, const Image& image, int64_t sta
 
 } // namespace
 
-void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
+void ReadCueSheetRows(const QFileInfo& cue, ReadingContexts& contexts,
                       const std::function<MediaRow&()>& newRow, const CueSheet* parsed) {
     const CueSheet sheet = parsed ? *parsed : ReadCueSheet(cue.absoluteFilePath());
     if (!sheet.error.isEmpty()) {
@@ -112,7 +112,7 @@ void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
         auto image = std::make_shared<Image>();
         image->path = ResolveCueFile(folder, file);
         if (!image->path.isEmpty()) {
-            ReadFileIntoRow(image->read.entry, image->read, QFileInfo(image->path), handles);
+            ReadFileIntoRow(image->read.entry, image->read, QFileInfo(image->path), contexts);
             const MediaEntry& read = image->read.entry;
             if (read.channels > 0)
                 image->frames = read.totalSamples / read.channels;
@@ -200,11 +200,11 @@ void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
     }
 }
 
-void ReadFoundFileRows(const FoundFile& file, const MediaReaderHandles& handles,
+void ReadFoundFileRows(const FoundFile& file, ReadingContexts& contexts,
                        const std::function<MediaRow&()>& newRow) {
     if (file.utf8 && IsCueSheetName(file.file.fileName())) {
         ReadCueSheetRows(
-            file.file, handles,
+            file.file, contexts,
             [&]() -> MediaRow& {
                 MediaRow& row = newRow();
                 row.entry.addedFrom = file.addedFrom;
@@ -214,5 +214,5 @@ void ReadFoundFileRows(const FoundFile& file, const MediaReaderHandles& handles,
         return;
     }
     MediaRow& row = newRow();
-    ReadFileIntoRow(row.entry, row, file, handles);
+    ReadFileIntoRow(row.entry, row, file, contexts);
 }

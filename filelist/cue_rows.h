@@ -15,9 +15,9 @@
 // image's end, is an unreadable row with the reason; a sheet that gives no tracks is one unreadable
 // row for the sheet. The image's messages come with the first of its tracks. `parsed` is the sheet when
 // it was already read, else null.
-void ReadCueSheetRows(const QFileInfo& cue, const MediaReaderHandles& handles,
+void ReadCueSheetRows(const QFileInfo& cue, ReadingContexts& contexts,
                       const std::function<MediaRow&()>& newRow, const CueSheet* parsed = nullptr);
 
 // What the list reads of a found file: a cue sheet's tracks, or the one row of any other file.
-void ReadFoundFileRows(const FoundFile& file, const MediaReaderHandles& handles,
+void ReadFoundFileRows(const FoundFile& file, ReadingContexts& contexts,
                        const std::function<MediaRow&()>& newRow);

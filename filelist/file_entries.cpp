@@ -318,17 +318,17 @@ void FillFileCells(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file
 }
 
 void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file,
-                     const MediaReaderHandles& handles) {
+                     ReadingContexts& contexts) {
     FillFileCells(entry, row, file);
     const QString path = file.absoluteFilePath();
-    ReadMediaInfo(entry, row, path, handles);
+    ReadMediaInfo(entry, row, path, contexts);
     ReadBitrate(entry, row, path, entry.format);
 }
 
 void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const FoundFile& file,
-                     const MediaReaderHandles& handles) {
+                     ReadingContexts& contexts) {
     if (file.utf8)
-        ReadFileIntoRow(entry, row, file.file, handles);
+        ReadFileIntoRow(entry, row, file.file, contexts);
     else
         ListUnnameableFile(entry, row, file.nativePath);
     entry.addedFrom = file.addedFrom;

@@ -64,11 +64,11 @@ void FillFileCells(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file
 // What adding a file reads into its new row: the file-system cells, then the media information and the
 // bit rate. Shared by the file list's loader and the command line.
 void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const QFileInfo& file,
-                     const MediaReaderHandles& handles);
+                     ReadingContexts& contexts);
 // The same for a found file: one whose path is not valid UTF-8 gets its escaped name and folder, its
 // size and date, and is marked unreadable with NameNotUtf8Reason(); nothing else is read from it.
 void ReadFileIntoRow(MediaEntry& entry, MediaRowWriter& row, const FoundFile& file,
-                     const MediaReaderHandles& handles);
+                     ReadingContexts& contexts);
 
 // The path made absolute against the current folder, as QFileInfo::absoluteFilePath() makes it; a path
 // that is not valid UTF-8 only gets the current folder put in front when it is relative.

@@ -76,8 +76,8 @@ void Walk(const LoadRequest& request, OrderedReader& reader, const LoadSink& sin
 
 } // namespace
 
-void RunLoad(const LoadRequest& request, const MediaReaderHandles& handles, const LoadSink& sink) {
-    OrderedReader reader(request.threads, handles, ReaderCalls(sink));
+void RunLoad(const LoadRequest& request, ReadingContexts& contexts, const LoadSink& sink) {
+    OrderedReader reader(request.threads, contexts, ReaderCalls(sink));
     Walk(request, reader, sink);
     reader.finish();
 }

@@ -45,7 +45,7 @@ struct LoadSink {
 // Runs the request to its end or until keepGoing() says stop. Paths that do not exist, and folders
 // that cannot be listed, are skipped without a word; a file whose path is not valid UTF-8 is listed as
 // an unreadable row. The files are read on up to `request.threads` threads, the calling one among
-// them, each helper with reading handles of its own (`handles` serve the calling thread alone); every
+// them, each helper with reading contexts of its own (`contexts` serve the calling thread alone); every
 // sink call still comes from the calling thread, each file's messages just before its row, in walk
 // order. A stop keeps the rows of a prefix of the walk.
-void RunLoad(const LoadRequest& request, const MediaReaderHandles& handles, const LoadSink& sink);
+void RunLoad(const LoadRequest& request, ReadingContexts& contexts, const LoadSink& sink);

@@ -70,8 +70,7 @@ uint8_t LowByteOfNumber(QStringView text) {
 
 } // namespace
 
-void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path,
-                   const MediaReaderHandles& handles) {
+void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path, ReadingContexts& contexts) {
     for (int column = ColumnTag; column <= ColumnComment; ++column)
         row.setCellText(FileListColumn(column), QString());
 
@@ -86,7 +85,7 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path,
     const AudioFormatEntry* format = FindAudioFormat(entry.format);
     MediaProperties read;
     if (format)
-        format->readProperties(read, path, handles);
+        format->readProperties(read, path, contexts.forFormat(*format));
 
     for (const MediaMessage& message : read.messages)
         row.showMessage(message.text, message.error ? MediaRowWriter::MessageIcon::Error

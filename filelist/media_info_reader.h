@@ -2,6 +2,7 @@
 // stream properties of one file, and this makes them its row's MediaEntry and cells.
 #pragma once
 
+#include "engine/formats/reading_contexts.h"
 #include "engine/media_properties.h"
 #include "engine/tag_fields.h"
 #include "filelist/media_row.h"
@@ -11,10 +12,10 @@
 // Fills the entry and every output cell except Bitrate. The caller has set `entry.format` and the
 // file-system cells. The caller adds `entry.duration` (what was actually read) to its total. A file
 // that is missing, not a regular file, not readable or not measurable is marked unreadable; only a
-// WAV that libsndfile refuses and an MP3 that mpg123 refuses come with a message. Every file, stream
-// and library object opened here is closed before it returns.
-void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path,
-                   const MediaReaderHandles& handles);
+// WAV that libsndfile refuses and an MP3 that its decoder library refuses come with a message. Every
+// file, stream and library object opened here is closed before it returns. The format's reader gets
+// the format's context from `contexts`, the calling thread's own.
+void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path, ReadingContexts& contexts);
 // Fills `entry.bitrate` and the Bitrate cell from TagLib's audio properties; a WAV rate is shown times
 // 1.024, rounded half up. Writes nothing when TagLib tells no rate, or for a WMA whose header fails
 // AsfHeaderIsPlausible (its tags are not read either).

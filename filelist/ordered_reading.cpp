@@ -1,11 +1,7 @@
 #include "filelist/ordered_reading.h"
 
-#include "engine/audio_format.h"
-#include "engine/mpg123_library.h"
 #include "engine/stage_thread.h"
-#include "engine/wma_components.h"
 #include "filelist/cue_rows.h"
-#include "filelist/cue_sheet.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -17,38 +13,6 @@ namespace {
 
 // How long the calling thread waits for a helper's row before it looks at keepGoing() again.
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
-
-// A helper's own reading handles, leased when it first meets a file that needs one: most loads hold no
-// WMA file, and a WMA instance of its own costs a trip through the component registry.
-class HelperHandles {
-public:
-    // The handles for `file`; null when a lease that it needs could not be had.
-    const MediaReaderHandles* forFile(const FoundFile& file, const MediaReaderHandles& callers) {
-        const int format = file.utf8 ? FormatOfExtension(file.file.fileName()) : 0;
-        // A cue sheet's image may be of any format.
-        const bool cue = file.utf8 && IsCueSheetName(file.file.fileName());
-        if ((format == AudioFormat::Mp3 || cue) && callers.mpg123 && !m_handles.mpg123) {
-            QString error;
-            m_mp3 = AcquireMpg123Decoder(error);
-            if (!m_mp3)
-                return nullptr;
-            m_handles.mpg123 = m_mp3.handle();
-        }
-        if ((format == AudioFormat::Wma || cue) && callers.wmaReader && !m_handles.wmaReader) {
-            m_wma = WmaComponents::leaseReader();
-            if (!m_wma)
-                return nullptr;
-            m_handles.wmaReader = m_wma.instance();
-        }
-        // Without a handle of the caller's, the file reads as it would on the calling thread.
-        return &m_handles;
-    }
-
-private:
-    Mpg123DecodingLease m_mp3;
-    WmaLease m_wma;
-    MediaReaderHandles m_handles;
-};
 
 } // namespace
 
@@ -90,17 +54,19 @@ namespace {
 
 using Slot = OrderedReader::State::Slot;
 
-std::vector<ReadRow> ReadRows(const FoundFile& file, const MediaReaderHandles& handles) {
+std::vector<ReadRow> ReadRows(const FoundFile& file, ReadingContexts& contexts) {
     std::vector<ReadRow> rows;
-    ReadFoundFileRows(file, handles, [&rows]() -> MediaRow& { return rows.emplace_back(); });
+    ReadFoundFileRows(file, contexts, [&rows]() -> MediaRow& { return rows.emplace_back(); });
     return rows;
 }
 
 // A helper thread: reads the oldest queued file until there are no more or the reader stops. A deque
 // keeps its elements in place when others are added at the back or taken from the front, and the
-// calling thread takes only finished pending, so a claimed slot stays where it is.
-void RunHelper(const std::shared_ptr<OrderedReader::State>& state, const MediaReaderHandles& callers) {
-    HelperHandles own;
+// calling thread takes only finished pending, so a claimed slot stays where it is. Its contexts are
+// leased as its files need them (most loads hold no WMA file, and a WMA instance of its own costs a
+// trip through the component registry); a file for which one could not be had goes back to the
+// calling thread, so that it reads as there.
+void RunHelper(const std::shared_ptr<OrderedReader::State>& state, ReadingContexts own) {
     std::unique_lock lock(state->mutex);
     for (;;) {
         Slot* slot = nullptr;
@@ -116,13 +82,14 @@ void RunHelper(const std::shared_ptr<OrderedReader::State>& state, const MediaRe
         lock.unlock();
 
         std::optional<std::vector<ReadRow>> rows;
-        if (const MediaReaderHandles* handles = own.forFile(file, callers)) {
-            try {
-                rows = ReadRows(file, *handles);
-            } catch (...) {
-                rows.reset();
-            }
+        const int missed = own.missed();
+        try {
+            rows = ReadRows(file, own);
+        } catch (...) {
+            rows.reset();
         }
+        if (own.missed() != missed)
+            rows.reset();
 
         lock.lock();
         if (rows) {
@@ -140,8 +107,8 @@ void RunHelper(const std::shared_ptr<OrderedReader::State>& state, const MediaRe
 
 } // namespace
 
-OrderedReader::OrderedReader(int threads, const MediaReaderHandles& handles, Calls calls)
-    : m_state(std::make_shared<State>()), m_handles(handles), m_calls(std::move(calls)),
+OrderedReader::OrderedReader(int threads, ReadingContexts& contexts, Calls calls)
+    : m_state(std::make_shared<State>()), m_contexts(contexts), m_calls(std::move(calls)),
       m_threads(std::max(threads, 1)) {}
 
 OrderedReader::~OrderedReader() {
@@ -150,8 +117,8 @@ OrderedReader::~OrderedReader() {
         m_state->stopping = true;
     }
     m_state->work.notify_all();
-    // The helpers use the caller's handles' owners (the libraries behind the leases): none outlives
-    // the reader.
+    // The helpers' contexts lean on the engine's resources (the libraries behind the leases): none
+    // outlives the reader.
     for (const auto& helper : m_helpers)
         helper->waitFor(std::chrono::hours(24));
 }
@@ -187,7 +154,9 @@ void OrderedReader::startHelperIfUseful() {
         return;
     if (++m_added <= int(m_helpers.size()) + 1)
         return;
-    auto helper = StageThread::start([state = m_state, handles = m_handles] { RunHelper(state, handles); });
+    // Made here, where the caller's set is read; leased from on the helper's own thread only.
+    auto own = std::make_shared<ReadingContexts>(m_contexts.forAnotherThread());
+    auto helper = StageThread::start([state = m_state, own] { RunHelper(state, std::move(*own)); });
     if (helper)
         m_helpers.push_back(std::move(helper));
     else
@@ -236,7 +205,7 @@ bool OrderedReader::pump(bool draining) {
             }
             if (m_calls.reading)
                 m_calls.reading(slot->file);
-            std::vector<ReadRow> rows = ReadRows(slot->file, m_handles);
+            std::vector<ReadRow> rows = ReadRows(slot->file, m_contexts);
             lock.lock();
             slot->rows = std::move(rows);
             slot->phase = Slot::Phase::Done;

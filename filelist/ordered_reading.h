@@ -38,12 +38,12 @@ public:
         std::function<bool()> keepGoing;
     };
 
-    // Reads on up to `threads` threads: the calling thread, with `handles`, and helper threads started
-    // as the files come, each with reading handles of its own (an MP3 decoding handle and a WMA
-    // reading instance, leased when it first meets such a file). `handles` must be the caller's alone
-    // while the reader lives: a WMA instance among them leased by the caller, so that a helper's lease
-    // cannot be handed the same one. A helper the system refuses means fewer threads.
-    OrderedReader(int threads, const MediaReaderHandles& handles, Calls calls);
+    // Reads on up to `threads` threads: the calling thread, with `contexts`, and helper threads started
+    // as the files come, each with a set of reading contexts of its own that leases as `contexts` does
+    // (each context leased when the helper first meets a file of its format). `contexts` must be the
+    // caller's alone while the reader lives, used by no other thread. A helper the system refuses
+    // means fewer threads.
+    OrderedReader(int threads, ReadingContexts& contexts, Calls calls);
     // Stops the helpers and waits for them: each ends after the file it is reading.
     ~OrderedReader();
 
@@ -72,7 +72,7 @@ private:
     void startHelperIfUseful();
 
     std::shared_ptr<State> m_state;
-    MediaReaderHandles m_handles;
+    ReadingContexts& m_contexts; // the calling thread's
     Calls m_calls;
     int m_threads;
     int m_added = 0; // files added so far, as far as starting helpers cares

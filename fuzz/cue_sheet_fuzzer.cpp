@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = WriteFuzzInput(data, size, QStringLiteral("album.cue"));
     std::vector<MediaRow> rows;
-    ReadCueSheetRows(QFileInfo(path), MediaReaderHandles{},
-                     [&rows]() -> MediaRow& { return rows.emplace_back(); });
+    ReadingContexts none = ReadingContexts::WithoutLeases();
+    ReadCueSheetRows(QFileInfo(path), none, [&rows]() -> MediaRow& { return rows.emplace_back(); });
     Require(!rows.empty(), "a sheet gave no row");
     for (const MediaRow& row : rows) {
         const MediaEntry& entry = row.entry;

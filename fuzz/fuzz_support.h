@@ -2,7 +2,7 @@
 // target instead of found through the registry, and quiet libraries.
 #pragma once
 
-#include "engine/wma_components.h"
+#include "engine/formats/wma/wma_components.h"
 
 #include <QString>
 #include <cstddef>

@@ -2,7 +2,9 @@
 // (FUZZ_EXTENSION: .wav, .mp3, .ogg, .wma or .flac, one target each) and is read into a row as the file
 // list reads a new file, so libsndfile, mpg123, vorbisfile, libFLAC, TagLib and the WMA component over
 // FFmpeg all meet untrusted bytes through our code.
-#include "engine/mpg123_library.h"
+#include "engine/audio_format.h"
+#include "engine/formats/mp3/mpg123_library.h"
+#include "engine/formats/wma/wma_resources.h"
 #include "filelist/file_entries.h"
 #include "fuzz/fuzz_support.h"
 
@@ -11,9 +13,13 @@
 namespace {
 
 // Created once, as whoever starts the engine creates them, and shared by every input.
+// The reading contexts lease mpg123's handle as the file list's do, and hold the linked WMA instance.
 struct Libraries {
     Mpg123Library mpg123;
     WmaInstance wmaReader = CreateLinkedWmaInstance();
+    ReadingContexts contexts;
+
+    Libraries() { contexts.adopt(AudioFormat::Wma, std::make_unique<WmaReadingContext>(wmaReader)); }
 };
 
 Libraries& TheLibraries() {
@@ -33,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Libraries& libraries = TheLibraries();
     const QString path = WriteFuzzInput(data, size, QStringLiteral("input" FUZZ_EXTENSION));
     MediaRow row;
-    ReadFileIntoRow(row.entry, row, QFileInfo(path), {libraries.mpg123.infoHandle(), libraries.wmaReader});
+    ReadFileIntoRow(row.entry, row, QFileInfo(path), libraries.contexts);
 
     // The reading instance is shared with the WMA decoder, which must find it closed.
     int16_t open = wmafile::kTrue;

@@ -2,7 +2,7 @@
 
 #include "engine/formats/format_table.h"
 
-QString FormatSummary(const OutputSettings& settings, const WmaInstance& wmaWriter) {
+QString FormatSummary(const OutputSettings& settings) {
     ConverterSettings checked;
     checked.output = settings;
     ValidateSettings(checked);
@@ -11,5 +11,5 @@ QString FormatSummary(const OutputSettings& settings, const WmaInstance& wmaWrit
     const AudioFormatEntry* format = FindAudioFormat(s.outputFormat);
     if (!format)
         format = FindAudioFormat(OutputSettings{}.outputFormat);
-    return format->summary(s, wmaWriter);
+    return format->summary(s);
 }

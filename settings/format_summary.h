@@ -1,8 +1,6 @@
 // FormatSummary: the one-line description of the output settings shown in the status bar.
 #pragma once
 
-#include "engine/formats/wma/wma_format.h"
-#include "engine/wma_components.h"
 #include "settings/settings_store.h"
 
 #include <QString>
@@ -11,8 +9,9 @@
 // Automatic Frequency; Automatic Channel;". Values outside their ranges are described as the store would load
 // them (as the key's default), so no table is indexed past its end.
 //
-// The WMA line asks `wmaWriter` (the writing instance) for the profile's description: "WMA:  " and the
-// description. Without a writer, or when it refuses the profile, the line reads "WMA:  Profile 47"
-// with the profile number. The writing instance serves the encoder thread during a batch, so call this
-// only while no batch runs (the options and quick-format commands are not available then).
-QString FormatSummary(const OutputSettings& settings, const WmaInstance& wmaWriter);
+// A format may ask its resources: the WMA line asks the running engine's writing instance for the
+// profile's description, "WMA:  " and the description; without a writer, or when it refuses the
+// profile, the line reads "WMA:  Profile 47" with the profile number. The writing instance serves the
+// encoder thread during a batch, so call this only while no batch runs (the options and quick-format
+// commands are not available then).
+QString FormatSummary(const OutputSettings& settings);

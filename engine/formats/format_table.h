@@ -1,21 +1,22 @@
 // The format table: everything the headless program knows about each audio format (its code, names,
 // extension and file-type filter bit, its decoder, encoder, tag writer and properties reader, its
-// Config.ini keys and its summary line), one entry per format. Each entry lives in its format's own
-// folder; the table lists them in code order, which is also the order of the file-type filter and of
-// a folder's files. The window's side (icon, options page) is keyed by the same code.
+// Config.ini keys and its summary line, its start-up and its reading context), one entry per format. Each
+// entry lives in its format's own folder; the table lists them in code order, which is also the order of the
+// file-type filter and of a folder's files. The window's side (icon, options page) is keyed by the same code.
 #pragma once
 
 #include "engine/audio_format.h"
 #include "engine/cover_picture.h"
 #include "engine/formats/format_option.h"
+#include "engine/formats/format_resources.h"
 #include "engine/loudness_meter.h"
 #include "engine/media_properties.h"
 #include "engine/output_settings.h"
 #include "engine/task_run.h"
-#include "engine/wma_components.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -28,11 +29,12 @@ using DecoderFunction = int (*)(TaskRun& run);
 using EncoderFunction = int (*)(TaskRun& run);
 using TagWriterFunction = int (*)(TaskRun& run);
 // Fills what it can read of `path`; the caller has checked that the path is a readable regular file.
-using PropertiesReader = void (*)(MediaProperties& read, const QString& path,
-                                  const MediaReaderHandles& handles);
-// The status bar's line for the format, from settings that are already validated. The writing WMA
-// instance may be asked for a profile's description, so call it only while no batch runs.
-using SummaryFunction = QString (*)(const OutputSettings& settings, const WmaInstance& wmaWriter);
+// `context` is the calling thread's context of this format (null when it needs none or none could be
+// had: the file then reads as the format's reader says it does without).
+using PropertiesReader = void (*)(MediaProperties& read, const QString& path, FormatReadingContext* context);
+// The status bar's line for the format, from settings that are already validated. A format may ask its
+// resources (WMA's writing instance describes a profile), so call it only while no batch runs.
+using SummaryFunction = QString (*)(const OutputSettings& settings);
 // The front cover of a source that TagLib opened as the format's file kind; none when it holds none.
 using CoverReader = std::optional<CoverPicture> (*)(TagLib::File& file);
 // Adds an album's gain to the tags the format's tag writer wrote into the output at `path`, in the tag
@@ -40,6 +42,12 @@ using CoverReader = std::optional<CoverPicture> (*)(TagLib::File& file);
 using AlbumGainWriter = bool (*)(const QByteArray& path, const LoudnessFigures& album);
 // Sets outputChannels and outputSampleRate of a task whose source fields are set.
 using OutputShapeFunction = void (*)(CConversionTask& task, const OutputSettings& settings);
+// A reading context for the calling thread; null when none can be had (the resources did not start).
+using ReadingContextLease = std::unique_ptr<FormatReadingContext> (*)();
+// Creates the format's process-wide resources and says what went wrong in `report`; called once, on
+// the thread that starts the engine. The result lives until the program ends.
+using StartUpFunction = std::unique_ptr<FormatResources> (*)(const FormatStartRequest& request,
+                                                             FormatStartReport& report);
 
 // One number of the format's Config.ini section, with its width in memory and the values that make
 // sense; the default is the field's value in a default OutputSettings.
@@ -79,6 +87,13 @@ struct AudioFormatEntry {
     std::span<const FormatSettingKey> settingKeys;
     SummaryFunction summary;
     OutputShapeFunction shapeOutput;
+    // Null for a format whose files read without a context of their own.
+    ReadingContextLease leaseReadingContext = nullptr;
+    // Null for a format that needs no start-up.
+    StartUpFunction startUp = nullptr;
+    // The start-up is needed only when one of the format's files is read or written: a front end that
+    // knows its files beforehand (sonavert-cli) leaves it out otherwise.
+    bool startsUpOnlyWhenUsed = false;
 };
 
 // Every format: the table's in code order, then those registered.

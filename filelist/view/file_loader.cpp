@@ -14,8 +14,8 @@ namespace {
 constexpr size_t kRowsPerBatch = 64;
 } // namespace
 
-FileLoader::FileLoader(FileListView& list, CProcessing& processing, HandlesLease handles, QObject* parent)
-    : QObject(parent), m_list(list), m_processing(processing), m_handles(std::move(handles)) {
+FileLoader::FileLoader(FileListView& list, CProcessing& processing, ContextsLease contexts, QObject* parent)
+    : QObject(parent), m_list(list), m_processing(processing), m_contexts(std::move(contexts)) {
     connect(&m_processing, &CProcessing::cancelRequested, this, [this] {
         m_list.setState(FileListState::Cancelling);
         stop();
@@ -125,8 +125,8 @@ void FileLoader::startThread(LoadRequest request) {
                 this, [this, text, icon] { m_messages.add(text, icon); }, Qt::QueuedConnection);
         };
         try {
-            const std::shared_ptr<MediaReaderHandles> handles = m_handles();
-            RunLoad(request, *handles, sink);
+            const std::unique_ptr<ReadingContexts> contexts = m_contexts();
+            RunLoad(request, *contexts, sink);
         } catch (...) {
             // A failure inside a library or out of memory: the rows read so far stay, and the load
             // ends as any other does.

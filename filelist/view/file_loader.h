@@ -21,9 +21,9 @@ class FileListView;
 class FileLoader : public QObject {
     Q_OBJECT
 public:
-    // Lends the reader what it needs for one load (the MP3 information handle, a WMA reading
-    // instance); called on the loading thread, the result lives until the load ends.
-    using HandlesLease = std::function<std::shared_ptr<MediaReaderHandles>()>;
+    // Makes the reading contexts of one load's thread (leased as the load's files need them); called
+    // on the loading thread, the result lives until the load ends.
+    using ContextsLease = std::function<std::unique_ptr<ReadingContexts>()>;
 
     struct Options {
         bool clearFirst = false; // empty the list first (a folder chosen in the tree without Shift)
@@ -31,7 +31,8 @@ public:
         bool showAtOnce = false; // show the processing window at once (a drop)
     };
 
-    FileLoader(FileListView& list, CProcessing& processing, HandlesLease handles, QObject* parent = nullptr);
+    FileLoader(FileListView& list, CProcessing& processing, ContextsLease contexts,
+               QObject* parent = nullptr);
     ~FileLoader() override;
 
     // Starts a load. A running one is asked to stop first; the new one starts when it has ended, and
@@ -66,7 +67,7 @@ private:
 
     FileListView& m_list;
     CProcessing& m_processing;
-    HandlesLease m_handles;
+    ContextsLease m_contexts;
     QFileIconProvider m_iconProvider;
     QHash<QString, QIcon> m_icons; // one icon per folder and extension, within one load
     std::optional<std::thread> m_thread;

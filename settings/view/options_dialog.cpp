@@ -38,10 +38,8 @@ COption::COption(ConverterSettings& settings, WmaProfileDescriber describeProfil
     OnInitDialog();
 }
 
-COption::COption(ConverterSettings& settings, const WmaInstance& wmaWriter, QWidget* parent)
-    : COption(
-          settings, [wmaWriter](int32_t profile) { return WmaProfileDescription(wmaWriter, profile); },
-          parent) {}
+COption::COption(ConverterSettings& settings, QWidget* parent)
+    : COption(settings, EngineValueDescriber(), parent) {}
 
 void COption::buildControls() {
     setWindowTitle(QStringLiteral("Options"));

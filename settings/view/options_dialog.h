@@ -3,7 +3,6 @@
 // Nothing is taken over before OK, except Reset, which restores every default at once.
 #pragma once
 
-#include "engine/wma_components.h"
 #include "settings/settings_store.h"
 #include "settings/view/formats/format_options_page.h"
 
@@ -40,9 +39,9 @@ class COption : public QDialog {
 public:
     // The presets are described by `describeProfile`, which may be empty.
     COption(ConverterSettings& settings, WmaProfileDescriber describeProfile, QWidget* parent = nullptr);
-    // The presets are described by the writing WMA instance, which knows the profile file; the dialog
-    // is modal and opened only while no batch runs, so the writer is free.
-    COption(ConverterSettings& settings, const WmaInstance& wmaWriter, QWidget* parent = nullptr);
+    // The presets are described by the running engine's resources (the writing WMA instance, which
+    // knows the profile file); the dialog is modal and opened only while no batch runs, so they are free.
+    explicit COption(ConverterSettings& settings, QWidget* parent = nullptr);
 
     // Shows, under the name pattern, what the layout makes of the selected file, and lets OK refuse a
     // pattern that cannot be used. Without it the preview stays empty and every pattern is taken.

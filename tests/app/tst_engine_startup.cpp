@@ -1,6 +1,7 @@
 // The converter's start-up: the WMA instances come from the component registry, and a missing or
 // broken registration gives the two messages that end the program.
 #include "app/engine_owner.h"
+#include "engine/formats/wma/wma_components.h"
 #include "engine/program_folder.h"
 #include "platform/component_registry/component_registry.h"
 
@@ -80,8 +81,10 @@ private slots:
         QVERIFY(CheckEngineStartup(engine));
         QVERIFY(closer.texts.isEmpty());
         char16_t description[128] = {};
-        QCOMPARE(engine.wma.writer()->SetProfileIndex(47), wmafile::kOk);
-        QCOMPARE(engine.wma.writer()->GetProfileDescription(description, 128), wmafile::kOk);
+        const WmaInstance writer = WmaComponents::ownerWriter(); // the one the engine's start-up made
+        QVERIFY(writer);
+        QCOMPARE(writer->SetProfileIndex(47), wmafile::kOk);
+        QCOMPARE(writer->GetProfileDescription(description, 128), wmafile::kOk);
         QVERIFY(QString::fromUtf16(description).contains(QStringLiteral("44100 Hz")));
     }
 };

@@ -1,8 +1,8 @@
 // A stage that hangs: the batch abandons it after the wait limit and ends with its error line, and
 // the next batch converts correctly with instances and buffers of its own.
 #include "batch/batch_runner.h"
+#include "engine/formats/wma/wma_components.h"
 #include "engine/program_folder.h"
-#include "engine/wma_components.h"
 #include "platform/component_registry/component_registry.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/wav_fixture.h"

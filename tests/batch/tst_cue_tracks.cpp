@@ -3,7 +3,7 @@
 // cover, and broken sheets list as unreadable without stopping the load.
 #include "batch/conversion_request.h"
 #include "batch/task_log_lines.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "engine/windows1252.h"
 #include "filelist/file_entries.h"
 #include "filelist/file_loading.h"
@@ -149,7 +149,8 @@ class TestCueTracks : public QObject {
         sink.progress = [](const QString&) {};
         sink.keepGoing = [] { return true; };
         sink.addRow = [&](MediaRow&& row) { rows.push_back(std::move(row)); };
-        RunLoad(request, {m_mpg123->infoHandle(), nullptr}, sink);
+        ReadingContexts contexts;
+        RunLoad(request, contexts, sink);
         return rows;
     }
 
@@ -420,7 +421,8 @@ private slots:
 
         // The whole image through the same decoder.
         MediaRow whole;
-        ReadFileIntoRow(whole.entry, whole, QFileInfo(image), {m_mpg123->infoHandle(), nullptr});
+        ReadingContexts contexts;
+        ReadFileIntoRow(whole.entry, whole, QFileInfo(image), contexts);
         QVERIFY(!whole.entry.unreadable);
         const QStringList wholeOutput = convert({whole}, output, folder + QStringLiteral("/whole"));
         QCOMPARE(wholeOutput.size(), 1);

@@ -1,9 +1,10 @@
 // Starting the engine without a window: the messages for a missing or broken registration of the WMA
 // component and for a missing profile file, in the order and with the texts the front ends show.
 #include "batch/engine_startup.h"
-#include "engine/mpg123_library.h"
+#include "engine/audio_format.h"
+#include "engine/formats/format_table.h"
+#include "engine/formats/wma/wma_resources.h"
 #include "engine/program_folder.h"
-#include "engine/wma_components.h"
 #include "platform/component_registry/component_registry.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ const QString kInitError =
     QStringLiteral("Error on Initializing ActiveX Controls!\nRun \"mendkit\" to fix it.");
 
 // What the window shows in its boxes: title, then text.
-QStringList Shown(const EngineStartReport& report) {
+template <typename Report> QStringList Shown(const Report& report) {
     QStringList shown;
     for (const StartupMessage& message : report.messages)
         shown << message.title << message.text;
@@ -106,17 +107,17 @@ private slots:
         SetProgramFolder(folder);
         shown.replaceInStrings(QStringLiteral("<folder>"), folder);
 
-        Mpg123Library mpg123;
         WmaComponents wma;
-        const EngineStartReport report = StartEngine(mpg123, &wma);
+        FormatStartReport report;
+        const WmaStart start = TakeStockOfWma(wma, {}, report);
         QCOMPARE(Shown(report), shown);
         QCOMPARE(report.canGoOn, canGoOn);
-        QCOMPARE(report.profilesRead, profilesRead);
-        QCOMPARE(report.profileFile, folder + QStringLiteral("/Sonavert.prx"));
+        QCOMPARE(start.profilesRead, profilesRead);
+        QCOMPARE(WmaProfileFile(), folder + QStringLiteral("/Sonavert.prx"));
         for (const StartupMessage& message : report.messages) {
-            const Kind expected = message.text == kCreateError ? Kind::WmaInstanceFailed
-                                  : message.text == kInitError ? Kind::WmaControls
-                                                               : Kind::ProfileMissing;
+            const Kind expected = message.text == kCreateError ? Kind::InstanceFailed
+                                  : message.text == kInitError ? Kind::CannotGoOn
+                                                               : Kind::OutputWarning;
             QCOMPARE(message.kind, expected);
         }
         if (profilesRead) {
@@ -125,25 +126,64 @@ private slots:
             QCOMPARE(wma.writer()->GetProfileDescription(description, 128), wmafile::kOk);
             QVERIFY(QString::fromUtf16(description).contains(QStringLiteral("44100 Hz")));
         }
+        // A front end that converts to WMA prints the missing profiles before it converts, also when the
+        // file is there but the writer did not take it; never when the program cannot go on.
+        QCOMPARE(report.outputWarning.isEmpty(), profilesRead || !canGoOn);
+    }
+
+    // The engine's start-up runs each format's in the table's order (the MP3 library's message would
+    // come before the WMA component's) and shows their messages as the formats' own start-ups give them.
+    void everyFormatInTheTablesOrder_data() { messages_data(); }
+    void everyFormatInTheTablesOrder() {
+        QFETCH(int, registration);
+        QFETCH(bool, profileFileThere);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, canGoOn);
+
+        QVERIFY(registerComponent(Registration(registration)));
+        QTemporaryDir empty;
+        const QString folder = profileFileThere ? m_builtFolder : empty.path();
+        SetProgramFolder(folder);
+        shown.replaceInStrings(QStringLiteral("<folder>"), folder);
+
+        EngineResources resources;
+        const EngineStartReport report = StartEngine(resources);
+        QCOMPARE(Shown(report), shown);
+        QCOMPARE(report.canGoOn, canGoOn);
+        QVERIFY(report.format(AudioFormat::Mp3));
+        QVERIFY(report.format(AudioFormat::Mp3)->canGoOn);
+        QVERIFY(report.format(AudioFormat::Wma));
+        QCOMPARE(report.format(AudioFormat::Wma)->canGoOn, canGoOn);
+        QVERIFY(!report.format(AudioFormat::Wav));
+        // The started components are the engine's: the summary's writer is theirs while they live.
+        QCOMPARE(WmaComponents::ownerWriter() != nullptr, canGoOn);
     }
 
     // A front end that needs no WMA instances, or no profiles, is told only about what it started.
     void onlyWhatWasStarted() {
         QVERIFY(registerComponent(Registration::Built));
-        Mpg123Library mpg123;
-        QVERIFY(mpg123.isReady());
-        const EngineStartReport withoutWma = StartEngine(mpg123, nullptr);
+        EngineResources resources;
+        const EngineStartReport withoutWma =
+            StartEngine(resources, [](const AudioFormatEntry& format) -> std::optional<FormatStartRequest> {
+                if (format.startsUpOnlyWhenUsed)
+                    return std::nullopt;
+                return FormatStartRequest{false};
+            });
         QVERIFY(withoutWma.messages.isEmpty());
         QVERIFY(withoutWma.canGoOn);
-        QVERIFY(!withoutWma.profilesRead);
+        QVERIFY(withoutWma.format(AudioFormat::Mp3));
+        QVERIFY(!withoutWma.format(AudioFormat::Wma));
+        QVERIFY(!WmaComponents::ownerWriter());
 
         QTemporaryDir empty;
         SetProgramFolder(empty.path());
         WmaComponents wma;
-        const EngineStartReport withoutProfiles = StartEngine(mpg123, &wma, false);
+        FormatStartReport withoutProfiles;
+        const WmaStart start = TakeStockOfWma(wma, FormatStartRequest{false}, withoutProfiles);
         QVERIFY(withoutProfiles.messages.isEmpty());
         QVERIFY(withoutProfiles.canGoOn);
-        QVERIFY(!withoutProfiles.profilesRead);
+        QVERIFY(!start.profilesRead);
+        QVERIFY(withoutProfiles.outputWarning.isEmpty());
     }
 };
 

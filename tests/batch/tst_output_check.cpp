@@ -3,7 +3,7 @@
 #include "batch/batch_runner.h"
 #include "batch/output_check.h"
 #include "engine/formats/format_table.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "engine/output_file.h"
 #include "engine/pipeline.h"
 #include "engine/sample_buffers.h"

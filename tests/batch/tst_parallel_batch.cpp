@@ -1,9 +1,9 @@
 // Several tasks at once: the same outputs and the same log as one after another, failure, cancel and
 // pause rules, and names that never collide.
 #include "batch/batch_runner.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
+#include "engine/formats/wma/wma_components.h"
 #include "engine/program_folder.h"
-#include "engine/wma_components.h"
 #include "platform/component_registry/component_registry.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"

@@ -5,7 +5,7 @@
 #include "batch/program_end.h"
 #include "batch/view/conversion_log_view.h"
 #include "batch/view/conversion_progress_window.h"
-#include "engine/wma_components.h"
+#include "engine/formats/wma/wma_components.h"
 #include "tests/support/wav_fixture.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "batch/batch_runner.h"
 #include "batch/loudness_pass.h"
 #include "engine/formats/format_table.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"

@@ -2,7 +2,7 @@
 #include "batch/batch_runner.h"
 #include "batch/up_to_date.h"
 #include "engine/formats/format_table.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/wav_fixture.h"
 
@@ -25,7 +25,8 @@ class TestUpToDate : public QObject {
     QString m_source;
     static constexpr double kSeconds = 3.0;
 
-    MediaReaderHandles handles() const { return {m_mpg123->infoHandle(), nullptr}; }
+    ReadingContexts m_contexts; // leased from the test's own library as the outputs read need it
+    ReadingContexts& contexts() { return m_contexts; }
 
     // A fresh output of the source in `format`, with the source a minute older.
     QString convert(int format, const QString& name) {
@@ -69,9 +70,9 @@ private slots:
         const QString output = convert(format, QStringLiteral("out%1").arg(format));
         QVERIFY(!output.isEmpty());
         const QFileInfo source(m_source);
-        QVERIFY(OutputIsUpToDate(output, source, kSeconds, handles()));
-        QVERIFY(!OutputIsUpToDate(output, source, kSeconds + 0.25, handles()));
-        QVERIFY(!OutputIsUpToDate(output + QStringLiteral(".missing"), source, kSeconds, handles()));
+        QVERIFY(OutputIsUpToDate(output, source, kSeconds, contexts()));
+        QVERIFY(!OutputIsUpToDate(output, source, kSeconds + 0.25, contexts()));
+        QVERIFY(!OutputIsUpToDate(output + QStringLiteral(".missing"), source, kSeconds, contexts()));
 
         // Cut to two thirds, as a power cut leaves it.
         const QString cut =
@@ -79,7 +80,7 @@ private slots:
         QVERIFY(QFile::copy(output, cut));
         QVERIFY(QFile::resize(cut, QFileInfo(output).size() * 2 / 3));
         if (cutReadsShort)
-            QVERIFY(!OutputIsUpToDate(cut, source, kSeconds, handles()));
+            QVERIFY(!OutputIsUpToDate(cut, source, kSeconds, contexts()));
 
         // The source changed after the output was written.
         QFile touched(m_source);
@@ -87,7 +88,7 @@ private slots:
         QVERIFY(
             touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
         touched.close();
-        QVERIFY(!OutputIsUpToDate(output, QFileInfo(m_source), kSeconds, handles()));
+        QVERIFY(!OutputIsUpToDate(output, QFileInfo(m_source), kSeconds, contexts()));
         QVERIFY(touched.open(QIODevice::ReadWrite));
         QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(-60),
                                     QFileDevice::FileModificationTime));
@@ -97,7 +98,7 @@ private slots:
         const QString output = convert(AudioFormat::Wav, QStringLiteral("linked"));
         const QString link = m_dir.filePath(QStringLiteral("link.wav"));
         QVERIFY(QFile::link(output, link));
-        QVERIFY(!OutputIsUpToDate(link, QFileInfo(m_source), kSeconds, handles()));
+        QVERIFY(!OutputIsUpToDate(link, QFileInfo(m_source), kSeconds, contexts()));
     }
 
     // A batch cancelled half-way through its second file, then run again: the finished output is skipped,
@@ -146,7 +147,7 @@ private slots:
                  (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3"),
                               QStringLiteral("two (2).mp3"), QStringLiteral("two.mp3")}));
         QVERIFY(OutputIsUpToDate(folder + QStringLiteral("two (2).mp3"), QFileInfo(tasks[1].sourcePath), 60.0,
-                                 handles()));
+                                 contexts()));
     }
 };
 

@@ -1,6 +1,6 @@
 // Conversions between the lossy formats, through the whole pipeline: MP3 to Ogg Vorbis and back, with
 // and without a rate change, and the tags that travel with them.
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/wav_fixture.h"
 

@@ -1,7 +1,7 @@
 // Sources cut off partway, of every format the encoders of the common tools write, and an empty file:
 // the output holds as much as ffmpeg decodes from the same damaged file, and the log says in words what
 // happened and where.
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "engine/source_file.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/tool_runner.h"

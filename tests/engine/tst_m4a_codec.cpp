@@ -344,7 +344,7 @@ private slots:
         QVERIFY(entry);
         QCOMPARE(entry->code, int32_t(AudioFormat::Aac));
         MediaProperties read;
-        entry->readProperties(read, m4a, {});
+        entry->readProperties(read, m4a, nullptr);
         QVERIFY(!read.unreadable);
         QCOMPARE(read.channels, 2u);
         QCOMPARE(read.sampleRate, 44100u);

@@ -1,6 +1,6 @@
 // WMA through the whole pipeline, with the real component created through the component registry.
+#include "engine/formats/wma/wma_components.h"
 #include "engine/program_folder.h"
-#include "engine/wma_components.h"
 #include "platform/component_registry/component_registry.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/wav_fixture.h"

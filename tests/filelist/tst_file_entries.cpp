@@ -206,7 +206,8 @@ private slots:
         QCOMPARE(::utimensat(AT_FDCWD, found[0].nativePath.constData(), times, 0), 0);
 
         MediaRow row;
-        ReadFileIntoRow(row.entry, row, found[0], MediaReaderHandles{});
+        ReadingContexts none = ReadingContexts::WithoutLeases();
+        ReadFileIntoRow(row.entry, row, found[0], none);
         QVERIFY(row.entry.unreadable);
         QCOMPARE(row.entry.unreadableReason, QStringLiteral("File Error: The file name is not valid UTF-8"));
         QCOMPARE(row.cells[ColumnName], QStringLiteral("a\\xE9.wav"));

@@ -2,7 +2,7 @@
 // with its rows arriving on the user-interface thread, Cancel, a load replacing another, and the
 // reader's message boxes shown while the loader waits.
 #include "batch/conversion_request.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "filelist/file_entries.h"
 #include "filelist/file_loading.h"
 #include "filelist/view/file_list_view.h"
@@ -65,9 +65,8 @@ class TestFileLoader : public QObject {
         sink.progress = [](const QString&) {};
         sink.keepGoing = [] { return true; };
         sink.addRow = [&](MediaRow&& row) { rows.push_back(std::move(row)); };
-        MediaReaderHandles handles;
-        handles.mpg123 = m_mpg123.infoHandle();
-        RunLoad(request, handles, sink);
+        ReadingContexts contexts;
+        RunLoad(request, contexts, sink);
         return rows;
     }
 
@@ -75,13 +74,9 @@ class TestFileLoader : public QObject {
         FileListView list;
         CProcessing processing{&list};
         FileLoader loader;
-        explicit Window(Mpg123Library& mpg123)
-            : Window([&mpg123] {
-                  auto handles = std::make_shared<MediaReaderHandles>();
-                  handles->mpg123 = mpg123.infoHandle();
-                  return handles;
-              }) {}
-        explicit Window(FileLoader::HandlesLease lease) : loader(list, processing, std::move(lease)) {
+        // Reads with contexts leased from the test's own library, as the window's loads do.
+        explicit Window(Mpg123Library&) : Window([] { return std::make_unique<ReadingContexts>(); }) {}
+        explicit Window(FileLoader::ContextsLease lease) : loader(list, processing, std::move(lease)) {
             list.restoreLayout(std::nullopt, std::nullopt);
         }
     };
@@ -301,8 +296,7 @@ private slots:
     }
 
     void aFailureOnTheLoadingThreadEndsTheLoadWithAMessage() {
-        Window window(
-            []() -> std::shared_ptr<MediaReaderHandles> { throw std::runtime_error("no handles"); });
+        Window window([]() -> std::unique_ptr<ReadingContexts> { throw std::runtime_error("no contexts"); });
         BoxCloser boxes;
         QSignalSpy idle(&window.loader, &FileLoader::idle);
         window.loader.start(FolderRequest(path(QStringLiteral("music"))), {true, true, false});

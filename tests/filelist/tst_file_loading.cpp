@@ -1,8 +1,8 @@
 // A load read on several threads: the same rows, whole and in walk order, and the same reader messages
 // as on one, each thread with reading handles of its own; a stop keeps a prefix of the walk.
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
+#include "engine/formats/wma/wma_components.h"
 #include "engine/program_folder.h"
-#include "engine/wma_components.h"
 #include "filelist/file_entries.h"
 #include "filelist/file_loading.h"
 #include "platform/component_registry/component_registry.h"
@@ -52,7 +52,7 @@ class TestFileLoading : public QObject {
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    // The rows of a load on `threads` threads, with the reading handles the window lends a load (the
+    // The rows of a load on `threads` threads, with the reading contexts the window lends a load (the
     // WMA reading instance leased for it); `messages` receives the reader's messages as the sink hears
     // them, each with its icon. A stop is asked for once `stopAfter` rows are in; `sinceStop` then
     // times it.
@@ -75,10 +75,10 @@ class TestFileLoading : public QObject {
                 messages->append(QStringLiteral("%1 %2").arg(int(icon)).arg(text));
             };
         }
-        const WmaLease wma = WmaComponents::leaseReader();
+        ReadingContexts contexts;
         LoadRequest request{LoadRequest::Kind::Folder, {folder}, true, FilterExtensions(15)};
         request.threads = threads;
-        RunLoad(request, {m_mpg123->infoHandle(), wma.instance()}, sink);
+        RunLoad(request, contexts, sink);
         return rows;
     }
 

@@ -2,10 +2,10 @@
 // oggenc and vorbiscomment, WMA by ffmpeg; tag combinations added with TagLib or, where TagLib would
 // not write them (empty tags, raw Windows-1252 bytes), byte by byte.
 #include "engine/audio_format.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
+#include "engine/formats/wma/wma_components.h"
 #include "engine/output_settings.h"
 #include "engine/program_folder.h"
-#include "engine/wma_components.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_info_reader.h"
 #include "platform/component_registry/component_registry.h"
@@ -194,13 +194,14 @@ class TestMediaInfoReader : public QObject {
     QString m_ogg;  // the same by oggenc
     QString m_wma1; // the same by ffmpeg, WMA version 2
 
-    MediaReaderHandles handles() const { return {m_mpg123->infoHandle(), m_wma->reader()}; }
+    // Leased from the test's own library and components as the files need them, as a loader's are.
+    mutable ReadingContexts m_contexts;
 
     // What AddFile does for a new row after the file-system cells.
     RecordingRow read(const QString& path) const {
         RecordingRow row;
         row.entry.format = uint8_t(FormatOfExtension(path));
-        ReadMediaInfo(row.entry, row, path, handles());
+        ReadMediaInfo(row.entry, row, path, m_contexts);
         ReadBitrate(row.entry, row, path, row.entry.format);
         return row;
     }
@@ -887,14 +888,15 @@ private slots:
     void missingLibraries() {
         RecordingRow mp3;
         mp3.entry.format = 2;
-        ReadMediaInfo(mp3.entry, mp3, m_mp3, MediaReaderHandles{});
+        ReadingContexts none = ReadingContexts::WithoutLeases();
+        ReadMediaInfo(mp3.entry, mp3, m_mp3, none);
         QCOMPARE(mp3.entry.unreadable, true);
         QCOMPARE(mp3.messages.size(), 1);
         QVERIFY2(!mp3.messages[0].contains(QLatin1String("No error")), qPrintable(mp3.messages[0]));
 
         RecordingRow wma;
         wma.entry.format = 3;
-        ReadMediaInfo(wma.entry, wma, m_wma1, MediaReaderHandles{});
+        ReadMediaInfo(wma.entry, wma, m_wma1, none);
         QCOMPARE(wma.entry.unreadable, true);
         QCOMPARE(wma.messages, QStringList());
     }

@@ -6,8 +6,8 @@
 #include "batch/conversion_request.h"
 #include "engine/carried_tags.h"
 #include "engine/formats/format_table.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "engine/formats/wma/asf_file_size.h"
-#include "engine/mpg123_library.h"
 #include "engine/source_tags.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_info_reader.h"
@@ -303,6 +303,7 @@ class TestCarriedTags : public QObject {
     QTemporaryDir m_config; // the component registry of this test, never the user's
     Mpg123Library m_mpg123;
     std::unique_ptr<WmaComponents> m_wma;
+    mutable ReadingContexts m_contexts; // leased from the two above as the files read need them
     QString m_tone;
     QByteArray m_jpeg;
     QByteArray m_png;
@@ -486,7 +487,7 @@ class TestCarriedTags : public QObject {
                     const std::function<void(CConversionTask&)>& edit = {}) const {
         MediaRow row;
         row.entry.format = uint8_t(FormatOfExtension(source));
-        ReadMediaInfo(row.entry, row, source, {m_mpg123.infoHandle(), m_wma->reader()});
+        ReadMediaInfo(row.entry, row, source, m_contexts);
         if (row.entry.unreadable) {
             qWarning("the list cannot read %s", qPrintable(source));
             return {};
@@ -612,7 +613,7 @@ private slots:
         // The output is still one the program reads, the cover and the tags notwithstanding.
         MediaRow row;
         row.entry.format = uint8_t(output);
-        ReadMediaInfo(row.entry, row, converted, {m_mpg123.infoHandle(), m_wma->reader()});
+        ReadMediaInfo(row.entry, row, converted, m_contexts);
         QVERIFY(!row.entry.unreadable);
         QVERIFY2(std::abs(row.entry.duration - 1.0) < 0.3, qPrintable(QString::number(row.entry.duration)));
         // The list finds the album artist under either name, its values joined as in any Vorbis comment.
@@ -636,7 +637,7 @@ private slots:
             path(QStringLiteral("sources/tagged.") + QLatin1String(FindAudioFormat(source)->extension)));
         MediaRow row;
         row.entry.format = uint8_t(source);
-        ReadMediaInfo(row.entry, row, info.filePath(), {m_mpg123.infoHandle(), m_wma->reader()});
+        ReadMediaInfo(row.entry, row, info.filePath(), m_contexts);
         QVERIFY(!row.entry.unreadable);
         ConverterSettings settings = DefaultSettings();
         settings.output = SettingsFor(AudioFormat::Flac);
@@ -838,7 +839,7 @@ private slots:
         MediaRow row;
         const QString source = path(QStringLiteral("sources/tagged.ogg"));
         row.entry.format = uint8_t(FormatOfExtension(source));
-        ReadMediaInfo(row.entry, row, source, {m_mpg123.infoHandle(), m_wma->reader()});
+        ReadMediaInfo(row.entry, row, source, m_contexts);
         CConversionTask task;
         task.sourcePath = source;
         task.sourceFormat = row.entry.format;

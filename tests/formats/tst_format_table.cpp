@@ -2,7 +2,7 @@
 // codec's tolerance, the format's properties reader reads what its encoder wrote, and the file list
 // finds the format by its extension and its file-type filter bit.
 #include "engine/formats/format_table.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "filelist/file_entries.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/wav_fixture.h"
@@ -118,7 +118,7 @@ private slots:
             QVERIFY2(defaults.*key.field >= key.lowest && defaults.*key.field <= key.highest, key.key);
             QCOMPARE(QString::fromLatin1(key.section), QString::fromLatin1(format->menuText).toUpper());
         }
-        QVERIFY(format->summary(defaults, m_wma->writer()).startsWith(QLatin1String(format->menuText)));
+        QVERIFY(format->summary(defaults).startsWith(QLatin1String(format->menuText)));
     }
 
     // WAV -> format -> WAV through the whole pipeline, and the format's reader on the middle file.
@@ -139,7 +139,8 @@ private slots:
         QVERIFY2(result.running && result.result == 1, qPrintable(result.observer->errors().join(u'\n')));
 
         MediaProperties read;
-        format->readProperties(read, middle, {m_mpg123.infoHandle(), m_wma->reader()});
+        ReadingContexts contexts;
+        format->readProperties(read, middle, contexts.forFormat(*format));
         QVERIFY(!read.unreadable);
         QCOMPARE(read.channels, uint32_t(kChannels));
         const int decodedRate = tolerance->second.decodedRate != 0 ? tolerance->second.decodedRate : kRate;

@@ -1,5 +1,6 @@
 // The status bar's description of the output settings, including the WMA line that the real WMA
 // component describes.
+#include "engine/formats/wma/wma_components.h"
 #include "engine/program_folder.h"
 #include "platform/component_registry/component_registry.h"
 #include "settings/format_summary.h"
@@ -21,16 +22,6 @@ OutputSettings Settings(int format, int subFormat, int bitrate, int rate, int ch
     s.wavRateIndex = s.mp3RateIndex = s.oggRateIndex = rate;
     s.wavChannels = s.mp3ChannelMode = s.oggChannels = channels;
     return s;
-}
-
-// A writing instance of its own, as the engine creates one; it has no profile file until given one.
-WmaInstance NewInstance() {
-    void* created =
-        ComponentRegistry::CreateInstance(QString::fromLatin1(wmafile::kClassId), wmafile::kInterfaceId);
-    if (!created)
-        return {};
-    return WmaInstance(static_cast<wmafile::IWmaFile2*>(created),
-                       [](wmafile::IWmaFile2* instance) { instance->Release(); });
 }
 
 } // namespace
@@ -105,8 +96,7 @@ private slots:
         QFETCH(int, channels);
         QFETCH(int, quality);
         QFETCH(QString, expected);
-        QCOMPARE(FormatSummary(Settings(format, subFormat, bitrate, rate, channels, quality), nullptr),
-                 expected);
+        QCOMPARE(FormatSummary(Settings(format, subFormat, bitrate, rate, channels, quality)), expected);
     }
 
     void fromConfigFile_data() {
@@ -133,7 +123,7 @@ private slots:
         file.close();
         ConverterSettings settings = DefaultSettings();
         QVERIFY(LoadSettings(settings, path, {}));
-        QCOMPARE(FormatSummary(settings.output, nullptr), expected);
+        QCOMPARE(FormatSummary(settings.output), expected);
     }
 
     void wmaFromTheComponent_data() {
@@ -156,17 +146,15 @@ private slots:
         QString error;
         QVERIFY2(ComponentRegistry::Register(ProgramFolder() + QStringLiteral("/NCTWMAFile2.dll"), &error),
                  qPrintable(error));
-        const WmaInstance writer = NewInstance();
-        QVERIFY(writer);
-        if (withProfiles) {
-            const std::u16string profiles =
-                ToComponentText(ProgramFolder() + QStringLiteral("/Sonavert.prx"));
-            QCOMPARE(writer->SetProfileFile(profiles.c_str()), wmafile::kOk);
-        }
+        // The engine's instances, as it creates them; the writer has no profile file until given one.
+        WmaComponents components;
+        QVERIFY(components.writer());
+        if (withProfiles)
+            QVERIFY(components.setProfileFile(ProgramFolder() + QStringLiteral("/Sonavert.prx")));
         OutputSettings settings;
         settings.outputFormat = AudioFormat::Wma;
         settings.wmaProfileIndex = profile;
-        QCOMPARE(FormatSummary(settings, writer), expected);
+        QCOMPARE(FormatSummary(settings), expected);
     }
 };
 

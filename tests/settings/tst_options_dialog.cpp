@@ -1,5 +1,6 @@
 // The Options dialog, driven through its real widgets: what each list position stores, OK's refusal,
 // Reset and Cancel, and the folder chooser.
+#include "engine/formats/wma/wma_format.h"
 #include "engine/program_folder.h"
 #include "platform/component_registry/component_registry.h"
 #include "settings/view/formats/wma_presets.h"
@@ -351,7 +352,8 @@ private slots:
         QCOMPARE(writer->SetProfileFile(profiles.c_str()), wmafile::kOk);
         ConverterSettings settings = DefaultSettings();
         settings.output.outputFormat = AudioFormat::Wma;
-        COption dialog(settings, writer);
+        COption dialog(settings,
+                       [writer](int32_t profile) { return WmaProfileDescription(writer, profile); });
         auto* presets = dialog.findChild<QComboBox*>(QStringLiteral("frequencyList"));
         QCOMPARE(presets->count(), 44);
         QCOMPARE(presets->currentText(), QStringLiteral(" WMA 9.2  128kbps; 44100 Hz; Stereo; CBR;"));

@@ -186,7 +186,7 @@ CConversionTask MakeTask(const QString& source, const QString& destination, cons
         task.destinationPath = destination;
         task.sourceFormat = format->code;
         MediaProperties read;
-        format->readProperties(read, source, {});
+        format->readProperties(read, source, nullptr);
         task.sourceSampleRate = read.sampleRate;
         task.sourceChannels = read.channels;
         task.sourceBitsPerSample = read.bitsPerSample;

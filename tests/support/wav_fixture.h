@@ -2,8 +2,8 @@
 #pragma once
 
 #include "batch/batch_runner.h"
+#include "engine/formats/wma/wma_components.h"
 #include "engine/tag_fields.h"
-#include "engine/wma_components.h"
 #include "tests/support/headless_observer.h"
 
 #include <QString>

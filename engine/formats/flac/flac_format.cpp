@@ -13,7 +13,7 @@ const std::array<FormatSettingKey, 1> kKeys = {{
     {"FLAC", "Compression", false, 0, 8, &OutputSettings::flacCompression, &kCompressionOption},
 }};
 
-QString Summary(const OutputSettings& s, const WmaInstance&) {
+QString Summary(const OutputSettings& s) {
     return QStringLiteral("FLAC: Compression level %1;").arg(s.flacCompression);
 }
 

@@ -6,7 +6,7 @@
 
 extern const AudioFormatEntry kFlacFormat;
 
-void ReadFlacProperties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
+void ReadFlacProperties(MediaProperties& read, const QString& path, FormatReadingContext* context);
 
 // Every field replaces the fields of the same name in the Vorbis comment. 1 when the file was saved; a
 // failure posts "Fail to write tag!" with the destination and leaves `running` as it was, because the

@@ -17,7 +17,7 @@ void ReadTags(MediaProperties& read, const QString& path) {
 
 } // namespace
 
-void ReadFlacProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+void ReadFlacProperties(MediaProperties& read, const QString& path, FormatReadingContext*) {
     FLAC__StreamMetadata streamInfo;
     if (!FLAC__metadata_get_streaminfo(ToAnsi(path).constData(), &streamInfo)) {
         read.messages.push_back({CouldNotOpenFileText(path), false});

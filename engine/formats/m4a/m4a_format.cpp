@@ -22,13 +22,13 @@ const std::array<FormatSettingKey, 3> kAacKeys = {{
     {"AAC", "Quality", false, 1, 5, &OutputSettings::aacQuality, &kQualityOption},
 }};
 
-QString AacSummary(const OutputSettings& s, const WmaInstance&) {
+QString AacSummary(const OutputSettings& s) {
     if (s.aacVbr != 0)
         return QStringLiteral("AAC: VBR; Quality %1;").arg(s.aacQuality);
     return QStringLiteral("AAC: %1 kbit/s; CBR;").arg(s.aacBitrate);
 }
 
-QString AlacSummary(const OutputSettings&, const WmaInstance&) {
+QString AlacSummary(const OutputSettings&) {
     return QStringLiteral("ALAC: Lossless;");
 }
 

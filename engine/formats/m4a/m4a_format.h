@@ -12,7 +12,7 @@ extern const AudioFormatEntry kAlacFormat;
 
 // The codec, rate, channels, length and bit rate of the first audio stream; the bits per sample of an
 // Apple Lossless stream; the eight texts of the MP4 item list.
-void ReadM4aProperties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
+void ReadM4aProperties(MediaProperties& read, const QString& path, FormatReadingContext* context);
 
 // Every text replaces the item of its field; an empty text removes it. 1 when the file was saved; a
 // failure posts "Fail to write tag!" with the destination and leaves `running` as it was, because the

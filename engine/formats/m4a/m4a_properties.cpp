@@ -35,7 +35,7 @@ void ReadTags(MediaProperties& read, const QString& path) {
 
 } // namespace
 
-void ReadM4aProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+void ReadM4aProperties(MediaProperties& read, const QString& path, FormatReadingContext*) {
     QString missing;
     if (!LoadFfmpeg(&missing)) {
         read.messages.push_back({FfmpegMissingText(missing), true});

@@ -1,6 +1,6 @@
 #include "engine/formats/mp3/mp3_codec.h"
-#include "engine/mpg123_errors.h"
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_errors.h"
+#include "engine/formats/mp3/mpg123_library.h"
 #include "engine/stage_loops.h"
 
 #include <QFile>

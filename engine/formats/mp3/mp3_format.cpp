@@ -2,6 +2,7 @@
 
 #include "engine/formats/common_options.h"
 #include "engine/formats/mp3/mp3_codec.h"
+#include "engine/formats/mp3/mp3_resources.h"
 #include "engine/formats/summary_text.h"
 
 #include <array>
@@ -38,7 +39,7 @@ QString ChannelModeText(int32_t mode) {
     }
 }
 
-QString Summary(const OutputSettings& s, const WmaInstance&) {
+QString Summary(const OutputSettings& s) {
     const int kbps = int(BitrateTable[size_t(s.mp3BitrateIndex)]);
     return QStringLiteral("MP3:  ") +
            (s.mp3RateIndex != 0
@@ -75,4 +76,6 @@ const AudioFormatEntry kMp3Format = {
     .settingKeys = kKeys,
     .summary = Summary,
     .shapeOutput = ShapeOutput,
+    .leaseReadingContext = LeaseMp3ReadingContext,
+    .startUp = StartMp3,
 };

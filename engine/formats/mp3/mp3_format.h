@@ -6,7 +6,7 @@
 
 extern const AudioFormatEntry kMp3Format;
 
-void ReadMp3Properties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
+void ReadMp3Properties(MediaProperties& read, const QString& path, FormatReadingContext* context);
 
 // Decides the tag kinds from the source's kinds, stores them in the task's tagTypesToWrite, and removes
 // every other kind from the file. 1 when the file was saved; a failure posts "Fail to write tag!" with

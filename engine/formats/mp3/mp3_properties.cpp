@@ -2,7 +2,8 @@
 // tags through TagLib.
 #include "engine/ansi_path.h"
 #include "engine/formats/mp3/mp3_format.h"
-#include "engine/mpg123_errors.h"
+#include "engine/formats/mp3/mp3_resources.h"
+#include "engine/formats/mp3/mpg123_errors.h"
 #include "engine/tag_fields.h"
 #include "engine/windows1252.h"
 
@@ -180,8 +181,9 @@ void ReadTags(MediaProperties& read, const QString& path) {
 
 } // namespace
 
-void ReadMp3Properties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles) {
-    mpg123_handle* handle = handles.mpg123;
+void ReadMp3Properties(MediaProperties& read, const QString& path, FormatReadingContext* context) {
+    const auto* mp3 = dynamic_cast<const Mp3ReadingContext*>(context);
+    mpg123_handle* handle = mp3 ? mp3->handle() : nullptr;
     if (handle) {
         ReadStream(read, path, handle);
         // Also after a failed open: the handle must not keep this file for the next one.

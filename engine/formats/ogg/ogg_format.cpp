@@ -16,7 +16,7 @@ const std::array<FormatSettingKey, 3> kKeys = {{
     {"OGG", "QualityCompression", true, -1, 10, &OutputSettings::oggQuality, &kQualityOption},
 }};
 
-QString Summary(const OutputSettings& s, const WmaInstance&) {
+QString Summary(const OutputSettings& s) {
     return (s.oggRateIndex != 0 ? QString::asprintf("OGG: %5d Hz;", SummaryRate(s.oggRateIndex))
                                 : QStringLiteral("OGG: Automatic Frequency;")) +
            SummaryChannelText(s.oggChannels) + QString::asprintf(" Quality : %.1f;", s.oggQuality / 10.0);

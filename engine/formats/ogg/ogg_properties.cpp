@@ -30,7 +30,7 @@ void ReadTags(MediaProperties& read, const QString& path) {
 
 } // namespace
 
-void ReadOggProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+void ReadOggProperties(MediaProperties& read, const QString& path, FormatReadingContext*) {
     FILE* file = std::fopen(ToAnsi(path).constData(), "rbe");
     const bool opened = file && ReadStream(read, file);
     if (file)

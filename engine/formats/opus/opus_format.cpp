@@ -20,7 +20,7 @@ const std::array<FormatSettingKey, 2> kKeys = {{
     {"OPUS", "VBR", false, 0, 1, &OutputSettings::opusVbr, &kVbrOption},
 }};
 
-QString Summary(const OutputSettings& s, const WmaInstance&) {
+QString Summary(const OutputSettings& s) {
     return QString::asprintf("OPUS: %d kbit/s;", s.opusBitrate) +
            (s.opusVbr != 0 ? QStringLiteral(" VBR;") : QStringLiteral(" CBR;"));
 }

@@ -9,7 +9,7 @@ extern const AudioFormatEntry kOpusFormat;
 // The stream numbers are those of the decoded stream, 48 kHz whatever the encoder was given, because
 // that is what the decoder delivers and what the task's output is derived from; the rate the encoder
 // was given (the OpusHead's input rate) is the header rate the list shows.
-void ReadOpusProperties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
+void ReadOpusProperties(MediaProperties& read, const QString& path, FormatReadingContext* context);
 
 // Every field replaces the fields of the same name. 1 when the file was saved; a failure posts "Fail to
 // write tag!" with the destination and leaves `running` as it was, because the audio is complete.

@@ -39,7 +39,7 @@ void ReadTags(MediaProperties& read, const QString& path) {
 
 } // namespace
 
-void ReadOpusProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+void ReadOpusProperties(MediaProperties& read, const QString& path, FormatReadingContext*) {
     if (!ReadStream(read, path)) {
         read.markUnreadable();
         return;

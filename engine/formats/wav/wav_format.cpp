@@ -21,7 +21,7 @@ const std::array<FormatSettingKey, 3> kKeys = {{
     {"WAV", "Channel", false, 0, 2, &OutputSettings::wavChannels, &kChannelsOption},
 }};
 
-QString Summary(const OutputSettings& s, const WmaInstance&) {
+QString Summary(const OutputSettings& s) {
     return (s.wavSubFormat == 0 ? QStringLiteral("WAV:  Unsigned 8 bit PCM")
                                 : QStringLiteral("WAV:  Signed 16 bit PCM")) +
            (s.wavRateIndex != 0 ? QString::asprintf(" %5d Hz;", SummaryRate(s.wavRateIndex))

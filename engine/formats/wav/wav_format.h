@@ -6,4 +6,4 @@
 
 extern const AudioFormatEntry kWavFormat;
 
-void ReadWavProperties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
+void ReadWavProperties(MediaProperties& read, const QString& path, FormatReadingContext* context);

@@ -37,7 +37,7 @@ void ReadSampleDepth(MediaProperties& read, int format) {
 
 } // namespace
 
-void ReadWavProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+void ReadWavProperties(MediaProperties& read, const QString& path, FormatReadingContext*) {
     SF_INFO info{};
     SNDFILE* file = sf_open(ToAnsi(path).constData(), SFM_READ, &info);
     if (!file) {

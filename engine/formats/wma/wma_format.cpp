@@ -2,6 +2,7 @@
 
 #include "engine/formats/wma/asf_header_check.h"
 #include "engine/formats/wma/wma_codec.h"
+#include "engine/formats/wma/wma_resources.h"
 
 #include <array>
 #include <string>
@@ -15,8 +16,8 @@ const std::array<FormatSettingKey, 1> kKeys = {{
      &kProfileOption},
 }};
 
-QString Summary(const OutputSettings& s, const WmaInstance& wmaWriter) {
-    const QString description = WmaProfileDescription(wmaWriter, s.wmaProfileIndex);
+QString Summary(const OutputSettings& s) {
+    const QString description = WmaProfileDescription(s.wmaProfileIndex);
     return QStringLiteral("WMA:  ") +
            (description.isEmpty() ? QStringLiteral("Profile %1").arg(s.wmaProfileIndex) : description);
 }
@@ -45,6 +46,10 @@ QString WmaProfileDescription(const WmaInstance& writer, int32_t profile) {
     return QString::fromStdU16String(text);
 }
 
+QString WmaProfileDescription(int32_t profile) {
+    return WmaProfileDescription(WmaComponents::ownerWriter(), profile);
+}
+
 const AudioFormatEntry kWmaFormat = {
     .code = AudioFormat::Wma,
     .menuText = "WMA",
@@ -64,4 +69,7 @@ const AudioFormatEntry kWmaFormat = {
     .settingKeys = kKeys,
     .summary = Summary,
     .shapeOutput = ShapeOutput,
+    .leaseReadingContext = LeaseWmaReadingContext,
+    .startUp = StartWma,
+    .startsUpOnlyWhenUsed = true,
 };

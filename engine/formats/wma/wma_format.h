@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/formats/format_table.h"
+#include "engine/formats/wma/wma_components.h"
 
 extern const AudioFormatEntry kWmaFormat;
 
@@ -11,7 +12,7 @@ extern const AudioFormatEntry kWmaFormat;
 inline constexpr int32_t kFirstWmaProfile = 12;
 inline constexpr int32_t kLastWmaProfile = 55;
 
-void ReadWmaProperties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles);
+void ReadWmaProperties(MediaProperties& read, const QString& path, FormatReadingContext* context);
 
 // Artist and title replace, every other attribute is appended. 1 when the file was saved; a failure
 // posts "Fail to write tag!" with the destination and leaves `running` as it was.
@@ -26,3 +27,5 @@ std::optional<CoverPicture> ReadWmaCover(TagLib::File& file);
 // when there is no writer or it refuses the profile. Selects the profile on the writer, which serves
 // the encoder thread during a batch: call it only while no batch runs.
 QString WmaProfileDescription(const WmaInstance& writer, int32_t profile);
+// The same through the running components' writing instance.
+QString WmaProfileDescription(int32_t profile);

@@ -3,6 +3,7 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/wma/asf_header_check.h"
 #include "engine/formats/wma/wma_format.h"
+#include "engine/formats/wma/wma_resources.h"
 #include "engine/tag_fields.h"
 
 #include <taglib/asffile.h>
@@ -109,11 +110,12 @@ void ReadTags(MediaProperties& read, const QString& path) {
 
 } // namespace
 
-void ReadWmaProperties(MediaProperties& read, const QString& path, const MediaReaderHandles& handles) {
+void ReadWmaProperties(MediaProperties& read, const QString& path, FormatReadingContext* context) {
     // Without a component the values stay 0 and the file is unreadable.
-    const WmaInstance& wma = handles.wmaReader;
-    if (!wma)
+    const auto* held = dynamic_cast<const WmaReadingContext*>(context);
+    if (!held || !held->instance())
         return;
+    const WmaInstance& wma = held->instance();
     if (!ReadComponentProperties(*wma, read, path)) {
         // The instance is shared with the WMA decoder, which must find it closed.
         int16_t open = wmafile::kFalse;

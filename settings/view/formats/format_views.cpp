@@ -2,6 +2,7 @@
 
 #include "engine/audio_format.h"
 #include "engine/formats/format_table.h"
+#include "engine/formats/wma/wma_format.h"
 #include "settings/view/formats/aac_options_page.h"
 #include "settings/view/formats/alac_options_page.h"
 #include "settings/view/formats/flac_options_page.h"
@@ -80,6 +81,10 @@ QString FileDialogFilters() {
     patterns << QStringLiteral("*.cue");
     filters << QStringLiteral("Cue Sheet ( *.cue)");
     return QStringLiteral("Audio Files (%1);;").arg(patterns.join(u' ')) + filters.join(QStringLiteral(";;"));
+}
+
+std::function<QString(int32_t value)> EngineValueDescriber() {
+    return [](int32_t profile) { return WmaProfileDescription(profile); };
 }
 
 QString FormatIconPath(const FormatView& view) {

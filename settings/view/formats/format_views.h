@@ -28,5 +28,8 @@ const FormatView* FindFormatView(int32_t code);
 // formats in the order above, each with its own filter as it has always read, then cue sheets (an album
 // image's tracks).
 QString FileDialogFilters();
+// Describes a format's numbered presets as the running engine's resources do (WMA's writing instance
+// its profiles), for the Options dialog while no batch runs.
+std::function<QString(int32_t value)> EngineValueDescriber();
 // The resource path of a format's image, e.g. ":/icons/format-mp3.svg".
 QString FormatIconPath(const FormatView& view);

@@ -60,7 +60,7 @@ int EncodeRawPcm(TaskRun& run) {
     return writes.failed() ? 0 : 1;
 }
 
-void ReadRawPcmProperties(MediaProperties& read, const QString& path, const MediaReaderHandles&) {
+void ReadRawPcmProperties(MediaProperties& read, const QString& path, FormatReadingContext*) {
     const qint64 bytes = QFileInfo(path).size();
     const int64_t frames = bytes / (kBytesPerSample * kRawPcmChannels);
     if (frames <= 0 || !read.takeStream(kRawPcmChannels, kRawPcmRate, frames)) {
@@ -70,7 +70,7 @@ void ReadRawPcmProperties(MediaProperties& read, const QString& path, const Medi
     read.bitsPerSample = 32;
 }
 
-QString Summary(const OutputSettings&, const WmaInstance&) {
+QString Summary(const OutputSettings&) {
     return QStringLiteral("S32: 44100 Hz; Stereo;");
 }
 

@@ -1,4 +1,4 @@
-#include "engine/mpg123_library.h"
+#include "engine/formats/mp3/mpg123_library.h"
 
 #include <atomic>
 #include <mpg123.h>
@@ -15,6 +15,7 @@ struct Mpg123Handles {
     // Taken by a lease (acquire) and given back (release), so one decode's use of the handle happens
     // before the next one's.
     std::atomic<bool> decodingHeld{false};
+    std::atomic<bool> infoHeld{false}; // the same for the information handle and its readers
 
     ~Mpg123Handles() {
         mpg123_delete(decoding);
@@ -76,15 +77,13 @@ QString Mpg123Library::startError() const {
     return isReady() ? QString() : ErrorText(mpg123_plain_strerror(m_handles->startError));
 }
 
-mpg123_handle* Mpg123Library::infoHandle() const {
-    return m_handles->info;
-}
-
-Mpg123DecodingLease::Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles, mpg123_handle* own)
-    : m_handles(std::move(handles)), m_own(own) {}
+Mpg123DecodingLease::Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles, mpg123_handle* own,
+                                         bool info)
+    : m_handles(std::move(handles)), m_own(own), m_info(info) {}
 
 Mpg123DecodingLease::Mpg123DecodingLease(Mpg123DecodingLease&& other) noexcept
-    : m_handles(std::move(other.m_handles)), m_own(std::exchange(other.m_own, nullptr)) {}
+    : m_handles(std::move(other.m_handles)), m_own(std::exchange(other.m_own, nullptr)),
+      m_info(std::exchange(other.m_info, false)) {}
 
 Mpg123DecodingLease::~Mpg123DecodingLease() {
     release();
@@ -95,6 +94,7 @@ Mpg123DecodingLease& Mpg123DecodingLease::operator=(Mpg123DecodingLease&& other)
         release();
         m_handles = std::move(other.m_handles);
         m_own = std::exchange(other.m_own, nullptr);
+        m_info = std::exchange(other.m_info, false);
     }
     return *this;
 }
@@ -102,7 +102,9 @@ Mpg123DecodingLease& Mpg123DecodingLease::operator=(Mpg123DecodingLease&& other)
 mpg123_handle* Mpg123DecodingLease::handle() const {
     if (m_own)
         return m_own;
-    return m_handles ? m_handles->decoding : nullptr;
+    if (!m_handles)
+        return nullptr;
+    return m_info ? m_handles->info : m_handles->decoding;
 }
 
 void Mpg123DecodingLease::release() {
@@ -110,6 +112,9 @@ void Mpg123DecodingLease::release() {
         return;
     if (m_own) {
         mpg123_delete(std::exchange(m_own, nullptr)); // closes its stream too
+    } else if (std::exchange(m_info, false)) {
+        mpg123_close(m_handles->info);
+        m_handles->infoHeld.store(false, std::memory_order_release);
     } else {
         mpg123_close(m_handles->decoding);
         // A decode narrows the handle to its task's output format; the next holder may be a reader
@@ -143,4 +148,15 @@ Mpg123DecodingLease AcquireMpg123Decoder(QString& error) {
         return {};
     }
     return Mpg123DecodingLease(std::move(handles), own);
+}
+
+Mpg123DecodingLease AcquireMpg123Reader(QString& error) {
+    std::shared_ptr<Mpg123Handles> handles;
+    {
+        std::lock_guard lock(g_registryMutex);
+        handles = g_registered.lock();
+    }
+    if (handles && handles->info && !handles->infoHeld.exchange(true, std::memory_order_acquire))
+        return Mpg123DecodingLease(std::move(handles), nullptr, true);
+    return AcquireMpg123Decoder(error);
 }

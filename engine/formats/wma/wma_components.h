@@ -55,11 +55,11 @@ private:
     std::shared_ptr<std::atomic<bool>> m_held; // the owner's flag, when the instance is the owner's
 };
 
-// Created once by whoever starts the engine (the main window; the command line and tests until it
-// exists), on that thread; registered process-wide, where the WMA stages find it. The reading instance
-// serves the file loader and the WMA decoder, never at the same time; the writing instance serves the
-// WMA encoder and the output-format summary. Stages take an instance through a lease: the owner's own
-// instance when it is free, otherwise (an abandoned stage still holds it) a fresh instance created
+// Created once by the WMA entry's start-up (for the window and the command line; tests create their
+// own), on the thread that starts the engine; registered process-wide, where the WMA stages find it. The
+// reading instance serves the file loader and the WMA decoder, never at the same time; the writing instance
+// serves the WMA encoder and the output-format summary. Stages take an instance through a lease: the owner's
+// own instance when it is free, otherwise (an abandoned stage still holds it) a fresh instance created
 // through the component registry, which goes with the lease. An instance outlives the owner until the
 // last lease on it has ended.
 class WmaComponents {
@@ -79,6 +79,9 @@ public:
 
     WmaInstance reader() const { return m_reader.instance; }
     WmaInstance writer() const { return m_writer.instance; }
+    // The registered owner's writing instance, for the output-format summary and the Options dialog's
+    // presets while no batch runs; null when there is no owner or it has no writer.
+    static WmaInstance ownerWriter();
 
     // Leases for the stages of a conversion, from the registered owner. Empty, with the reason in
     // `error`, when there is no owner or no instance could be had.

@@ -1,4 +1,4 @@
-#include "engine/mpg123_errors.h"
+#include "engine/formats/mp3/mpg123_errors.h"
 
 #include <mpg123.h>
 

@@ -1,4 +1,4 @@
-#include "engine/wma_components.h"
+#include "engine/formats/wma/wma_components.h"
 
 #include "platform/component_registry/component_registry.h"
 
@@ -86,6 +86,11 @@ bool WmaComponents::setProfileFile(const QString& path) {
     }
     return m_writer.instance &&
            m_writer.instance->SetProfileFile(ToComponentText(path).c_str()) == wmafile::kOk;
+}
+
+WmaInstance WmaComponents::ownerWriter() {
+    std::lock_guard lock(g_ownerMutex);
+    return g_owner ? g_owner->m_writer.instance : nullptr;
 }
 
 WmaLease WmaComponents::lease(Slot WmaComponents::*slot, QString* error) {

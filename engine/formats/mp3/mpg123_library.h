@@ -1,5 +1,6 @@
-// Mpg123Library: the process-wide owner of libmpg123 and of its two decoder handles, and the lease
-// through which the MP3 decoder borrows the decoding handle for one task.
+// Mpg123Library: the process-wide owner of libmpg123 and of its two decoder handles, and the leases
+// through which the MP3 decoder borrows the decoding handle for one task and a reading thread a handle
+// for reading files' information.
 #pragma once
 
 #include <QString>
@@ -12,11 +13,11 @@ using mpg123_handle = mpg123_handle_struct;
 
 struct Mpg123Handles;
 
-// Created once by whoever starts the engine (the main window, the command line, a test), on that
-// thread, before any file is loaded or converted; destroyed when the program ends. Which thread uses
-// which handle:
-//  - the information handle: the file-loading thread only, one file at a time, and only while the
-//    owner exists (the loader is stopped before the owner goes);
+// Created once by the MP3 entry's start-up (for the window and the command line; tests create their
+// own), on the thread that starts the engine, before any file is loaded or converted; destroyed when the
+// program ends. Which thread uses which handle:
+//  - the information handle: one thread reading files' information, through AcquireMpg123Reader, one
+//    holder at a time;
 //  - the decoding handle: a task's decoder, or a further thread reading files' information, through
 //    Mpg123DecodingLease, one holder at a time.
 // The constructor registers the owner process-wide, where the decoder finds it; there is one owner per
@@ -36,8 +37,6 @@ public:
     bool isReady() const;
     // mpg123's description of the step that failed; empty when ready.
     QString startError() const;
-    // For the media information reader on the file-loading thread; null when the start failed.
-    mpg123_handle* infoHandle() const;
 
 private:
     std::shared_ptr<Mpg123Handles> m_handles;
@@ -64,13 +63,19 @@ public:
 
 private:
     friend Mpg123DecodingLease AcquireMpg123Decoder(QString&);
-    Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles, mpg123_handle* own);
+    friend Mpg123DecodingLease AcquireMpg123Reader(QString&);
+    Mpg123DecodingLease(std::shared_ptr<Mpg123Handles> handles, mpg123_handle* own, bool info = false);
 
     std::shared_ptr<Mpg123Handles> m_handles;
     mpg123_handle* m_own = nullptr; // a handle of this lease alone, or null for the owner's
+    bool m_info = false;            // the owner's information handle rather than its decoding one
 };
 
 // Takes the decoding handle of the registered owner, or a new handle when that one is held. The lease
 // is empty when there is no usable owner or no handle could be made; `error` then holds mpg123's
 // description of why.
 Mpg123DecodingLease AcquireMpg123Decoder(QString& error);
+
+// For reading files' information: the registered owner's information handle, or, while another thread
+// holds that one, a decoding handle as AcquireMpg123Decoder gives it.
+Mpg123DecodingLease AcquireMpg123Reader(QString& error);
