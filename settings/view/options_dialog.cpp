@@ -29,9 +29,9 @@ constexpr int kListCharacters = 50;
 
 } // namespace
 
-COption::COption(ConverterSettings& settings, WmaProfileDescriber describeProfile, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_describeProfile(std::move(describeProfile)) {
-    const OptionsPageContext context{m_describeProfile};
+COption::COption(ConverterSettings& settings, SettingDescriber describe, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_describe(std::move(describe)) {
+    const OptionsPageContext context{m_describe};
     for (const FormatView& view : FormatViews())
         m_pages.push_back(view.createPage(context));
     buildControls();

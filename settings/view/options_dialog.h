@@ -20,9 +20,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// The text of WMA profile number `profile` (12 to 55) as the preset list shows it; empty when it cannot
-// be described, and the list then shows the profile's built-in text.
-using WmaProfileDescriber = std::function<QString(int32_t profile)>;
+// What an encoder says a value of one of its settings makes (the WMA component describes a profile),
+// for a page whose list texts are fixed; empty when it cannot tell, and the page shows its own text.
+using SettingDescriber = std::function<QString(int32_t value)>;
 
 // What the layout of the settings makes of the list's selected file: its output path below the output
 // folder, or why the name pattern cannot be used (then `path` is empty). Given by the window, which knows
@@ -37,8 +37,8 @@ class COption : public QDialog {
     Q_OBJECT
 
 public:
-    // The presets are described by `describeProfile`, which may be empty.
-    COption(ConverterSettings& settings, WmaProfileDescriber describeProfile, QWidget* parent = nullptr);
+    // The pages' fixed lists are described by `describe`, which may be empty.
+    COption(ConverterSettings& settings, SettingDescriber describe, QWidget* parent = nullptr);
     // The presets are described by the running engine's resources (the writing WMA instance, which
     // knows the profile file); the dialog is modal and opened only while no batch runs, so they are free.
     explicit COption(ConverterSettings& settings, QWidget* parent = nullptr);
@@ -68,7 +68,7 @@ private:
     EncoderRows encoderRows() const;
 
     ConverterSettings& m_settings;
-    WmaProfileDescriber m_describeProfile;
+    SettingDescriber m_describe;
 
     // One page per format, at the format list's positions.
     std::vector<std::unique_ptr<FormatOptionsPage>> m_pages;

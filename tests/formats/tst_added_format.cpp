@@ -74,7 +74,7 @@ private slots:
         // Chosen in the Options dialog, it is the output format OK stores.
         ConverterSettings settings;
         settings.OutputFolder = m_dir.path() + u'/';
-        COption dialog(settings, WmaProfileDescriber{});
+        COption dialog(settings, SettingDescriber{});
         auto* list = dialog.findChild<QComboBox*>(QStringLiteral("formatList"));
         QVERIFY(list);
         const int position = list->findText(QString::fromLatin1(kRawPcmView.listText));

@@ -56,7 +56,7 @@ private slots:
         // Opus and AAC: bit rates between two steps.
         settings.output = {code, 0, 8, 1, 15, 3, 7, 9, 30, 2, 5, 7, 8, 100, 0, 100, 1, 4};
         const ConverterSettings before = settings;
-        COption dialog(settings, WmaProfileDescriber{});
+        COption dialog(settings, SettingDescriber{});
         auto* list = dialog.findChild<QComboBox*>(QStringLiteral("formatList"));
         QVERIFY(list);
         QCOMPARE(list->currentText(), QString::fromLatin1(view->listText));

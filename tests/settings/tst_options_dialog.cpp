@@ -89,7 +89,7 @@ ConverterSettings Edited() {
 
 struct Dialog {
     COption dialog;
-    explicit Dialog(ConverterSettings& settings, WmaProfileDescriber describe = {})
+    explicit Dialog(ConverterSettings& settings, SettingDescriber describe = {})
         : dialog(settings, std::move(describe)) {
         dialog.show();
     }
@@ -305,7 +305,7 @@ private slots:
         QFETCH(bool, describe);
         ConverterSettings settings = DefaultSettings();
         settings.output.outputFormat = AudioFormat::Wma;
-        WmaProfileDescriber describer;
+        SettingDescriber describer;
         QList<int32_t> asked;
         if (describe) {
             describer = [&asked](int32_t profile) {
