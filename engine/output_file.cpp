@@ -40,11 +40,6 @@ int CreateOutputFile(TaskRun& run) {
     return fd;
 }
 
-std::mutex& OutputNamesMutex() {
-    static std::mutex names;
-    return names;
-}
-
 void GiveBackReservation(TaskRun& run) {
     if (run.reservedOutput < 0)
         return;
