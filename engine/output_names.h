@@ -5,11 +5,12 @@
 #pragma once
 
 #include <QString>
+#include <utility>
 
 // A claim on one name, held for one step: a reservation's exclusive create, or a hand-over from the
 // removal of the reservation until the library's create returned. The claims are taken and dropped
 // under a short lock; none is held while a file is opened or a library called, so a library that hangs
-// in its open holds up no other task (only a reservation of that very name, which is refused).
+// in its open holds up no other task: a reservation that wants its name takes the next free one.
 class NameClaim {
 public:
     // For the reservation of `path`: none (false) when the name is claimed already, which then counts as
