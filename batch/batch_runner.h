@@ -9,10 +9,30 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Lets the progress window appear before the first log line arrives.
 inline constexpr std::chrono::milliseconds kBatchStartDelay{500};
+
+// The control of a batch's current task, where the owner's cancel finds the stage threads to wait for, as
+// it would for those of a task converted alone. Written by the worker as the current task changes, read by
+// the owner.
+class CurrentTaskControl {
+public:
+    void set(std::shared_ptr<ConversionControl> control) {
+        std::lock_guard lock(m_mutex);
+        m_control = std::move(control);
+    }
+    std::shared_ptr<ConversionControl> get() const {
+        std::lock_guard lock(m_mutex);
+        return m_control;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<ConversionControl> m_control;
+};
 
 // What one batch owns besides the engine's shared state. Held by shared pointer by its owner (the
 // progress window or a headless driver) and by the worker thread.
@@ -28,11 +48,12 @@ struct ConversionBatch {
     std::atomic<int32_t> currentTaskIndex{0};
     std::atomic<uint32_t> batchStartTick{0};
     std::atomic<uint32_t> taskStartTick{0};
+    CurrentTaskControl currentTask;
     // Written by the worker just before it reports that every task was converted; read by the owner.
     std::atomic<bool> completed{false};
     // Set by the owner when it begins its limited wait for the batch's threads (a cancel, or its window
-    // closing); read by the worker, which from then on leaves behind a task that does not end within
-    // kLeaveBehindLimit.
+    // closing), waking the worker through the control's `wake`; read by the worker, which from then on
+    // leaves behind a task that does not end within kLeaveBehindLimit.
     std::atomic<bool> ownerWaiting{false};
 
     // How long the runner waits for each stage thread of a task before it abandons it.

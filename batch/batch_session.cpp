@@ -56,8 +56,10 @@ void BatchSession::cancel() {
 
 void BatchSession::waitForStages() {
     m_batch->ownerWaiting.store(true);
-    const ConversionControl& control = *m_batch->control;
-    m_waitFor = {control.resampleThread.get(), control.encoderThread.get(), m_batch->workerThread.get()};
+    m_batch->control->wake->notify();
+    const std::shared_ptr<ConversionControl> task = m_batch->currentTask.get();
+    m_waitFor = {task ? task->resampleThread.get() : nullptr, task ? task->encoderThread.get() : nullptr,
+                 m_batch->workerThread.get()};
     m_waiting = 0;
     m_waitStart = std::chrono::steady_clock::now();
 }

@@ -1,6 +1,6 @@
 #include "batch/folder_paths.h"
 
-#include "engine/output_file.h"
+#include "engine/output_names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,12 +79,16 @@ QString UniqueDestinationPath(const QString& path, const std::function<bool(cons
 }
 
 int ReserveDestination(QString& path) {
-    // A task handing its reserved name over to a library holds this, so the name is not free meanwhile.
-    std::lock_guard lock(OutputNamesMutex());
-    // Another program may take a free name between the look and the create; the next name is tried.
+    // Another program may take a free name between the look and the create, and another task of this
+    // one may reserve it or begin to hand it over; the next name is tried. The name is claimed for the
+    // create, so that it never lands between a hand-over's removal of its reservation and its library's
+    // create.
     for (;;) {
-        if (PathIsTaken(path))
-            path = UniqueDestinationPath(path);
+        if (PathIsTaken(path) || NameIsClaimed(path))
+            path = UniqueDestinationPath(path, NameIsClaimed);
+        const NameClaim claim = NameClaim::forReservation(path);
+        if (!claim)
+            continue;
         const int fd =
             ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)

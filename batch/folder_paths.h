@@ -18,6 +18,7 @@ bool PathIsTaken(const QString& path);
 QString UniqueDestinationPath(const QString& path, const std::function<bool(const QString&)>& alsoTaken = {});
 
 // Creates the destination empty and exclusively, under `path` or, when that is taken, the first free
-// variant, which `path` then names. The descriptor, open for reading and writing, or -1 with errno set
-// when the file cannot be created.
+// variant, which `path` then names; a name that another task of this program is reserving or handing
+// over to its library counts as taken (see NameClaim). The descriptor, open for reading and writing, or -1
+// with errno set when the file cannot be created.
 int ReserveDestination(QString& path);

@@ -21,8 +21,11 @@
 //  - the output a failed task leaves incomplete is named ("Incomplete output left: …") and stays noted
 //    for the program's last lines.
 // One job is one lane: the tasks run one after another under the same rules. The first lane converts in
-// the batch's own sample buffers, and the current task's stage threads are recorded in the batch's
-// control, where a cancel waits for them.
+// the batch's own sample buffers, and the current task's control is recorded in the batch (currentTask),
+// where a cancel finds the stage threads to wait for.
+// The worker sleeps between the things it must do: a job thread's end, Cancel and the owner's wait wake
+// it, and it wakes on its own for the current task's progress and for the time limits of tasks that do
+// not end.
 // How many tasks were converted (or skipped as up to date) and how many failed.
 struct BatchTally {
     int converted = 0;

@@ -5,6 +5,7 @@
 #include "engine/output_settings.h"
 #include "engine/sample_buffers.h"
 #include "engine/stage_thread.h"
+#include "engine/wake_signal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +47,10 @@ struct ConversionControl {
 
     std::shared_ptr<SampleBuffers> buffers;
     std::shared_ptr<ConversionObserver> observer;
+    // A batch's worker sleeps on its batch's `wake` between the things it must do. Notified by stop(),
+    // by the owner when it begins its wait for the batch, and by each job thread of the batch once it has
+    // ended; shared with a job thread's end, which may come after the batch is gone.
+    const std::shared_ptr<WakeSignal> wake = std::make_shared<WakeSignal>();
     // The batch's control when this one serves a single task of a batch that runs several at once;
     // set before the task starts, unchanged afterwards.
     std::shared_ptr<ConversionControl> batchControl;
@@ -67,8 +72,12 @@ struct ConversionControl {
             batchControl->secondsDoneTotal.fetch_add(seconds, std::memory_order_relaxed);
         }
     }
-    // A stage only ever clears `running`, never sets it.
-    void stop() { running.store(false, std::memory_order_release); }
+    // A stage only ever clears `running`, never sets it. A batch's worker sleeping on `wake` sees it at
+    // once.
+    void stop() {
+        running.store(false, std::memory_order_release);
+        wake->notify();
+    }
 
     void postLog(const QString& line, LogSeverity severity) const;
     // Percentages from the counters at this moment, each at most 100.

@@ -51,11 +51,6 @@ int FailOutputCreation(TaskRun& run, const QString& line) {
     return 0;
 }
 
-std::mutex& OutputNamesMutex() {
-    static std::mutex names;
-    return names;
-}
-
 void GiveBackReservation(TaskRun& run) {
     if (run.reservedOutput < 0)
         return;

@@ -2,11 +2,11 @@
 // a file that did not reach the disk as converted.
 #pragma once
 
+#include "engine/output_names.h"
 #include "engine/task_run.h"
 
 #include <QByteArray>
 #include <cstddef>
-#include <mutex>
 
 // Creates the task's destination exclusively for reading and writing, so that a file that appeared
 // after the batch runner picked the name is never replaced; a destination the runner already reserved
@@ -21,17 +21,15 @@ int CreateOutputFile(TaskRun& run);
 int FailOutputCreation(TaskRun& run);
 int FailOutputCreation(TaskRun& run, const QString& line);
 
-// Held while a name is reserved, and while a reserved name is handed over to a library that creates its
-// file by name, so that no other task of this program reserves the name in between.
-std::mutex& OutputNamesMutex();
-
 // Closes and removes the name the runner reserved for the task, if it reserved one.
 void GiveBackReservation(TaskRun& run);
 
-// For a library that creates its output exclusively by name: the name the runner reserved is given back
-// and `create` runs while no other task of this program can reserve a name. Returns what `create` does.
+// For a library that creates its output exclusively by name: the name the runner reserved is claimed,
+// given back, and `create` runs while no other task of this program can reserve it; the claim goes once
+// `create` returned, the file then being there (or refused by the library). No lock is held while
+// `create` runs. Returns what `create` does.
 template <typename Create> auto CreateInPlaceOfReservation(TaskRun& run, Create create) {
-    std::lock_guard lock(OutputNamesMutex());
+    const NameClaim claim = NameClaim::forHandOver(run.task.destinationPath);
     GiveBackReservation(run);
     return create();
 }

@@ -47,9 +47,10 @@ int RunDecoder(TaskRun& run) {
 
 } // namespace
 
-std::shared_ptr<StageThread> StartStageThread(ConversionControl& control, std::function<void()> body) {
+std::shared_ptr<StageThread> StartStageThread(ConversionControl& control, std::function<void()> body,
+                                              std::function<void()> ended) {
     QString error;
-    std::shared_ptr<StageThread> thread = StageThread::start(std::move(body), &error);
+    std::shared_ptr<StageThread> thread = StageThread::start(std::move(body), &error, std::move(ended));
     if (!thread) {
         control.stop();
         control.postLog(QStringLiteral("Could not start a conversion thread: %1").arg(error), LOG_ERROR);

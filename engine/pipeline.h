@@ -35,6 +35,8 @@ void RunEncoder(const std::shared_ptr<TaskRun>& run);
 // the system refused the thread.
 bool StartEncoderThread(const std::shared_ptr<TaskRun>& run);
 
-// Starts a thread of a task or batch under `control`. Null, with the error logged and the control's
-// `running` cleared, when the system refused it.
-std::shared_ptr<StageThread> StartStageThread(ConversionControl& control, std::function<void()> body);
+// Starts a thread of a task or batch under `control`, with `ended` run once it ended (see
+// StageThread::start). Null, with the error logged and the control's `running` cleared, when the system
+// refused it.
+std::shared_ptr<StageThread> StartStageThread(ConversionControl& control, std::function<void()> body,
+                                              std::function<void()> ended = {});

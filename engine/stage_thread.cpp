@@ -29,20 +29,26 @@ struct StageThread::State {
 
 StageThread::StageThread() : m_state(std::make_shared<State>()) {}
 
-std::shared_ptr<StageThread> StageThread::start(std::function<void()> body, QString* error) {
+std::shared_ptr<StageThread> StageThread::start(std::function<void()> body, QString* error,
+                                                std::function<void()> ended) {
     std::shared_ptr<StageThread> stage(new StageThread);
     try {
         g_unfinished.fetch_add(1); // counted before the body can run, so it never goes below zero
         if (RefuseThisStart())
             throw std::system_error(EAGAIN, std::generic_category());
-        stage->m_thread = std::thread([state = stage->m_state, body = std::move(body)]() mutable {
-            body();
-            body = nullptr; // what the body holds goes before the thread counts as finished
-            g_unfinished.fetch_sub(1);
-            std::lock_guard lock(state->mutex);
-            state->done = true;
-            state->ended.notify_all();
-        });
+        stage->m_thread =
+            std::thread([state = stage->m_state, body = std::move(body), ended = std::move(ended)]() mutable {
+                body();
+                body = nullptr; // what the body holds goes before the thread counts as finished
+                g_unfinished.fetch_sub(1);
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->done = true;
+                    state->ended.notify_all();
+                }
+                if (ended)
+                    ended();
+            });
     } catch (const std::system_error& failure) {
         g_unfinished.fetch_sub(1);
         if (error)

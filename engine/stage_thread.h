@@ -13,7 +13,10 @@
 class StageThread {
 public:
     // Null when the system refuses another thread; `error` then says why, in the system's words.
-    static std::shared_ptr<StageThread> start(std::function<void()> body, QString* error = nullptr);
+    // `ended`, when given, runs on the thread once the thread counts as ended (hasEnded, waitFor), so a
+    // thread it wakes finds it so.
+    static std::shared_ptr<StageThread> start(std::function<void()> body, QString* error = nullptr,
+                                              std::function<void()> ended = {});
     // Lets `skipped` more starts through, then makes one fail as a system out of threads does, so
     // that tests reach the paths that handle it.
     static void refuseStartForTesting(int skipped);

@@ -11,6 +11,9 @@
 // once knows which one hangs, and the other instances then write one chunk per 50 ms, so that on a
 // busy machine they are still writing when the test's cancel comes; STALLING_COMPONENT_STALLED names a
 // file that is created once a write stalls.
+// An in-process test can also make the open of one output hang (StallOpenOf): the instance that opens
+// a file whose path ends with the given text for writing stalls inside OpenWrite, before the real
+// component creates the file, until the test lets it go.
 #include "platform/wma_component/wma_file_interface.h"
 
 #include <atomic>
@@ -31,6 +34,11 @@ std::atomic<bool> g_stalled{false};
 std::mutex g_mutex;
 std::condition_variable g_letGo;
 bool g_released = false; // guarded by g_mutex
+// The open that stalls: armed by the test, taken by the instance whose OpenWrite matches. All guarded by
+// g_mutex; g_openStalled is also read by the test without it.
+std::string g_openStallEnding; // empty when no open is armed
+bool g_openReleased = false;
+std::atomic<bool> g_openStalled{false};
 
 void Log(const char* event) {
     const char* file = std::getenv("STALLING_COMPONENT_LOG");
@@ -68,6 +76,7 @@ public:
     wmafile::Status Close() override { return m_real->Close(); }
     wmafile::Status OpenWrite(const char16_t* path) override {
         m_stalls = WritesStall(path);
+        StallIfOpenArmed(path);
         return m_real->OpenWrite(path);
     }
     wmafile::Status WriteSamples(const int16_t* samples, int32_t count) override {
@@ -107,15 +116,25 @@ public:
     }
 
 private:
-    // Whether a write into `path` may stall.
-    static bool WritesStall(const char16_t* path) {
-        const char* name = std::getenv("STALLING_COMPONENT_STALL_NAME");
-        if (!name)
-            return true;
+    static bool EndsWith(const char16_t* path, const char* name) {
         const std::u16string written(path ? path : u"");
         const std::u16string ending(name, name + std::char_traits<char>::length(name)); // ASCII names only
         return written.size() >= ending.size() &&
                written.compare(written.size() - ending.size(), ending.size(), ending) == 0;
+    }
+    // Whether a write into `path` may stall.
+    static bool WritesStall(const char16_t* path) {
+        const char* name = std::getenv("STALLING_COMPONENT_STALL_NAME");
+        return !name || EndsWith(path, name);
+    }
+    static void StallIfOpenArmed(const char16_t* path) {
+        std::unique_lock lock(g_mutex);
+        if (g_openStallEnding.empty() || !EndsWith(path, g_openStallEnding.c_str()))
+            return;
+        g_openStallEnding.clear();
+        g_openStalled = true;
+        g_letGo.wait(lock, [] { return g_openReleased; });
+        g_openStalled = false;
     }
     static void MarkStalled() {
         if (const char* file = std::getenv("STALLING_COMPONENT_STALLED")) {
@@ -163,6 +182,19 @@ EXPORT bool WriteIsStalled() {
 EXPORT void LetStalledWriteGo() {
     std::lock_guard lock(g_mutex);
     g_released = true;
+    g_letGo.notify_all();
+}
+EXPORT void StallOpenOf(const char* ending) {
+    std::lock_guard lock(g_mutex);
+    g_openReleased = false;
+    g_openStallEnding = ending;
+}
+EXPORT bool OpenIsStalled() {
+    return g_openStalled.load();
+}
+EXPORT void LetStalledOpenGo() {
+    std::lock_guard lock(g_mutex);
+    g_openReleased = true;
     g_letGo.notify_all();
 }
 EXPORT int InstancesCreated() {
