@@ -3,7 +3,7 @@
 #pragma once
 
 #include "batch/engine_startup.h"
-#include "engine/sample_buffers.h"
+#include "engine/pipeline/sample_buffers.h"
 
 class QLocale;
 class QWidget;

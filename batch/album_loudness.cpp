@@ -2,8 +2,8 @@
 
 #include "batch/loudness_pass.h"
 #include "batch/task_log_lines.h"
-#include "engine/output_file.h"
-#include "engine/replay_gain_tags.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/pipeline/output_file.h"
 
 using namespace tasklog;
 

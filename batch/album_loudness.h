@@ -4,8 +4,8 @@
 #pragma once
 
 #include "batch/batch_runner.h"
-#include "engine/loudness_meter.h"
-#include "engine/task_run.h"
+#include "engine/loudness/loudness_meter.h"
+#include "engine/pipeline/task_run.h"
 
 #include <QHash>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "batch/parallel_runner.h"
 #include "batch/task_log_lines.h"
-#include "engine/tick_count.h"
+#include "engine/pipeline/tick_count.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,9 +1,9 @@
 // The batch runner: converts a batch's tasks on the batch's worker thread, one or several at a time.
 #pragma once
 
-#include "engine/conversion_control.h"
 #include "engine/conversion_task.h"
-#include "engine/pipeline.h"
+#include "engine/pipeline/conversion_control.h"
+#include "engine/pipeline/pipeline.h"
 #include "settings/settings_store.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "batch/name_pattern.h"
 #include "engine/audio_format.h"
 #include "engine/output_settings.h"
-#include "engine/source_tags.h"
+#include "engine/tags/source_tags.h"
 
 #include <QFileInfo>
 

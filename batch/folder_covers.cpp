@@ -1,6 +1,6 @@
 #include "batch/folder_covers.h"
 
-#include "engine/output_file.h"
+#include "engine/pipeline/output_file.h"
 
 #include <QDir>
 #include <QFile>

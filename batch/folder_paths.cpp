@@ -1,6 +1,6 @@
 #include "batch/folder_paths.h"
 
-#include "engine/output_names.h"
+#include "engine/pipeline/output_names.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "batch/full_decode.h"
 
 #include "engine/formats/format_table.h"
-#include "engine/pipeline.h"
-#include "engine/task_run.h"
+#include "engine/pipeline/pipeline.h"
+#include "engine/pipeline/task_run.h"
 
 #include <atomic>
 #include <thread>

@@ -2,8 +2,8 @@
 // once it is written, and to measure a source's loudness before it is converted.
 #pragma once
 
-#include "engine/conversion_control.h"
-#include "engine/loudness_meter.h"
+#include "engine/loudness/loudness_meter.h"
+#include "engine/pipeline/conversion_control.h"
 
 #include <QString>
 #include <chrono>

@@ -3,9 +3,9 @@
 #include "batch/loudness_pass.h"
 #include "batch/output_check.h"
 #include "batch/task_log_lines.h"
-#include "engine/output_file.h"
-#include "engine/pipeline.h"
-#include "engine/replay_gain_tags.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/pipeline.h"
 
 #include <cmath>
 

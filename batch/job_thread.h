@@ -4,8 +4,8 @@
 
 #include "batch/album_loudness.h"
 #include "batch/task_log.h"
-#include "engine/stage_thread.h"
-#include "engine/task_run.h"
+#include "engine/pipeline/stage_thread.h"
+#include "engine/pipeline/task_run.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,9 +2,9 @@
 // source is read once to measure it, then converted.
 #pragma once
 
-#include "engine/conversion_control.h"
 #include "engine/conversion_task.h"
-#include "engine/loudness_meter.h"
+#include "engine/loudness/loudness_meter.h"
+#include "engine/pipeline/conversion_control.h"
 
 #include <chrono>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "batch/full_decode.h"
 #include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
-#include "engine/output_file.h"
+#include "engine/pipeline/output_file.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_row.h"
 

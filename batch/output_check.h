@@ -1,7 +1,7 @@
 // Checking an output once it is written, by decoding it in full (the "Verify" setting).
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 
 #include <chrono>
 #include <memory>

@@ -7,8 +7,8 @@
 #include "batch/job_thread.h"
 #include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
-#include "engine/output_file.h"
-#include "engine/tick_count.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/tick_count.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // tasks before it have been logged.
 #pragma once
 
-#include "engine/conversion_observer.h"
+#include "engine/pipeline/conversion_observer.h"
 
 #include <memory>
 #include <mutex>

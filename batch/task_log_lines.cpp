@@ -1,6 +1,6 @@
 #include "batch/task_log_lines.h"
 
-#include "engine/tick_count.h"
+#include "engine/pipeline/tick_count.h"
 
 #include <QDir>
 #include <algorithm>

@@ -2,8 +2,8 @@
 // runner of several tasks at once, so both logs read alike.
 #pragma once
 
-#include "engine/conversion_control.h"
 #include "engine/conversion_task.h"
+#include "engine/pipeline/conversion_control.h"
 
 #include <QString>
 #include <cstdint>

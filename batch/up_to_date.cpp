@@ -1,6 +1,6 @@
 #include "batch/up_to_date.h"
 
-#include "engine/stage_thread.h"
+#include "engine/pipeline/stage_thread.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_row.h"
 

@@ -1,6 +1,6 @@
 #include "bench/bench_support.h"
 
-#include "engine/pipeline.h"
+#include "engine/pipeline/pipeline.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // source, and one conversion run through the pipeline in the child.
 #pragma once
 
-#include "engine/conversion_observer.h"
 #include "engine/conversion_task.h"
 #include "engine/output_settings.h"
+#include "engine/pipeline/conversion_observer.h"
 
 #include <QString>
 #include <QStringList>

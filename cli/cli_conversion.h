@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/terminal_observer.h"
-#include "engine/sample_buffers.h"
+#include "engine/pipeline/sample_buffers.h"
 #include "filelist/file_list_model.h"
 #include "settings/settings_store.h"
 

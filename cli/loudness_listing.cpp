@@ -2,8 +2,8 @@
 
 #include "batch/conversion_request.h"
 #include "batch/loudness_pass.h"
-#include "engine/pipeline.h"
-#include "engine/sample_buffers.h"
+#include "engine/pipeline/pipeline.h"
+#include "engine/pipeline/sample_buffers.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "cli/terminal_observer.h"
 
 #include "batch/progress_texts.h"
-#include "engine/tick_count.h"
+#include "engine/pipeline/tick_count.h"
 #include "engine/visible_text.h"
 
 #include <QTime>

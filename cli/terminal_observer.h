@@ -2,7 +2,7 @@
 #pragma once
 
 #include "batch/batch_runner.h"
-#include "engine/conversion_observer.h"
+#include "engine/pipeline/conversion_observer.h"
 
 #include <cstdio>
 #include <memory>

@@ -7,7 +7,7 @@ target_compile_definitions(sonavert_options INTERFACE
     QT_NO_CAST_TO_ASCII
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_NO_URL_CAST_FROM_STRING)
-# Includes name a header by its path from the project root ("engine/pipeline.h"), so a layer crossing
+# Includes name a header by its path from the project root ("engine/pipeline/pipeline.h"), so a layer crossing
 # shows in review.
 target_include_directories(sonavert_options INTERFACE ${PROJECT_SOURCE_DIR})
 

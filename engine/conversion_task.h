@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/audio_format.h"
-#include "engine/ring_buffer.h"
+#include "engine/pipeline/ring_buffer.h"
 
 #include <QString>
 #include <atomic>

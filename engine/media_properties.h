@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/audio_format.h"
-#include "engine/tag_fields.h"
+#include "engine/tags/tag_fields.h"
 
 #include <QString>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "engine/ansi_path.h"
 #include "engine/formats/format_table.h"
-#include "engine/source_file.h"
+#include "engine/pipeline/source_file.h"
 #include "engine/time_text.h"
 
 #include <algorithm>

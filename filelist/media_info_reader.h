@@ -4,7 +4,7 @@
 
 #include "engine/formats/reading_contexts.h"
 #include "engine/media_properties.h"
-#include "engine/tag_fields.h"
+#include "engine/tags/tag_fields.h"
 #include "filelist/media_row.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "filelist/ordered_reading.h"
 
-#include "engine/stage_thread.h"
+#include "engine/pipeline/stage_thread.h"
 #include "filelist/cue_rows.h"
 
 #include <chrono>

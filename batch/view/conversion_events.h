@@ -2,7 +2,7 @@
 // its event; Qt deletes the event after delivery, and also when the receiver goes before it is delivered.
 #pragma once
 
-#include "engine/conversion_observer.h"
+#include "engine/pipeline/conversion_observer.h"
 
 #include <QEvent>
 #include <QString>

@@ -3,7 +3,7 @@
 // alternate between two backgrounds.
 #pragma once
 
-#include "engine/conversion_observer.h"
+#include "engine/pipeline/conversion_observer.h"
 
 #include <QTreeWidget>
 #include <vector>

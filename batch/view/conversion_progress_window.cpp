@@ -6,7 +6,7 @@
 #include "batch/view/path_label.h"
 #include "controls/text/message_box.h"
 #include "controls/window_layout/window_placement.h"
-#include "engine/tick_count.h"
+#include "engine/pipeline/tick_count.h"
 #include "platform/shell/shell_services.h"
 #include "platform/window_state/window_state_store.h"
 

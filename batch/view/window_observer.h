@@ -1,7 +1,7 @@
 // WindowObserver: the engine's reports posted to the progress window as events on the window's thread.
 #pragma once
 
-#include "engine/conversion_observer.h"
+#include "engine/pipeline/conversion_observer.h"
 
 #include <mutex>
 

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "engine/audio_format.h"
-#include "engine/cover_picture.h"
 #include "engine/formats/format_option.h"
 #include "engine/formats/format_resources.h"
-#include "engine/loudness_meter.h"
+#include "engine/loudness/loudness_meter.h"
 #include "engine/media_properties.h"
 #include "engine/output_settings.h"
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
+#include "engine/tags/cover_picture.h"
 
 #include <QString>
 #include <cstdint>

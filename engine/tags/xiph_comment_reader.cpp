@@ -1,6 +1,6 @@
 #include "engine/tags/xiph_comment_reader.h"
 
-#include "engine/tag_fields.h"
+#include "engine/tags/tag_fields.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/tags/xiph_comment_tags.h"
 
-#include "engine/tag_fields.h"
+#include "engine/tags/tag_fields.h"
 
 void FillXiphComment(TagLib::Ogg::XiphComment& comment, const CConversionTask& task,
                      const CarriedTags& carried, bool withCover, AlbumArtistFields albumArtistFields) {

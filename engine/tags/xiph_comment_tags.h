@@ -2,10 +2,10 @@
 // of the Ogg files whose tag it is.
 #pragma once
 
-#include "engine/carried_tags.h"
-#include "engine/replay_gain_tags.h"
-#include "engine/tag_text.h"
-#include "engine/task_run.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/pipeline/task_run.h"
+#include "engine/tags/carried_tags.h"
+#include "engine/tags/tag_text.h"
 
 #include <taglib/audioproperties.h>
 #include <taglib/xiphcomment.h>

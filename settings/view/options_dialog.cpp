@@ -3,7 +3,6 @@
 #include "controls/folder_tree/folder_dialog.h"
 #include "controls/text/message_box.h"
 #include "engine/formats/format_table.h"
-#include "settings/format_summary.h"
 #include "settings/view/formats/format_views.h"
 #include "settings/view/formats/options_page_rows.h"
 

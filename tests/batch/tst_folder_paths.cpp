@@ -1,6 +1,6 @@
 // Destination folders and free names.
 #include "batch/folder_paths.h"
-#include "engine/output_file.h"
+#include "engine/pipeline/output_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "batch/output_check.h"
 #include "engine/formats/format_table.h"
 #include "engine/formats/mp3/mpg123_library.h"
-#include "engine/output_file.h"
-#include "engine/pipeline.h"
-#include "engine/sample_buffers.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/pipeline.h"
+#include "engine/pipeline/sample_buffers.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/wav_fixture.h"
 

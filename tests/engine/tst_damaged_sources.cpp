@@ -2,7 +2,7 @@
 // the output holds as much as ffmpeg decodes from the same damaged file, and the log says in words what
 // happened and where.
 #include "engine/formats/mp3/mpg123_library.h"
-#include "engine/source_file.h"
+#include "engine/pipeline/source_file.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"

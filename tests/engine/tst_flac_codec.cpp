@@ -3,7 +3,7 @@
 // Vorbis comment read back with TagLib.
 #include "engine/formats/flac/flac_codec.h"
 #include "engine/formats/flac/flac_format.h"
-#include "engine/tag_text.h"
+#include "engine/tags/tag_text.h"
 #include "tests/support/decoder_run.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/tool_runner.h"

@@ -5,7 +5,7 @@
 #include "engine/formats/format_table.h"
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_format.h"
-#include "engine/pipeline.h"
+#include "engine/pipeline/pipeline.h"
 #include "tests/support/channel_tones.h"
 #include "tests/support/decoder_run.h"
 #include "tests/support/tool_runner.h"

@@ -2,7 +2,7 @@
 // cannot deliver, damaged and foreign sources, and the life of the shared decoding handle.
 #include "engine/formats/mp3/mp3_codec.h"
 #include "engine/formats/mp3/mpg123_library.h"
-#include "engine/pipeline.h"
+#include "engine/pipeline/pipeline.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
 

@@ -1,6 +1,6 @@
 // WAV to MP3 through the threaded pipeline and lame_enc.so: what an independent decoder (libmpg123)
 // hears, what the frame headers and the Info header say, and every failure of the encoder stage.
-#include "engine/pipeline.h"
+#include "engine/pipeline/pipeline.h"
 #include "engine/program_folder.h"
 #include "platform/lame_enc/lame_enc_interface.h"
 #include "tests/support/mp3_inspection.h"

@@ -1,8 +1,8 @@
 // Ogg Vorbis through the threaded pipeline: WAV to Ogg checked with vorbisfile and ffmpeg, Ogg made by
 // independent tools back to WAV, chained and damaged sources, and every failure of the encoder.
 #include "engine/formats/ogg/ogg_codec.h"
-#include "engine/pipeline.h"
-#include "engine/sample_convert.h"
+#include "engine/pipeline/pipeline.h"
+#include "engine/pipeline/sample_convert.h"
 #include "tests/support/damaged_file.h"
 #include "tests/support/decoder_run.h"
 #include "tests/support/tool_runner.h"

@@ -4,7 +4,7 @@
 #include "engine/formats/format_table.h"
 #include "engine/formats/opus/opus_codec.h"
 #include "engine/formats/opus/opus_format.h"
-#include "engine/pipeline.h"
+#include "engine/pipeline/pipeline.h"
 #include "tests/support/channel_tones.h"
 #include "tests/support/damaged_file.h"
 #include "tests/support/decoder_run.h"

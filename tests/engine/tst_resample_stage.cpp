@@ -1,5 +1,5 @@
 // Channel and rate conversion between the decoder and the encoder, checked on the real output.
-#include "engine/pipeline.h"
+#include "engine/pipeline/pipeline.h"
 #include "tests/support/headless_observer.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/wav_fixture.h"

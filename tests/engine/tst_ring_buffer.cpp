@@ -1,5 +1,5 @@
 // The lock-free sample ring: its arithmetic at the edges and a real producer/consumer run.
-#include "engine/ring_buffer.h"
+#include "engine/pipeline/ring_buffer.h"
 
 #include <QTest>
 #include <numeric>

@@ -1,5 +1,5 @@
 // What the stage loops decide: the encoder's next chunk, and block sizes that the ring can hold.
-#include "engine/stage_loops.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <QTest>
 #include <vector>

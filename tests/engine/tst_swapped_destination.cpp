@@ -2,9 +2,9 @@
 // ran, someone who can write to the output folder gave its name to another file: a symbolic link to a
 // file of the user's, or another regular file after moving the output away. Each tagged format through
 // the whole pipeline, with the real encoders.
-#include "engine/output_file.h"
-#include "engine/pipeline.h"
-#include "engine/tag_writers.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/pipeline.h"
+#include "engine/tags/tag_writers.h"
 #include "tests/support/mp3_inspection.h"
 #include "tests/support/wav_fixture.h"
 

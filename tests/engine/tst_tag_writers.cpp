@@ -1,10 +1,10 @@
 // The tag writers on real MP3, Ogg Vorbis and WMA files made by ffmpeg, read back with TagLib, with the
 // raw bytes of the file and with ffprobe.
-#include "engine/conversion_control.h"
 #include "engine/formats/mp3/mp3_format.h"
 #include "engine/formats/ogg/ogg_format.h"
 #include "engine/formats/wma/wma_format.h"
-#include "engine/tag_writers.h"
+#include "engine/pipeline/conversion_control.h"
+#include "engine/tags/tag_writers.h"
 #include "tests/support/headless_observer.h"
 
 #include <QDir>

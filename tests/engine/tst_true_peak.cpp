@@ -1,5 +1,5 @@
 // The true-peak filter gives libebur128's own figure: the same interpolator, computed a block at a time.
-#include "engine/true_peak.h"
+#include "engine/loudness/true_peak.h"
 
 #include <QTest>
 #include <cmath>

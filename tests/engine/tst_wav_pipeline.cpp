@@ -1,6 +1,6 @@
 // WAV to WAV through the threaded pipeline: fidelity, pause, cancel and every failure path.
 #include "engine/formats/wav/wav_codec.h"
-#include "engine/pipeline.h"
+#include "engine/pipeline/pipeline.h"
 #include "tests/support/wav_fixture.h"
 
 #include <QDir>

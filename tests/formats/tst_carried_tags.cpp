@@ -4,11 +4,11 @@
 // outputs read back with TagLib. Also the MP4 item list's share, on files made by ffmpeg, and the
 // numbers that name outputs from the tags of each source kind.
 #include "batch/conversion_request.h"
-#include "engine/carried_tags.h"
 #include "engine/formats/format_table.h"
 #include "engine/formats/mp3/mpg123_library.h"
 #include "engine/formats/wma/asf_file_size.h"
-#include "engine/source_tags.h"
+#include "engine/tags/carried_tags.h"
+#include "engine/tags/source_tags.h"
 #include "filelist/file_entries.h"
 #include "filelist/media_info_reader.h"
 #include "tests/support/tool_runner.h"

@@ -3,7 +3,7 @@
 // where a WAV output would hold two channels of 16 bits. The whole source must fit the ring.
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 #include "tests/support/headless_observer.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // HeadlessObserver: records what the engine and the batch runner report, for tests.
 #pragma once
 
-#include "engine/conversion_observer.h"
+#include "engine/pipeline/conversion_observer.h"
 
 #include <QString>
 #include <QStringList>

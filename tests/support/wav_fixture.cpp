@@ -1,9 +1,9 @@
 #include "tests/support/wav_fixture.h"
 
 #include "engine/formats/format_table.h"
-#include "engine/pipeline.h"
+#include "engine/pipeline/pipeline.h"
+#include "engine/pipeline/sample_convert.h"
 #include "engine/program_folder.h"
-#include "engine/sample_convert.h"
 #include "platform/component_registry/component_registry.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "batch/batch_runner.h"
 #include "engine/formats/wma/wma_components.h"
-#include "engine/tag_fields.h"
+#include "engine/tags/tag_fields.h"
 #include "tests/support/headless_observer.h"
 
 #include <QString>

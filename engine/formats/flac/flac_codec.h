@@ -1,7 +1,7 @@
 // The FLAC decoder and encoder, both on libFLAC's stream interfaces.
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 
 // Producer of decodedBuffer on the worker thread: every sample left-justified to 32 bits. 1 at the end
 // of the stream or when `running` drops; 0 when the source cannot be opened, is not FLAC, or a frame

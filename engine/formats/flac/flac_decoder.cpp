@@ -1,8 +1,8 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/flac/flac_codec.h"
-#include "engine/open_failure.h"
-#include "engine/source_damage.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/open_failure.h"
+#include "engine/pipeline/source_damage.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <FLAC/stream_decoder.h>
 #include <cstdio>

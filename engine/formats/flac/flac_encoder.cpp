@@ -1,7 +1,7 @@
 #include "engine/formats/flac/flac_codec.h"
-#include "engine/lossless_depth.h"
-#include "engine/output_file.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/lossless_depth.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>

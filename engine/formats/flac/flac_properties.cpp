@@ -1,7 +1,7 @@
 // The FLAC properties reader: STREAMINFO through libFLAC, and the Vorbis comment through TagLib.
 #include "engine/ansi_path.h"
 #include "engine/formats/flac/flac_format.h"
-#include "engine/open_failure.h"
+#include "engine/pipeline/open_failure.h"
 #include "engine/tags/xiph_comment_reader.h"
 
 #include <FLAC/metadata.h>

@@ -1,7 +1,7 @@
 // FLAC's tags as the rest of the program meets them: the album gain added to an output's Vorbis comment,
 // and the cover read from a source's picture blocks.
 #include "engine/formats/flac/flac_format.h"
-#include "engine/replay_gain_tags.h"
+#include "engine/loudness/replay_gain_tags.h"
 
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>

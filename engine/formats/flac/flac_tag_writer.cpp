@@ -1,8 +1,8 @@
 // Tags of FLAC outputs: the Vorbis comment.
-#include "engine/carried_tags.h"
 #include "engine/formats/flac/flac_format.h"
-#include "engine/replay_gain_tags.h"
-#include "engine/tag_text.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/tags/carried_tags.h"
+#include "engine/tags/tag_text.h"
 #include "engine/tags/xiph_comment_tags.h"
 
 #include <taglib/flacfile.h>

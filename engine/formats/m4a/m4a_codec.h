@@ -2,7 +2,7 @@
 // share the M4A muxer writing through the created output's descriptor.
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 
 // Producer of decodedBuffer on the worker thread, whichever codec the file's first audio stream holds:
 // every sample left-justified to 32 bits, the encoder delay and the padding the file's edit list names

@@ -1,10 +1,10 @@
 #include "engine/formats/m4a/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_input.h"
-#include "engine/open_failure.h"
-#include "engine/sample_convert.h"
-#include "engine/source_damage.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/open_failure.h"
+#include "engine/pipeline/sample_convert.h"
+#include "engine/pipeline/source_damage.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <cerrno>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "engine/formats/m4a/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_input.h"
-#include "engine/lossless_depth.h"
-#include "engine/output_file.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/lossless_depth.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <cerrno>
 #include <sys/stat.h>

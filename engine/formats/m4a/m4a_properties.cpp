@@ -4,8 +4,8 @@
 #include "engine/formats/m4a/m4a_format.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/formats/m4a/mp4_items.h"
-#include "engine/open_failure.h"
-#include "engine/tag_fields.h"
+#include "engine/pipeline/open_failure.h"
+#include "engine/tags/tag_fields.h"
 
 #include <QFileInfo>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // The MP4 tag of AAC and ALAC outputs as the rest of the program meets it: the album gain added to an
 // output's freeform items, and the cover read from a source's covr item.
 #include "engine/formats/m4a/m4a_format.h"
-#include "engine/replay_gain_tags.h"
-#include "engine/tag_file_update.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/tags/tag_file_update.h"
 
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>

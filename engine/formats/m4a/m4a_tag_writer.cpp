@@ -1,10 +1,10 @@
 // Tags of M4A outputs: the MP4 item list.
-#include "engine/carried_tags.h"
 #include "engine/formats/m4a/m4a_format.h"
 #include "engine/formats/m4a/mp4_items.h"
-#include "engine/replay_gain_tags.h"
-#include "engine/tag_fields.h"
-#include "engine/tag_text.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/tags/carried_tags.h"
+#include "engine/tags/tag_fields.h"
+#include "engine/tags/tag_text.h"
 
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>

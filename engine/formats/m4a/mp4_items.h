@@ -2,7 +2,7 @@
 // "trkn" pair, shared by the M4A tag writer and the properties reader. Exposes TagLib types.
 #pragma once
 
-#include "engine/tag_fields.h"
+#include "engine/tags/tag_fields.h"
 
 #include <QString>
 #include <taglib/mp4item.h>

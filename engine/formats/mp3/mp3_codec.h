@@ -1,7 +1,7 @@
 // The MP3 stages: the decoder on libmpg123 and the encoder through the LAME encoder library.
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 
 // Producer of decodedBuffer on the worker thread: 32-bit samples at the listed rate and channel count.
 // 1 at the end of the stream (also an early end at damage) or when `running` drops; 0 when mpg123

@@ -1,7 +1,7 @@
 #include "engine/formats/mp3/mp3_codec.h"
 #include "engine/formats/mp3/mpg123_errors.h"
 #include "engine/formats/mp3/mpg123_library.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <QFile>
 #include <mpg123.h>

@@ -1,7 +1,7 @@
 #include "engine/formats/mp3/mp3_codec.h"
-#include "engine/output_file.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/stage_loops.h"
 #include "engine/program_folder.h"
-#include "engine/stage_loops.h"
 #include "platform/lame_enc/lame_enc_interface.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "engine/formats/mp3/mp3_format.h"
 #include "engine/formats/mp3/mp3_resources.h"
 #include "engine/formats/mp3/mpg123_errors.h"
-#include "engine/tag_fields.h"
+#include "engine/tags/tag_fields.h"
 #include "engine/windows1252.h"
 
 #include <mpg123.h>

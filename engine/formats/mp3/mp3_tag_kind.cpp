@@ -1,7 +1,7 @@
 // MP3's tag kinds as the rest of the program meets them: the album gain added to an output's ID3v2 and
 // APE tags, and the cover read from a source's.
 #include "engine/formats/mp3/mp3_format.h"
-#include "engine/replay_gain_tags.h"
+#include "engine/loudness/replay_gain_tags.h"
 
 #include <taglib/apetag.h>
 #include <taglib/id3v2tag.h>

@@ -1,9 +1,9 @@
 // Tags of MP3 outputs: ID3v1, ID3v2 and APE, chosen after the tag kinds of the source.
-#include "engine/carried_tags.h"
 #include "engine/formats/mp3/mp3_format.h"
-#include "engine/replay_gain_tags.h"
-#include "engine/tag_fields.h"
-#include "engine/tag_text.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/tags/carried_tags.h"
+#include "engine/tags/tag_fields.h"
+#include "engine/tags/tag_text.h"
 #include "engine/windows1252.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // writing the Ogg pages itself).
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 
 // Producer of decodedBuffer on the worker thread. 1 at the end of the stream or when `running` drops;
 // 0 when the source cannot be opened, is not Ogg Vorbis, fails to read or changes its channel count or

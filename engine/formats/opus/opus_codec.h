@@ -2,7 +2,7 @@
 // descriptor).
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 
 // Producer of decodedBuffer on the worker thread, always at 48 kHz, the only rate Opus decodes to. 1 at
 // the end of the stream or when `running` drops; 0 when the source cannot be opened, is not Ogg Opus,

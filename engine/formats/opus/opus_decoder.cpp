@@ -1,10 +1,10 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/opus/opus_channel_order.h"
 #include "engine/formats/opus/opus_codec.h"
-#include "engine/open_failure.h"
-#include "engine/sample_convert.h"
-#include "engine/source_damage.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/open_failure.h"
+#include "engine/pipeline/sample_convert.h"
+#include "engine/pipeline/source_damage.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <cstdio>
 #include <opus/opusfile.h>

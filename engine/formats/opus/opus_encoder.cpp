@@ -1,7 +1,7 @@
 #include "engine/formats/opus/opus_channel_order.h"
 #include "engine/formats/opus/opus_codec.h"
-#include "engine/output_file.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <QRandomGenerator>
 #include <memory>

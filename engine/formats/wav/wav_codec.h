@@ -1,7 +1,7 @@
 // The WAV decoder and encoder, both on libsndfile.
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 
 // Producer of decodedBuffer on the worker thread; 0 when the source cannot be opened.
 int DecodeWav(TaskRun& run);

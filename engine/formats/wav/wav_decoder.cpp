@@ -1,8 +1,8 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/wav/wav_codec.h"
-#include "engine/open_failure.h"
-#include "engine/sample_convert.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/open_failure.h"
+#include "engine/pipeline/sample_convert.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <sndfile.h>
 #include <vector>

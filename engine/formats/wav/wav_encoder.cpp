@@ -1,7 +1,7 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/wav/wav_codec.h"
-#include "engine/output_file.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <sndfile.h>
 #include <unistd.h>

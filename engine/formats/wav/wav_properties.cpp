@@ -1,7 +1,7 @@
 // The WAV properties reader: stream values through libsndfile. WAV files are not searched for tags.
 #include "engine/ansi_path.h"
 #include "engine/formats/wav/wav_format.h"
-#include "engine/open_failure.h"
+#include "engine/pipeline/open_failure.h"
 
 #include <sndfile.h>
 

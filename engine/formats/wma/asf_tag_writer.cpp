@@ -1,9 +1,9 @@
 // Tags of WMA outputs: ASF attributes.
-#include "engine/carried_tags.h"
 #include "engine/formats/wma/asf_file_size.h"
 #include "engine/formats/wma/wma_format.h"
-#include "engine/replay_gain_tags.h"
-#include "engine/tag_text.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/tags/carried_tags.h"
+#include "engine/tags/tag_text.h"
 
 #include <taglib/asffile.h>
 #include <taglib/asftag.h>

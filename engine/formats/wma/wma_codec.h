@@ -1,7 +1,7 @@
 // The WMA decoder and encoder: both hand the audio to the WMA file component, exchanging 16-bit PCM.
 #pragma once
 
-#include "engine/task_run.h"
+#include "engine/pipeline/task_run.h"
 
 // Producer of decodedBuffer on the worker thread, through the reading instance. A failing component
 // call raises WmaCallFailed, which the per-task driver reports.

@@ -1,6 +1,6 @@
 #include "engine/formats/wma/wma_codec.h"
 #include "engine/formats/wma/wma_components.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <vector>
 

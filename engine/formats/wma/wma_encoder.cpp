@@ -1,7 +1,7 @@
 #include "engine/formats/wma/wma_codec.h"
 #include "engine/formats/wma/wma_components.h"
-#include "engine/output_file.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <vector>
 

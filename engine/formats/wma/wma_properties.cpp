@@ -4,7 +4,7 @@
 #include "engine/formats/wma/asf_header_check.h"
 #include "engine/formats/wma/wma_format.h"
 #include "engine/formats/wma/wma_resources.h"
-#include "engine/tag_fields.h"
+#include "engine/tags/tag_fields.h"
 
 #include <taglib/asffile.h>
 #include <taglib/asftag.h>

@@ -2,8 +2,8 @@
 // attributes, and the cover read from a source's WM/Picture.
 #include "engine/formats/wma/asf_file_size.h"
 #include "engine/formats/wma/wma_format.h"
-#include "engine/replay_gain_tags.h"
-#include "engine/tag_file_update.h"
+#include "engine/loudness/replay_gain_tags.h"
+#include "engine/tags/tag_file_update.h"
 
 #include <taglib/asffile.h>
 #include <taglib/asftag.h>

@@ -1,8 +1,8 @@
 #include "tests/support/raw_pcm/raw_pcm_format.h"
 
-#include "engine/open_failure.h"
-#include "engine/output_file.h"
-#include "engine/stage_loops.h"
+#include "engine/pipeline/open_failure.h"
+#include "engine/pipeline/output_file.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <QFile>
 #include <QFileInfo>
