@@ -1,272 +1,16 @@
-// The tag writers on real MP3, Ogg Vorbis and WMA files made by ffmpeg, read back with TagLib, with the
-// raw bytes of the file and with ffprobe.
-#include "engine/formats/mp3/mp3_format.h"
-#include "engine/formats/ogg/ogg_format.h"
-#include "engine/formats/wma/wma_format.h"
-#include "engine/pipeline/conversion_control.h"
-#include "engine/tags/tag_writers.h"
-#include "tests/support/headless_observer.h"
+// The tag writers on real MP3, Ogg Vorbis and WMA files: the tag kinds of each format keep every
+// text, the output format's tags are written, and failures are reported.
+#include "tests/engine/tag_writers_fixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
-#include <linux/landlock.h>
-#include <memory>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <taglib/apetag.h>
-#include <taglib/asffile.h>
-#include <taglib/commentsframe.h>
-#include <taglib/id3v1tag.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/textidentificationframe.h>
-#include <taglib/vorbisfile.h>
-#include <taglib/xiphcomment.h>
-#include <unistd.h>
 
-namespace {
+using namespace tagwriterstest;
 
-const QString kEncoderText = QStringLiteral("Sonavert\r\nhttps://sonavert.brisklyn.com");
-const QString kFailure = QStringLiteral("Fail to write tag!");
-
-struct Texts {
-    QString artist, albumArtist, album, track, title, genre, year, comment;
-};
-
-QString FromTag(const TagLib::String& text) {
-    return QString::fromStdString(text.to8Bit(true));
-}
-
-QString Tool(const QString& name) {
-    return QStandardPaths::findExecutable(name);
-}
-
-// Runs a tool to completion; its standard output, or a null array when it failed.
-QByteArray RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        qWarning() << program << arguments << process.readAllStandardError();
-        return {};
-    }
-    QByteArray out = process.readAllStandardOutput();
-    return out.isNull() ? QByteArray("") : out;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// One task on its own control with a headless receiver, `running` as the batch has it. The output is
-// held open as the encoder that created it holds it until the tags are written; an output that is gone
-// leaves nothing to hold.
-struct Run {
-    std::shared_ptr<HeadlessObserver> observer = std::make_shared<HeadlessObserver>();
-    TaskRun run;
-
-    Run(const QString& destination, int32_t outputFormat, TagType sourceTagTypes, const Texts& texts,
-        int running = 1) {
-        CConversionTask& task = run.task;
-        task.destinationPath = destination;
-        task.outputFormat = outputFormat;
-        task.sourceTagTypes = sourceTagTypes;
-        task.artist = texts.artist;
-        task.albumArtist = texts.albumArtist;
-        task.album = texts.album;
-        task.track = texts.track;
-        task.title = texts.title;
-        task.genre = texts.genre;
-        task.year = texts.year;
-        task.comment = texts.comment;
-        run.control = std::make_shared<ConversionControl>();
-        run.control->observer = observer;
-        run.control->running = running;
-        run.createdOutput = ::open(QFile::encodeName(destination).constData(), O_RDONLY | O_CLOEXEC);
-    }
-};
-
-Texts PlainTexts() {
-    return {QStringLiteral("Artist"), QStringLiteral("Album Artist"), QStringLiteral("Album"),
-            QStringLiteral("7/12"),   QStringLiteral("Title"),        QStringLiteral("Rock"),
-            QStringLiteral("2003"),   QStringLiteral("Comment")};
-}
-
-bool LandlockAvailable() {
-    return syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
-}
-
-struct ChildResult {
-    bool ran = false;
-    int result = -1;
-    int running = -1;
-    QStringList errors;
-};
-
-// Runs the writer in a child process that the kernel forbids to open any file for writing, so the
-// output is read-only even for root. The child reports its result through a pipe.
-ChildResult RunWithWritesDenied(Run& r) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return {};
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        landlock_ruleset_attr attr{};
-        attr.handled_access_fs = LANDLOCK_ACCESS_FS_WRITE_FILE;
-        const long ruleset = syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
-        if (ruleset < 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            syscall(SYS_landlock_restrict_self, ruleset, 0) != 0)
-            _exit(2);
-        const int result = WriteOutputTags(r.run);
-        const QByteArray report = (QString::number(result) + u'\n' + QString::number(r.run.control->running) +
-                                   u'\n' + r.observer->errors().join(u'\n'))
-                                      .toUtf8();
-        const bool written = write(fds[1], report.constData(), size_t(report.size())) == report.size();
-        _exit(written ? 0 : 3);
-    }
-    ::close(fds[1]);
-    QByteArray report;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    const QStringList parts = QString::fromUtf8(report).split(u'\n');
-    ChildResult child{true, parts.value(0).toInt(), parts.value(1).toInt(), parts.mid(2)};
-    child.errors.removeAll(QString());
-    return child;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(Texts)
-
-class TestTagWriters : public QObject {
+class TestTagWriters : public TagWritersFixture {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_ffmpeg;
-    QString m_ffprobe;
-    int m_serial = 0;
-
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
-    bool makeFixture(const QString& name, const QStringList& encoding) {
-        QStringList arguments = {QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                                 QStringLiteral("error"),    QStringLiteral("-y"),
-                                 QStringLiteral("-f"),       QStringLiteral("lavfi"),
-                                 QStringLiteral("-i"),       QStringLiteral("sine=frequency=440:duration=1")};
-        arguments << encoding << path(name);
-        return !RunTool(m_ffmpeg, arguments).isNull();
-    }
-
-    // A fresh copy of a fixture under a new name, as the encoder would have left the output.
-    QString outputFrom(const QString& fixture) {
-        const QString output =
-            path(QStringLiteral("out%1.%2").arg(++m_serial).arg(QFileInfo(fixture).suffix()));
-        if (!QFile::copy(path(fixture), output))
-            return {};
-        return output;
-    }
-
-    // The title as ffprobe reads it, from the container's or the stream's tags.
-    QString probeTitle(const QString& file) {
-        const QByteArray out = RunTool(
-            m_ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                        QStringLiteral("format_tags=title:stream_tags=title"), QStringLiteral("-of"),
-                        QStringLiteral("default=nw=1:nk=1"), file});
-        for (const QString& line : QString::fromUtf8(out).split(u'\n'))
-            if (!line.isEmpty())
-                return line;
-        return {};
-    }
-
-    static void addTextRows() {
-        QTest::addColumn<Texts>("texts");
-        QTest::newRow("Japanese") << Texts{
-            QStringLiteral("宇多田ヒカル"), QStringLiteral("宇多田ヒカル"),    QStringLiteral("初恋"),
-            QStringLiteral("7/12"),         QStringLiteral("あなた"),          QStringLiteral("ポップ"),
-            QStringLiteral("2018"),         QStringLiteral("日本語のコメント")};
-        QTest::newRow("Cyrillic") << Texts{QStringLiteral("Кино"),
-                                           QStringLiteral("Виктор Цой"),
-                                           QStringLiteral("Группа крови"),
-                                           QStringLiteral("7/12"),
-                                           QStringLiteral("Звезда по имени Солнце"),
-                                           QStringLiteral("Рок"),
-                                           QStringLiteral("1988"),
-                                           QStringLiteral("Комментарий")};
-        QTest::newRow("Western European") << Texts{
-            QStringLiteral("Beyoncé"), QStringLiteral("Mötley Crüe"),   QStringLiteral("Œuvres – № 1"),
-            QStringLiteral("7/12"),    QStringLiteral("Café €5"),       QStringLiteral("Chanson"),
-            QStringLiteral("2003"),    QStringLiteral("naïve “quotes”")};
-        QTest::newRow("outside the BMP")
-            << Texts{QStringLiteral("🎵 Band"), QStringLiteral("𝄞 Ensemble"), QStringLiteral("Album 🎶"),
-                     QStringLiteral("7/12"),   QStringLiteral("𝄞 clef"),     QStringLiteral("Genre 🎸"),
-                     QStringLiteral("2020"),   QStringLiteral("😀")};
-    }
-
 private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        m_ffmpeg = Tool(QStringLiteral("ffmpeg"));
-        m_ffprobe = Tool(QStringLiteral("ffprobe"));
-        if (m_ffmpeg.isEmpty() || m_ffprobe.isEmpty())
-            QFAIL("ffmpeg and ffprobe are needed to make and check the fixtures; install the ffmpeg package");
-
-        // An MP3 without any tag, as the encoder leaves it.
-        QVERIFY(makeFixture(QStringLiteral("fresh.mp3"),
-                            {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
-                             QStringLiteral("-id3v2_version"), QStringLiteral("0")}));
-        // An MP3 that already carries all three kinds, so that removal and replacement show.
-        QVERIFY(makeFixture(
-            QStringLiteral("tagged.mp3"),
-            {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-write_id3v1"),
-             QStringLiteral("1"), QStringLiteral("-metadata"), QStringLiteral("title=Old"),
-             QStringLiteral("-metadata"), QStringLiteral("artist=Old"), QStringLiteral("-metadata"),
-             QStringLiteral("date=1999"), QStringLiteral("-metadata"), QStringLiteral("comment=Old")}));
-        {
-            // ffmpeg writes no APE tag to MP3; TagLib adds one without touching the ID3 tags.
-            TagLib::MPEG::File file(QFile::encodeName(path(QStringLiteral("tagged.mp3"))).constData(), false);
-            file.APETag(true)->addValue("TITLE", "Old");
-            QVERIFY(file.save(TagLib::MPEG::File::APE, TagLib::File::StripNone, TagLib::ID3v2::v4,
-                              TagLib::File::DoNotDuplicate));
-        }
-        QVERIFY(makeFixture(QStringLiteral("tagged.ogg"),
-                            {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-metadata"),
-                             QStringLiteral("artist=Old"), QStringLiteral("-metadata"),
-                             QStringLiteral("title=Old"), QStringLiteral("-metadata"),
-                             QStringLiteral("genre=Old"), QStringLiteral("-metadata"),
-                             QStringLiteral("tracknumber=1")}));
-        // Title and artist are left out: ffmpeg would also store them as attributes of those names, which
-        // ffprobe prefers to the content description that the writer fills.
-        QVERIFY(makeFixture(QStringLiteral("tagged.wma"),
-                            {QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-metadata"),
-                             QStringLiteral("genre=Rock"), QStringLiteral("-metadata"),
-                             QStringLiteral("album=Old Album")}));
-        QVERIFY(
-            makeFixture(QStringLiteral("plain.wav"), {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
-
-        // The fixtures start as the tests assume.
-        TagLib::MPEG::File tagged(QFile::encodeName(path(QStringLiteral("tagged.mp3"))).constData(), false);
-        QVERIFY(tagged.hasID3v1Tag() && tagged.hasID3v2Tag() && tagged.hasAPETag());
-        TagLib::MPEG::File fresh(QFile::encodeName(path(QStringLiteral("fresh.mp3"))).constData(), false);
-        QVERIFY(!fresh.hasID3v1Tag() && !fresh.hasID3v2Tag() && !fresh.hasAPETag());
-    }
+    void initTestCase() { setUpCase(); }
 
     // Which kinds an MP3 output carries, for every kind of source; every other kind is removed. Texts
     // from no tag of the source (a cue sheet's, for a track of an untagged image) get both ID3 kinds.
@@ -285,6 +29,7 @@ private slots:
         QTest::newRow("no tags (WAV source)") << 0x00 << false << 0x00;
         QTest::newRow("texts of no tag (cue sheet)") << 0x00 << true << 0x03;
     }
+
     void mpegTagKindsFollowTheSource() {
         QFETCH(int, sourceTagTypes);
         QFETCH(bool, withTexts);
@@ -315,6 +60,7 @@ private slots:
     }
 
     void id3v2AndApeKeepEveryText_data() { addTextRows(); }
+
     void id3v2AndApeKeepEveryText() {
         QFETCH(Texts, texts);
 
@@ -367,6 +113,7 @@ private slots:
     }
 
     void vorbisCommentKeepsEveryText_data() { addTextRows(); }
+
     void vorbisCommentKeepsEveryText() {
         QFETCH(Texts, texts);
 
@@ -404,6 +151,7 @@ private slots:
     }
 
     void asfAttributesKeepEveryTextAndAppend_data() { addTextRows(); }
+
     void asfAttributesKeepEveryTextAndAppend() {
         QFETCH(Texts, texts);
 
@@ -441,114 +189,6 @@ private slots:
         QCOMPARE(probeTitle(output), texts.title);
     }
 
-    // ID3v1 holds Windows-1252 bytes; what the code page lacks becomes "?". Checked in the raw 128 bytes.
-    void id3v1HoldsWindows1252Bytes_data() {
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("e acute and euro") << QStringLiteral("Café €5")
-                                          << QByteArray("Caf\xE9 \x80"
-                                                        "5");
-        QTest::newRow("typographic marks")
-            << QStringLiteral("“Œuvre” – ™ š") << QByteArray("\x93\x8Cuvre\x94 \x96 \x99 \x9A");
-        QTest::newRow("Japanese") << QStringLiteral("日本語のタイトル") << QByteArray("????????");
-        QTest::newRow("Cyrillic") << QStringLiteral("Кино") << QByteArray("????");
-        QTest::newRow("outside the BMP") << QStringLiteral("A🎵B") << QByteArray("A?B");
-        // The bytes the code page leaves undefined keep their control characters; other C1 controls do not.
-        QTest::newRow("C1 controls") << QStringLiteral("a\u0081b\u0080c\u009Dd")
-                                     << QByteArray("a\x81"
-                                                   "b?c\x9D"
-                                                   "d");
-        QTest::newRow("longer than the field") << QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz")
-                                               << QByteArray("0123456789abcdefghijklmnopqrst");
-    }
-    void id3v1HoldsWindows1252Bytes() {
-        QFETCH(QString, title);
-        QFETCH(QByteArray, bytes);
-
-        const QString output = outputFrom(QStringLiteral("fresh.mp3"));
-        Texts texts = PlainTexts();
-        texts.title = title;
-        Run r(output, AudioFormat::Mp3, 0x03, texts);
-        QCOMPARE(WriteMpegTags(r.run), 1);
-
-        const QByteArray block = ReadAll(output).right(128);
-        QVERIFY(block.startsWith("TAG"));
-        QCOMPARE(block.mid(3, 30), bytes + QByteArray(30 - bytes.size(), '\0'));
-
-        // ID3v2 keeps the title exactly.
-        TagLib::MPEG::File file(QFile::encodeName(output).constData(), false);
-        QCOMPARE(FromTag(file.ID3v2Tag()->title()), title);
-    }
-
-    // Track and year reach ID3v1 as numbers read the way C's atoi reads them.
-    void id3v1NumbersAreReadFromTheTextStart_data() {
-        QTest::addColumn<QString>("track");
-        QTest::addColumn<QString>("year");
-        QTest::addColumn<uint>("id3v1Track");
-        QTest::addColumn<uint>("id3v1Year");
-        QTest::newRow("number and total") << QStringLiteral("7/12") << QStringLiteral("2003") << 7u << 2003u;
-        QTest::newRow("blanks and plus") << QStringLiteral("  +3") << QStringLiteral("\t1999") << 3u << 1999u;
-        QTest::newRow("trailing text")
-            << QStringLiteral("12abc/20") << QStringLiteral("2021-05-01") << 12u << 2021u;
-        QTest::newRow("no digits") << QStringLiteral("/5") << QStringLiteral("unknown") << 0u << 0u;
-        QTest::newRow("negative") << QStringLiteral("-4") << QStringLiteral("-1977") << 0u << 0u;
-        QTest::newRow("beyond one byte") << QStringLiteral("300") << QStringLiteral("1985") << 0u << 1985u;
-        QTest::newRow("overflowing digits")
-            << QStringLiteral("99999999999999999999") << QStringLiteral("1985") << 0u << 1985u;
-    }
-    void id3v1NumbersAreReadFromTheTextStart() {
-        QFETCH(QString, track);
-        QFETCH(QString, year);
-        QFETCH(uint, id3v1Track);
-        QFETCH(uint, id3v1Year);
-
-        const QString output = outputFrom(QStringLiteral("fresh.mp3"));
-        Texts texts = PlainTexts();
-        texts.track = track;
-        texts.year = year;
-        Run r(output, AudioFormat::Mp3, 0x03, texts);
-        QCOMPARE(WriteMpegTags(r.run), 1);
-
-        TagLib::MPEG::File file(QFile::encodeName(output).constData(), false);
-        QCOMPARE(file.ID3v1Tag()->track(), id3v1Track);
-        QCOMPARE(file.ID3v1Tag()->year(), id3v1Year);
-        // ID3v2 keeps both texts unchanged.
-        QCOMPARE(FromTag(file.ID3v2Tag()->frameList("TRCK").front()->toString()), track);
-        QCOMPARE(FromTag(file.ID3v2Tag()->frameList("TDRC").front()->toString()), year);
-    }
-
-    // Empty texts: ID3v1 keeps what it had (nothing, on a fresh output), the other kinds lose the field.
-    void emptyTextsLeaveId3v1AloneAndRemoveTheOtherFields_data() {
-        QTest::addColumn<QString>("fixture");
-        QTest::addColumn<uint>("id3v1Year");
-        QTest::addColumn<QString>("id3v1Title");
-        QTest::newRow("fresh output") << QStringLiteral("fresh.mp3") << 0u << QString();
-        QTest::newRow("output with tags") << QStringLiteral("tagged.mp3") << 1999u << QStringLiteral("Old");
-    }
-    void emptyTextsLeaveId3v1AloneAndRemoveTheOtherFields() {
-        QFETCH(QString, fixture);
-        QFETCH(uint, id3v1Year);
-        QFETCH(QString, id3v1Title);
-
-        const QString output = outputFrom(fixture);
-        Texts texts;
-        texts.artist = QStringLiteral("Artist");
-        Run r(output, AudioFormat::Mp3, 0x07, texts);
-        QCOMPARE(WriteMpegTags(r.run), 1);
-
-        TagLib::MPEG::File file(QFile::encodeName(output).constData(), false);
-        QCOMPARE(file.ID3v1Tag()->year(), id3v1Year);
-        QCOMPARE(FromTag(file.ID3v1Tag()->title()), id3v1Title);
-        QCOMPARE(FromTag(file.ID3v1Tag()->artist()), QStringLiteral("Artist"));
-        for (const char* id : {"TDRC", "TIT2", "TPE2", "TALB", "TRCK", "TCON", "COMM"})
-            QVERIFY2(file.ID3v2Tag()->frameList(id).isEmpty(), id);
-        QCOMPARE(FromTag(file.ID3v2Tag()->artist()), QStringLiteral("Artist"));
-        const TagLib::APE::ItemListMap& items = file.APETag()->itemListMap();
-        for (const char* key : {"DATE", "TITLE", "ALBUM", "TRACK", "GENRE", "COMMENT", "ALBUM ARTIST"})
-            QVERIFY2(!items.contains(key), key);
-        QVERIFY(items.contains("ENCODED BY"));
-    }
-
     // The entry point of the encoder thread picks the writer by output format.
     void writesTheTagsOfTheOutputFormat_data() {
         QTest::addColumn<QString>("fixture");
@@ -560,6 +200,7 @@ private slots:
         QTest::newRow("Ogg Vorbis") << QStringLiteral("tagged.ogg") << int(AudioFormat::Ogg) << true;
         QTest::newRow("unknown format") << QStringLiteral("fresh.mp3") << 9 << false;
     }
+
     void writesTheTagsOfTheOutputFormat() {
         QFETCH(QString, fixture);
         QFETCH(int, outputFormat);
@@ -614,6 +255,7 @@ private slots:
         QTest::newRow("empty WMA output")
             << QStringLiteral("tagged.wma") << int(AudioFormat::Wma) << QStringLiteral("empty") << 1;
     }
+
     void failureIsReportedAndStatusKept() {
         QFETCH(QString, fixture);
         QFETCH(int, outputFormat);

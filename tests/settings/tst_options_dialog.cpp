@@ -1,124 +1,16 @@
-// The Options dialog, driven through its real widgets: what each list position stores, OK's refusal,
-// Reset and Cancel, and the folder chooser.
-#include "engine/formats/wma/wma_format.h"
-#include "engine/program_folder.h"
-#include "platform/component_registry/component_registry.h"
-#include "settings/view/formats/wma_presets.h"
-#include "settings/view/options_dialog.h"
+// The Options dialog's format pages, driven through its real widgets: the defaults, what each list
+// position stores, the tables the lists index, the WMA presets and the M4A pages.
+#include "tests/settings/options_dialog_fixture.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSet>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-namespace {
+using namespace optionsdialogtest;
 
-// Answers every message box that comes up while it lives, and keeps what they said.
-class BoxAnswerer : public QObject {
-public:
-    QStringList texts;
-    QList<QMessageBox::Icon> icons;
-    explicit BoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok) {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this, answer] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                icons << box->icon();
-                if (QAbstractButton* button = box->button(answer))
-                    button->click();
-                else
-                    box->reject();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
-// Every value the dialog can change, named, so a difference shows which one.
-QStringList Snapshot(const ConverterSettings& s) {
-    const OutputSettings& o = s.output;
-    QStringList values;
-    const auto add = [&](const char* name, const QString& value) {
-        values << QLatin1String(name) + QLatin1Char('=') + value;
-    };
-    add("outputFormat", QString::number(o.outputFormat));
-    add("wavSubFormat", QString::number(o.wavSubFormat));
-    add("wavRateIndex", QString::number(o.wavRateIndex));
-    add("wavChannels", QString::number(o.wavChannels));
-    add("mp3BitrateIndex", QString::number(o.mp3BitrateIndex));
-    add("mp3ChannelMode", QString::number(o.mp3ChannelMode));
-    add("mp3RateIndex", QString::number(o.mp3RateIndex));
-    add("wmaProfileIndex", QString::number(o.wmaProfileIndex));
-    add("oggChannels", QString::number(o.oggChannels));
-    add("oggRateIndex", QString::number(o.oggRateIndex));
-    add("oggQuality", QString::number(o.oggQuality));
-    add("sameAsSource", QString::number(s.sameAsSource));
-    add("ExtensionFilter", QString::number(s.ExtensionFilter));
-    add("OutputFolder", s.OutputFolder);
-    add("LastFolder", s.LastFolder);
-    add("jobs", QString::number(s.jobs));
-    return values;
-}
-
-// Settings far from the defaults in every value.
-ConverterSettings Edited() {
-    ConverterSettings s = DefaultSettings();
-    s.output = {AudioFormat::Wav, 0, 3, 2, 4, 4, 5, 9, 20, 1, 6, 9};
-    s.sameAsSource = true;
-    s.ExtensionFilter = 5;
-    s.OutputFolder = QStringLiteral("/srv/converted/");
-    s.LastFolder = QStringLiteral("/srv/music");
-    s.jobs = 3;
-    return s;
-}
-
-struct Dialog {
-    COption dialog;
-    explicit Dialog(ConverterSettings& settings, SettingDescriber describe = {})
-        : dialog(settings, std::move(describe)) {
-        dialog.show();
-    }
-    template <typename T> T* find(const char* name) {
-        T* widget = dialog.findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no %s", name);
-        return widget;
-    }
-    QComboBox* list(const char* name) { return find<QComboBox>(name); }
-    QString labelText(const char* name) { return find<QLabel>(name)->text(); }
-    bool shown(const char* name) { return !find<QWidget>(name)->isHidden(); }
-    void clickOk() { find<QPushButton>("okButton")->click(); }
-};
-
-} // namespace
-
-class TestOptionsDialog : public QObject {
+class TestOptionsDialog : public OptionsDialogFixture {
     Q_OBJECT
 
-    QTemporaryDir m_config;
-
 private slots:
-    void initTestCase() {
-        // Config.ini and the component registry go to a folder of this test's own.
-        QVERIFY(m_config.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ConfigFilePath().startsWith(m_config.path()));
-    }
+    void initTestCase() { setUpCase(); }
 
     void opensWithTheDefaults() {
         ConverterSettings settings = DefaultSettings();
@@ -153,6 +45,7 @@ private slots:
         QTest::newRow("WAV") << 2 << sampling << QStringLiteral("Codec:") << 10 << 3 << 2 << false;
         QTest::newRow("WMA") << 3 << QStringLiteral("Preset:") << QString() << 44 << 0 << 0 << false;
     }
+
     // The labels, the rows shown and the lengths of the lists, also after passing through WMA.
     void rowsFollowTheFormat() {
         QFETCH(int, position);
@@ -241,6 +134,7 @@ private slots:
             << 3 << 43 << -1 << -1
             << QStringList{QStringLiteral("outputFormat=3"), QStringLiteral("wmaProfileIndex=55")};
     }
+
     // OK stores the chosen format's positions and nothing of the other formats.
     void okStoresThePositions() {
         QFETCH(int, format);
@@ -301,6 +195,7 @@ private slots:
         QTest::newRow("built-in texts") << false;
         QTest::newRow("described by the caller, as tooltips where it differs") << true;
     }
+
     void wmaPresets() {
         QFETCH(bool, describe);
         ConverterSettings settings = DefaultSettings();
@@ -373,50 +268,6 @@ private slots:
         QVERIFY(notes > 0);
     }
 
-    void filterBoxes_data() {
-        QTest::addColumn<QStringList>("checked");
-        QTest::addColumn<int>("filter");
-        QTest::newRow("none") << QStringList{} << 0;
-        QTest::newRow("wav") << QStringList{QStringLiteral("wavBox")} << 1;
-        QTest::newRow("mp3 and ogg") << QStringList{QStringLiteral("mp3Box"), QStringLiteral("oggBox")} << 10;
-        QTest::newRow("wma") << QStringList{QStringLiteral("wmaBox")} << 4;
-        QTest::newRow("all") << QStringList{QStringLiteral("mp3Box"), QStringLiteral("oggBox"),
-                                            QStringLiteral("wavBox"), QStringLiteral("wmaBox")}
-                             << 15;
-    }
-    // The boxes show the filter's bits and OK stores the boxes' bits.
-    void filterBoxes() {
-        QFETCH(QStringList, checked);
-        QFETCH(int, filter);
-        ConverterSettings settings = DefaultSettings();
-        settings.ExtensionFilter = filter;
-        {
-            Dialog shown(settings);
-            for (const char* box : {"mp3Box", "oggBox", "wavBox", "wmaBox"})
-                QCOMPARE(shown.find<QCheckBox>(box)->isChecked(), checked.contains(QLatin1String(box)));
-        }
-        settings.ExtensionFilter = 15 - filter;
-        Dialog d(settings);
-        for (const char* box : {"mp3Box", "oggBox", "wavBox", "wmaBox"})
-            d.find<QCheckBox>(box)->setChecked(checked.contains(QLatin1String(box)));
-        d.clickOk();
-        QCOMPARE(settings.ExtensionFilter, filter);
-    }
-
-    // AAC and ALAC both write ".m4a": one box stands for the extension, with the M4A bit.
-    void oneFilterBoxForM4a() {
-        ConverterSettings settings = DefaultSettings();
-        settings.ExtensionFilter = 1;
-        Dialog d(settings);
-        const QList<QCheckBox*> boxes = d.dialog.findChildren<QCheckBox*>(QStringLiteral("m4aBox"));
-        QCOMPARE(boxes.size(), qsizetype(1));
-        QCOMPARE(boxes.front()->text(), QStringLiteral("*.m4a"));
-        QVERIFY(!boxes.front()->isChecked());
-        boxes.front()->setChecked(true);
-        d.clickOk();
-        QCOMPARE(settings.ExtensionFilter, 1 | 64);
-    }
-
     // The AAC page: the bit rate, the mode and the quality, each stored as shown; the ALAC page has one
     // row with nothing to choose.
     void m4aPages() {
@@ -454,220 +305,6 @@ private slots:
         d.clickOk();
         QCOMPARE(settings.output.aacBitrate, before.aacBitrate);
         QCOMPARE(settings.output.outputFormat, int32_t(AudioFormat::Alac));
-    }
-
-    void outputFolderOnOk_data() {
-        QTest::addColumn<bool>("sameAsSource");
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<bool>("accepted");
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("separator added")
-            << false << QStringLiteral("/srv/out") << true << QStringLiteral("/srv/out/");
-        QTest::newRow("separator kept")
-            << false << QStringLiteral("/srv/out/") << true << QStringLiteral("/srv/out/");
-        QTest::newRow("empty with Same As Source") << true << QString() << true << QString();
-        QTest::newRow("empty with Save Files to") << false << QString() << false << QString();
-    }
-    // An empty folder is refused before anything is taken over: the dialog stays open with every
-    // setting as it was.
-    void outputFolderOnOk() {
-        QFETCH(bool, sameAsSource);
-        QFETCH(QString, folder);
-        QFETCH(bool, accepted);
-        QFETCH(QString, stored);
-        ConverterSettings settings = Edited();
-        settings.OutputFolder = folder;
-        const QStringList before = Snapshot(settings);
-        Dialog d(settings);
-        d.find<QRadioButton>(sameAsSource ? "sameAsSource" : "saveFilesTo")->click();
-        d.find<QCheckBox>("mp3Box")->setChecked(true);
-        d.list("formatList")->setCurrentIndex(0);
-        d.list("jobsList")->setCurrentIndex(7);
-        BoxAnswerer answerer;
-        d.clickOk();
-        if (!accepted) {
-            QCOMPARE(answerer.texts, QStringList{QStringLiteral("Invalidate Output Folder!")});
-            QCOMPARE(answerer.icons.value(0), QMessageBox::Critical);
-            QVERIFY(d.dialog.isVisible());
-            QCOMPARE(Snapshot(settings), before);
-            return;
-        }
-        QVERIFY(answerer.texts.isEmpty());
-        QVERIFY(!d.dialog.isVisible());
-        QCOMPARE(settings.OutputFolder, stored);
-        QCOMPARE(settings.sameAsSource, sameAsSource ? 1 : 0);
-        QCOMPARE(settings.ExtensionFilter, 5 | 2);
-        QCOMPARE(settings.output.outputFormat, int(AudioFormat::Mp3));
-        QCOMPARE(settings.jobs, 7);
-    }
-
-    // The radio buttons switch the browse button and change no setting; the chooser fills the edit.
-    void chooseTheFolder_data() {
-        QTest::addColumn<bool>("accept");
-        QTest::newRow("chosen") << true;
-        QTest::newRow("cancelled") << false;
-    }
-    void chooseTheFolder() {
-        QFETCH(bool, accept);
-        QTemporaryDir chosen;
-        ConverterSettings settings = DefaultSettings();
-        settings.OutputFolder = chosen.path() + QLatin1Char('/');
-        const QStringList before = Snapshot(settings);
-        Dialog d(settings);
-        auto* browse = d.find<QPushButton>("browseButton");
-        d.find<QRadioButton>("sameAsSource")->click();
-        QVERIFY(!browse->isEnabled());
-        d.find<QRadioButton>("saveFilesTo")->click();
-        QVERIFY(browse->isEnabled());
-        QCOMPARE(Snapshot(settings), before);
-
-        QString title;
-        QTimer::singleShot(0, this, [&] {
-            auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!fileDialog)
-                return;
-            title = fileDialog->windowTitle();
-            QDialog* asDialog = fileDialog; // QFileDialog hides QDialog's accept()
-            accept ? asDialog->accept() : asDialog->reject();
-        });
-        browse->click();
-        QCOMPARE(title, QStringLiteral("Specify the Output Folder"));
-        QCOMPARE(d.find<QLineEdit>("folderEdit")->text(),
-                 QDir::toNativeSeparators(accept ? chosen.path() : settings.OutputFolder));
-        QCOMPARE(Snapshot(settings), before);
-        d.clickOk();
-        QCOMPARE(settings.OutputFolder, chosen.path() + QLatin1Char('/'));
-    }
-
-    void reset_data() {
-        QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::newRow("Yes") << QMessageBox::Yes;
-        QTest::newRow("No") << QMessageBox::No;
-    }
-    // Yes deletes the file the store reads and restores every default at once, also when the dialog is
-    // then cancelled; No changes nothing.
-    void reset() {
-        QFETCH(QMessageBox::StandardButton, answer);
-        QVERIFY(QDir().mkpath(SettingsFolder()));
-        QFile file(ConfigFilePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[OUTPUT]\nOutputFormat=4\n");
-        file.close();
-
-        ConverterSettings settings = Edited();
-        const QStringList before = Snapshot(settings);
-        Dialog d(settings);
-        QSignalSpy resets(&d.dialog, &COption::settingsReset);
-        BoxAnswerer answerer(answer);
-        d.find<QPushButton>("resetButton")->click();
-        QCOMPARE(answerer.texts, QStringList{QStringLiteral("Reset ALL Options, Are You Sure?")});
-        QCOMPARE(answerer.icons.value(0), QMessageBox::Warning);
-        if (answer == QMessageBox::No) {
-            QVERIFY(QFile::exists(ConfigFilePath()));
-            QCOMPARE(Snapshot(settings), before);
-            QCOMPARE(resets.size(), 0);
-            return;
-        }
-        QVERIFY(!QFile::exists(ConfigFilePath()));
-        const QStringList defaults = Snapshot(DefaultSettings());
-        QCOMPARE(Snapshot(settings), defaults);
-        QCOMPARE(resets.size(), 1);
-        // The controls show the defaults.
-        QCOMPARE(d.list("formatList")->currentIndex(), 0);
-        QCOMPARE(d.list("thirdList")->currentText(), QStringLiteral(" 128 kbits per second"));
-        QVERIFY(d.find<QRadioButton>("saveFilesTo")->isChecked());
-        QVERIFY(d.find<QCheckBox>("wavBox")->isChecked());
-        QCOMPARE(d.list("jobsList")->currentIndex(), 0);
-        d.dialog.reject();
-        QCOMPARE(Snapshot(settings), defaults);
-    }
-
-    // Cancel takes over nothing, whatever was changed.
-    void cancelKeepsTheSettings() {
-        ConverterSettings settings = Edited();
-        const QStringList before = Snapshot(settings);
-        Dialog d(settings);
-        d.find<QCheckBox>("wavBox")->setChecked(false);
-        d.find<QRadioButton>("saveFilesTo")->click();
-        d.list("formatList")->setCurrentIndex(3);
-        d.list("frequencyList")->setCurrentIndex(0);
-        d.list("jobsList")->setCurrentIndex(16);
-        d.find<QPushButton>("cancelButton")->click();
-        QCOMPARE(d.dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(Snapshot(settings), before);
-    }
-
-    void jobs_data() {
-        QTest::addColumn<int>("stored");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("automatic") << 0 << QStringLiteral("Automatic");
-        QTest::newRow("one") << 1 << QStringLiteral("1");
-        QTest::newRow("sixteen") << 16 << QStringLiteral("16");
-    }
-    // "Files converted at once" shows the stored count and stores the one chosen.
-    void jobs() {
-        QFETCH(int, stored);
-        QFETCH(QString, shown);
-        ConverterSettings settings = DefaultSettings();
-        settings.jobs = stored;
-        Dialog d(settings);
-        QComboBox* jobs = d.list("jobsList");
-        QCOMPARE(d.labelText("jobsLabel"), QStringLiteral("Files converted at once:"));
-        QCOMPARE(jobs->count(), 17);
-        QCOMPARE(jobs->currentText(), shown);
-        jobs->setCurrentIndex(16 - stored);
-        d.clickOk();
-        QCOMPARE(settings.jobs, 16 - stored);
-    }
-
-    // The layout, its pattern and portable names are taken over on OK; the preview shows what the
-    // pattern makes of the selected file as it is typed, and OK refuses a pattern that cannot be used.
-    void layoutChoices() {
-        ConverterSettings settings = DefaultSettings();
-        settings.OutputFolder = m_config.path() + u'/';
-        Dialog d(settings);
-        QStringList asked;
-        d.dialog.setNamePreviewer([&asked](const ConverterSettings& shown) {
-            asked << shown.namePattern;
-            if (shown.namePattern.startsWith(u'/'))
-                return NamePreview{{},
-                                   QStringLiteral("The name pattern must be relative to the output folder.")};
-            return NamePreview{shown.namePattern + QStringLiteral(".mp3"), {}};
-        });
-        QVERIFY(!d.find<QLineEdit>("patternEdit")->isEnabled());
-        d.list("layoutList")->setCurrentIndex(ConverterSettings::NameFromTags);
-        QVERIFY(d.find<QLineEdit>("patternEdit")->isEnabled());
-        d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("{artist}/{title}"));
-        QCOMPARE(d.labelText("previewLabel"), QStringLiteral("{artist}/{title}.mp3"));
-
-        d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("/abs/{title}"));
-        QCOMPARE(d.labelText("previewLabel"),
-                 QStringLiteral("The name pattern must be relative to the output folder."));
-        {
-            BoxAnswerer answerer;
-            d.clickOk();
-            QCOMPARE(answerer.texts,
-                     QStringList{QStringLiteral("The name pattern must be relative to the output folder.")});
-        }
-        QVERIFY(d.dialog.isVisible());
-        QCOMPARE(settings.outputLayout, int32_t(ConverterSettings::Flat));
-
-        d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("{album}/{title}"));
-        d.find<QCheckBox>("portableBox")->setChecked(true);
-        d.list("existingList")->setCurrentIndex(ConverterSettings::SkipUpToDate);
-        QVERIFY(!d.find<QCheckBox>("verifyBox")->isChecked());
-        d.find<QCheckBox>("verifyBox")->setChecked(true);
-        d.list("loudnessList")->setCurrentIndex(ConverterSettings::ReplayGainAlbum);
-        QCOMPARE(d.list("onFailureList")->currentText(), QStringLiteral("Stop the Batch"));
-        d.list("onFailureList")->setCurrentIndex(ConverterSettings::GoOnWithTheNext);
-        d.clickOk();
-        QVERIFY(settings.verifyOutputs);
-        QCOMPARE(settings.onFailure, int32_t(ConverterSettings::GoOnWithTheNext));
-        QCOMPARE(settings.loudness, int32_t(ConverterSettings::ReplayGainAlbum));
-        QCOMPARE(settings.existingOutputs, int32_t(ConverterSettings::SkipUpToDate));
-        QCOMPARE(settings.outputLayout, int32_t(ConverterSettings::NameFromTags));
-        QCOMPARE(settings.namePattern, QStringLiteral("{album}/{title}"));
-        QVERIFY(settings.portableNames);
     }
 };
 

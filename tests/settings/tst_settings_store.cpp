@@ -1,182 +1,17 @@
-// The settings store: Config.ini at start-up, after edits by hand, and across a save and a load.
-#include "settings/settings_store.h"
+// The settings store at start-up: the first start, a later one, a file of an older version, the
+// user's music folder, the added formats' filter, and numbers and folders edited by hand.
+#include "tests/settings/settings_store_fixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using namespace settingsstoretest;
 
-// The settings' numbers by section and key, as the file names them (a flag as 0 or 1).
-int32_t Number(const ConverterSettings& s, const QString& section, const QString& key) {
-    const OutputSettings& o = s.output;
-    const QString name = section + u'/' + key;
-    if (name == QLatin1String("OUTPUT/OutputFormat"))
-        return o.outputFormat;
-    if (name == QLatin1String("OUTPUT/SameAsSrc"))
-        return s.sameAsSource ? 1 : 0;
-    if (name == QLatin1String("OUTPUT/Filter"))
-        return s.ExtensionFilter & 15;
-    if (name == QLatin1String("OUTPUT/FilterOff"))
-        return 112 & ~s.ExtensionFilter;
-    if (name == QLatin1String("OUTPUT/Jobs"))
-        return s.jobs;
-    if (name == QLatin1String("OUTPUT/Layout"))
-        return s.outputLayout;
-    if (name == QLatin1String("OUTPUT/PortableNames"))
-        return s.portableNames;
-    if (name == QLatin1String("OUTPUT/Existing"))
-        return s.existingOutputs;
-    if (name == QLatin1String("OUTPUT/Verify"))
-        return s.verifyOutputs;
-    if (name == QLatin1String("OUTPUT/Loudness"))
-        return s.loudness;
-    if (name == QLatin1String("OUTPUT/OnFailure"))
-        return s.onFailure;
-    if (name == QLatin1String("WAV/SubFormat"))
-        return o.wavSubFormat;
-    if (name == QLatin1String("WAV/Freq"))
-        return o.wavRateIndex;
-    if (name == QLatin1String("WAV/Channel"))
-        return o.wavChannels;
-    if (name == QLatin1String("MP3/LameBits"))
-        return o.mp3BitrateIndex;
-    if (name == QLatin1String("MP3/LameChannel"))
-        return o.mp3ChannelMode;
-    if (name == QLatin1String("MP3/Freq"))
-        return o.mp3RateIndex;
-    if (name == QLatin1String("WMA/Profile"))
-        return o.wmaProfileIndex;
-    if (name == QLatin1String("OGG/Channel"))
-        return o.oggChannels;
-    if (name == QLatin1String("OGG/Freq"))
-        return o.oggRateIndex;
-    if (name == QLatin1String("OGG/QualityCompression"))
-        return o.oggQuality;
-    if (name == QLatin1String("FLAC/Compression"))
-        return o.flacCompression;
-    if (name == QLatin1String("OPUS/Bitrate"))
-        return o.opusBitrate;
-    if (name == QLatin1String("OPUS/VBR"))
-        return o.opusVbr;
-    if (name == QLatin1String("AAC/Bitrate"))
-        return o.aacBitrate;
-    if (name == QLatin1String("AAC/VBR"))
-        return o.aacVbr;
-    if (name == QLatin1String("AAC/Quality"))
-        return o.aacQuality;
-    qFatal("no such key");
-}
-
-const QStringList kNumberNames = {QStringLiteral("OUTPUT/OutputFormat"),
-                                  QStringLiteral("OUTPUT/SameAsSrc"),
-                                  QStringLiteral("OUTPUT/Filter"),
-                                  QStringLiteral("OUTPUT/FilterOff"),
-                                  QStringLiteral("OUTPUT/Layout"),
-                                  QStringLiteral("OUTPUT/PortableNames"),
-                                  QStringLiteral("OUTPUT/Existing"),
-                                  QStringLiteral("OUTPUT/Verify"),
-                                  QStringLiteral("OUTPUT/Loudness"),
-                                  QStringLiteral("OUTPUT/OnFailure"),
-                                  QStringLiteral("OUTPUT/Jobs"),
-                                  QStringLiteral("WAV/SubFormat"),
-                                  QStringLiteral("WAV/Freq"),
-                                  QStringLiteral("WAV/Channel"),
-                                  QStringLiteral("MP3/LameBits"),
-                                  QStringLiteral("MP3/LameChannel"),
-                                  QStringLiteral("MP3/Freq"),
-                                  QStringLiteral("WMA/Profile"),
-                                  QStringLiteral("OGG/Channel"),
-                                  QStringLiteral("OGG/Freq"),
-                                  QStringLiteral("OGG/QualityCompression"),
-                                  QStringLiteral("FLAC/Compression"),
-                                  QStringLiteral("OPUS/Bitrate"),
-                                  QStringLiteral("OPUS/VBR"),
-                                  QStringLiteral("AAC/Bitrate"),
-                                  QStringLiteral("AAC/VBR"),
-                                  QStringLiteral("AAC/Quality")};
-
-int32_t Number(const ConverterSettings& s, const QString& name) {
-    return Number(s, name.section(u'/', 0, 0), name.section(u'/', 1));
-}
-
-} // namespace
-
-class TestSettingsStore : public QObject {
+class TestSettingsStore : public SettingsStoreFixture {
     Q_OBJECT
 
-    QTemporaryDir m_home; // HOME and XDG_CONFIG_HOME of this test: the user's own files are never touched
-    QString m_config;
-    QStringList m_messages;
-
-    SettingsMessage collect() {
-        return [this](const QString& text) { m_messages << text; };
-    }
-
-    QString configPath() const { return m_config + QStringLiteral("/Sonavert/Config.ini"); }
-
-    bool writeConfig(const QByteArray& content) {
-        QDir().mkpath(m_config + QStringLiteral("/Sonavert"));
-        QFile file(configPath());
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-    }
-
-    QByteArray configContent() const {
-        QFile file(configPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-
-    QString musicFolder() const { return m_home.path() + QStringLiteral("/Music/"); }
-
-    // Every value away from its default.
-    static ConverterSettings Edited() {
-        ConverterSettings s;
-        s.output.outputFormat = 4;
-        s.sameAsSource = true;
-        s.ExtensionFilter = 5 | 32; // MP3 off among the first four, FLAC off among the added formats
-        s.output.wavSubFormat = 0;
-        s.output.wavRateIndex = 3;
-        s.output.wavChannels = 1;
-        s.output.mp3BitrateIndex = 16;
-        s.output.mp3ChannelMode = 4;
-        s.output.mp3RateIndex = 9;
-        s.output.wmaProfileIndex = 12;
-        s.output.oggChannels = 2;
-        s.output.oggRateIndex = 8;
-        s.output.oggQuality = -1;
-        s.output.flacCompression = 8;
-        s.output.opusBitrate = 256;
-        s.output.opusVbr = 0;
-        s.output.aacBitrate = 320;
-        s.output.aacVbr = 1;
-        s.output.aacQuality = 5;
-        s.OutputFolder = QStringLiteral("/srv/out/");
-        s.LastFolder = QStringLiteral("/srv/in");
-        s.jobs = 3;
-        s.outputLayout = ConverterSettings::NameFromTags;
-        s.portableNames = true;
-        s.existingOutputs = ConverterSettings::SkipUpToDate;
-        s.verifyOutputs = true;
-        s.loudness = ConverterSettings::ReplayGainAlbum;
-        s.onFailure = ConverterSettings::GoOnWithTheNext;
-        s.namePattern = QStringLiteral("{artist}/{title}");
-        return s;
-    }
-
 private slots:
-    void initTestCase() {
-        QVERIFY(m_home.isValid());
-        m_config = m_home.filePath(QStringLiteral("config"));
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config));
-    }
-
-    void init() {
-        m_messages.clear();
-        QDir(m_config).removeRecursively();
-        QDir(m_home.filePath(QStringLiteral("Music"))).removeRecursively();
-    }
+    void initTestCase() { setUpCase(); }
+    void init() { setUp(); }
 
     // No Config.ini: the built-in values, an empty file afterwards, and the first close fills it with
     // every key in its place.
@@ -277,51 +112,6 @@ private slots:
         QCOMPARE(InitialiseSettings(collect()).OutputFolder, m_home.path() + QStringLiteral("/My Tunes/"));
     }
 
-    void roundTrip_data() {
-        QTest::addColumn<bool>("highest");
-        QTest::addColumn<QString>("outputFolder");
-        QTest::addColumn<QString>("lastFolder");
-        QTest::newRow("spaces and other scripts")
-            << true << QStringLiteral("/home/ü ser/Música ☺/日本語 folder/")
-            << QStringLiteral("/srv/a b; c=d");
-        const QString deep = QStringLiteral("/deep") + QStringLiteral("/level with spaces é").repeated(200);
-        QTest::newRow("long paths") << false << deep + u'/' << deep;
-        QTest::newRow("quotes and brackets")
-            << true << QStringLiteral("/\"quoted\"/[x]/") << QStringLiteral("'a'");
-    }
-    // Every key, away from its default, comes back as it was saved; the numbers at the ends of their
-    // ranges too.
-    void roundTrip() {
-        QFETCH(bool, highest);
-        QFETCH(QString, outputFolder);
-        QFETCH(QString, lastFolder);
-        ConverterSettings saved = Edited();
-        if (!highest) {
-            saved.output.outputFormat = 1;
-            saved.ExtensionFilter = 0;
-            saved.output.wmaProfileIndex = 55;
-            saved.output.oggQuality = 10;
-            saved.output.mp3BitrateIndex = 0;
-            saved.output.opusBitrate = 6;
-            saved.output.aacBitrate = 32;
-            saved.output.aacQuality = 1;
-            saved.jobs = 16;
-        }
-        saved.OutputFolder = outputFolder;
-        saved.LastFolder = lastFolder;
-        QVERIFY(writeConfig(QByteArray()));
-        QVERIFY(SaveSettings(saved, configPath(), collect()));
-
-        ConverterSettings loaded = DefaultSettings();
-        QVERIFY(LoadSettings(loaded, configPath(), collect()));
-        QCOMPARE(m_messages, QStringList());
-        for (const QString& name : kNumberNames)
-            QCOMPARE(Number(loaded, name), Number(saved, name));
-        QCOMPARE(loaded.OutputFolder, outputFolder);
-        QCOMPARE(loaded.LastFolder, lastFolder);
-        QCOMPARE(loaded.namePattern, saved.namePattern);
-    }
-
     // A filter written before FLAC and Opus existed leaves them on; one that turned them off keeps them
     // off, and the first four keep their bits either way.
     void addedFormatsFilter_data() {
@@ -332,6 +122,7 @@ private slots:
         QTest::newRow("FLAC turned off") << QByteArray("[OUTPUT]\nFilter=6\nFilterOff=16\n") << (6 | 32 | 64);
         QTest::newRow("all off") << QByteArray("[OUTPUT]\nFilter=0\nFilterOff=112\n") << 0;
     }
+
     void addedFormatsFilter() {
         QFETCH(QByteArray, content);
         QFETCH(int, filter);
@@ -425,6 +216,7 @@ private slots:
         QTest::newRow("key in the wrong section")
             << QByteArray("[WAV]\nLameBits=3\n") << QStringLiteral("MP3/LameBits") << 11;
     }
+
     void editedNumbers() {
         QFETCH(QByteArray, content);
         QFETCH(QString, name);
@@ -447,6 +239,7 @@ private slots:
         QTest::newRow("blanks around") << QByteArray("[OUTPUT]\nDesDir=  /srv/a b/  \nLastDir= /srv/c d \n")
                                        << QStringLiteral("/srv/a b/") << QStringLiteral("/srv/c d");
     }
+
     // A missing or empty output folder is the music folder (an empty one would write into the
     // current folder).
     void editedFolders() {
@@ -458,100 +251,6 @@ private slots:
         QVERIFY(LoadSettings(settings, configPath(), collect()));
         QCOMPARE(settings.OutputFolder, outputFolder.isEmpty() ? musicFolder() : outputFolder);
         QCOMPARE(settings.LastFolder, lastFolder);
-    }
-
-    // What else the file holds survives a save: comments, other sections, other keys, their order.
-    void saveKeepsTheRestOfTheFile() {
-        QVERIFY(writeConfig("; written by hand\n"
-                            "[Output]\n"
-                            "outputformat = 1\n"
-                            "Extra=keep me\n"
-                            "\n"
-                            "[Plugins]\n"
-                            "Name=Caf\xE9\n"));
-        QVERIFY(SaveSettings(Edited(), configPath(), collect()));
-        QCOMPARE(configContent(), QByteArray("; written by hand\n"
-                                             "[Output]\n"
-                                             "outputformat=4\n"
-                                             "Extra=keep me\n"
-                                             "SameAsSrc=1\n"
-                                             "Filter=5\n"
-                                             "DesDir=/srv/out/\n"
-                                             "LastDir=/srv/in\n"
-                                             "Jobs=3\n"
-                                             "FilterOff=80\n"
-                                             "Layout=2\n"
-                                             "PortableNames=1\n"
-                                             "Existing=1\n"
-                                             "Verify=1\n"
-                                             "Loudness=2\n"
-                                             "OnFailure=1\n"
-                                             "Pattern={artist}/{title}\n"
-                                             "\n"
-                                             "[Plugins]\n"
-                                             "Name=Caf\xE9\n"
-                                             "[WAV]\nSubFormat=0\nFreq=3\nChannel=1\n"
-                                             "[MP3]\nLameBits=16\nLameChannel=4\nFreq=9\n"
-                                             "[WMA]\nProfile=12\n"
-                                             "[OGG]\nChannel=2\nFreq=8\nQualityCompression=-1\n"
-                                             "[FLAC]\nCompression=8\n"
-                                             "[OPUS]\nBitrate=256\nVBR=0\n"
-                                             "[AAC]\nBitrate=320\nVBR=1\nQuality=5\n"));
-        QCOMPARE(m_messages, QStringList());
-    }
-
-    // A Config.ini that cannot be read (here a folder in its place) gives the defaults and says so; a
-    // save would lose its content, so it is left alone and the save says so too.
-    void unreadableFile() {
-        QVERIFY(QDir().mkpath(configPath()));
-        ConverterSettings settings = Edited();
-        QVERIFY(!LoadSettings(settings, configPath(), collect()));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("An Error Occurred while loading settings!")});
-        ConverterSettings defaults = DefaultSettings();
-        for (const QString& name : kNumberNames)
-            QCOMPARE(Number(settings, name), Number(defaults, name));
-        QCOMPARE(settings.OutputFolder, musicFolder());
-
-        m_messages.clear();
-        QVERIFY(!SaveSettings(Edited(), configPath(), collect()));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("An error occurred while saving settings!")});
-        QVERIFY(QFileInfo(configPath()).isDir());
-    }
-
-    // The settings folder cannot be made (a file stands where XDG_CONFIG_HOME points): the start-up
-    // says so and goes on with the defaults; the save at close fails with its message.
-    void folderCannotBeCreated() {
-        QFile blocker(m_config);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        const ConverterSettings settings = InitialiseSettings(collect());
-        QCOMPARE(m_messages,
-                 QStringList{QStringLiteral("Fail to create folder %1/Sonavert !!").arg(m_config)});
-        QCOMPARE(settings.output.outputFormat, 2);
-        QCOMPARE(settings.OutputFolder, musicFolder());
-
-        m_messages.clear();
-        QVERIFY(!SaveSettings(settings, ConfigFilePath(), collect()));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("An error occurred while saving settings!")});
-        QFile::remove(m_config);
-    }
-
-    // A folder name with a line break would split its line and plant keys: it is not written, the
-    // save says so, and everything else is still saved.
-    void folderWithLineBreak() {
-        QVERIFY(writeConfig("[OUTPUT]\nDesDir=/srv/old/\n"));
-        ConverterSettings settings = Edited();
-        settings.OutputFolder = QStringLiteral("/srv/a\n[WMA]\nProfile=99/");
-        QVERIFY(!SaveSettings(settings, configPath(), collect()));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("An error occurred while saving settings!")});
-
-        m_messages.clear();
-        ConverterSettings loaded = DefaultSettings();
-        QVERIFY(LoadSettings(loaded, configPath(), collect()));
-        QCOMPARE(loaded.OutputFolder, QStringLiteral("/srv/old/"));
-        QCOMPARE(loaded.output.wmaProfileIndex, 12);
-        QCOMPARE(loaded.output.outputFormat, 4);
-        QCOMPARE(configContent().count("[WMA]"), 1);
     }
 };
 
