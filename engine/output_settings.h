@@ -8,7 +8,7 @@
 
 struct OutputSettings {
     int32_t outputFormat = AudioFormat::DefaultOutput;
-    int32_t wavSubFormat = 1; // 1: signed 16-bit PCM, 0: unsigned 8-bit PCM
+    int32_t wavSubFormat = 1; // a WavCodec: 0 unsigned 8-bit, 1 signed 16-bit, 2 signed 24-bit PCM, 3 float
     int32_t wavRateIndex = 0; // into SampleRateTable; 0 is automatic
     int32_t wavChannels = 0;  // 0 automatic, 1 mono, 2 stereo
     int32_t mp3BitrateIndex = 11;

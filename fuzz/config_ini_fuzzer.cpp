@@ -19,7 +19,7 @@ void RequireInRanges(const ConverterSettings& s) {
     const OutputSettings& o = s.output;
     const Range ranges[] = {
         {"OutputFormat", o.outputFormat, 1, 8},       {"SameAsSrc", s.sameAsSource, 0, 1},
-        {"Filter", s.ExtensionFilter, 0, 127},        {"WAV SubFormat", o.wavSubFormat, 0, 1},
+        {"Filter", s.ExtensionFilter, 0, 127},        {"WAV SubFormat", o.wavSubFormat, 0, 3},
         {"WAV Freq", o.wavRateIndex, 0, 9},           {"WAV Channel", o.wavChannels, 0, 2},
         {"LameBits", o.mp3BitrateIndex, 0, 16},       {"LameChannel", o.mp3ChannelMode, 0, 4},
         {"MP3 Freq", o.mp3RateIndex, 0, 9},           {"Profile", o.wmaProfileIndex, 12, 55},

@@ -65,6 +65,11 @@ private slots:
             << 1 << 1 << 11 << 8 << 2 << 3 << QStringLiteral("WAV:  Signed 16 bit PCM 44100 Hz; Stereo;");
         QTest::newRow("WAV at 11025 mono")
             << 1 << 1 << 11 << 2 << 1 << 3 << QStringLiteral("WAV:  Signed 16 bit PCM 11025 Hz; Mono;");
+        QTest::newRow("WAV signed 24 bit at 48000")
+            << 1 << 2 << 11 << 9 << 2 << 3 << QStringLiteral("WAV:  Signed 24 bit PCM 48000 Hz; Stereo;");
+        QTest::newRow("WAV 32 bit float")
+            << 1 << 3 << 11 << 0 << 1 << 3
+            << QStringLiteral("WAV:  32 bit Float PCM Automatic Frequency; Mono;");
         QTest::newRow("OGG quality -1")
             << 4 << 1 << 11 << 0 << 0 << -1
             << QStringLiteral("OGG: Automatic Frequency; Automatic Channel; Quality : -0.1;");

@@ -42,7 +42,7 @@ private slots:
         const QString sampling = QStringLiteral("Sampling Frequency:");
         QTest::newRow("MP3") << 0 << sampling << QStringLiteral("Bits per Second:") << 10 << 5 << 17 << true;
         QTest::newRow("OGG") << 1 << sampling << QStringLiteral("Quality:") << 10 << 3 << 12 << true;
-        QTest::newRow("WAV") << 2 << sampling << QStringLiteral("Codec:") << 10 << 3 << 2 << false;
+        QTest::newRow("WAV") << 2 << sampling << QStringLiteral("Codec:") << 10 << 3 << 4 << false;
         QTest::newRow("WMA") << 3 << QStringLiteral("Preset:") << QString() << 44 << 0 << 0 << false;
     }
 
@@ -127,6 +127,14 @@ private slots:
                              << QStringList{QStringLiteral("wavSubFormat=1"),
                                             QStringLiteral("wavRateIndex=1"),
                                             QStringLiteral("wavChannels=1")};
+        QTest::newRow("WAV signed 24 bit")
+            << 2 << 9 << 2 << 2
+            << QStringList{QStringLiteral("wavSubFormat=2"), QStringLiteral("wavRateIndex=9"),
+                           QStringLiteral("wavChannels=2")};
+        QTest::newRow("WAV 32 bit float")
+            << 2 << 0 << 0 << 3
+            << QStringList{QStringLiteral("wavSubFormat=3"), QStringLiteral("wavRateIndex=0"),
+                           QStringLiteral("wavChannels=0")};
         QTest::newRow("WMA first preset")
             << 3 << 0 << -1 << -1
             << QStringList{QStringLiteral("outputFormat=3"), QStringLiteral("wmaProfileIndex=12")};

@@ -171,7 +171,11 @@ private slots:
         row("jobs 17 is automatic", "OUTPUT", "Jobs", "17", 0);
         row("negative jobs are automatic", "OUTPUT", "Jobs", "-1", 0);
         row("sub-format 0", "WAV", "SubFormat", "0", 0);
-        row("sub-format 2", "WAV", "SubFormat", "2", 1);
+        row("sub-format 1", "WAV", "SubFormat", "1", 1);
+        row("sub-format 2 is 24-bit", "WAV", "SubFormat", "2", 2);
+        row("sub-format 3 is float", "WAV", "SubFormat", "3", 3);
+        row("sub-format 4", "WAV", "SubFormat", "4", 1);
+        row("sub-format 16-bit wrap", "WAV", "SubFormat", "65539", 3);
         row("WAV rate 9", "WAV", "Freq", "9", 9);
         row("WAV rate 10", "WAV", "Freq", "10", 0);
         row("WAV rate 16-bit wrap", "WAV", "Freq", "65544", 8);

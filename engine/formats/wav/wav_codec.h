@@ -5,5 +5,6 @@
 
 // Producer of decodedBuffer on the worker thread; 0 when the source cannot be opened.
 int DecodeWav(TaskRun& run);
-// Encoder on the encoder thread: 16-bit signed PCM, or 8-bit unsigned when wavSubFormat is 0.
+// Encoder on the encoder thread, in the codec wavSubFormat names: 8-bit unsigned, 16- or 24-bit signed
+// PCM, or 32-bit float.
 int EncodeWav(TaskRun& run);

@@ -8,22 +8,37 @@
 
 namespace {
 
-const std::array<FormatOptionChoice, 2> kWavFormatChoices = {{{"u8", 0}, {"s16", 1}}};
+const std::array<FormatOptionChoice, 4> kWavFormatChoices = {
+    {{"u8", kWavUnsigned8}, {"s16", kWavSigned16}, {"s24", kWavSigned24}, {"f32", kWavFloat32}}};
 const FormatOption kWavFormatOption = {.name = "wav-format",
-                                       .valueName = "u8|s16",
+                                       .valueName = "u8|s16|s24|f32",
                                        .help = "sample format",
                                        .kind = FormatOption::Kind::Choice,
                                        .choices = kWavFormatChoices};
 
+// A program that knows only the first two codecs reads 2 and 3 as out of range, so as its default, 16 bit.
 const std::array<FormatSettingKey, 3> kKeys = {{
-    {"WAV", "SubFormat", true, 0, 1, &OutputSettings::wavSubFormat, &kWavFormatOption},
+    {"WAV", "SubFormat", true, kWavUnsigned8, kWavFloat32, &OutputSettings::wavSubFormat, &kWavFormatOption},
     {"WAV", "Freq", true, 0, 9, &OutputSettings::wavRateIndex, &kSampleRateOption},
     {"WAV", "Channel", false, 0, 2, &OutputSettings::wavChannels, &kChannelsOption},
 }};
 
+QString CodecSummary(int32_t codec) {
+    switch (codec) {
+    case kWavUnsigned8:
+        return QStringLiteral("WAV:  Unsigned 8 bit PCM");
+    case kWavSigned16:
+        break;
+    case kWavSigned24:
+        return QStringLiteral("WAV:  Signed 24 bit PCM");
+    case kWavFloat32:
+        return QStringLiteral("WAV:  32 bit Float PCM");
+    }
+    return QStringLiteral("WAV:  Signed 16 bit PCM");
+}
+
 QString Summary(const OutputSettings& s) {
-    return (s.wavSubFormat == 0 ? QStringLiteral("WAV:  Unsigned 8 bit PCM")
-                                : QStringLiteral("WAV:  Signed 16 bit PCM")) +
+    return CodecSummary(s.wavSubFormat) +
            (s.wavRateIndex != 0 ? QString::asprintf(" %5d Hz;", SummaryRate(s.wavRateIndex))
                                 : QStringLiteral(" Automatic Frequency;")) +
            SummaryChannelText(s.wavChannels);

@@ -6,9 +6,10 @@
 #include <QLabel>
 
 namespace {
-// Position n is wavSubFormat n.
+// Position n is wavSubFormat n, a WavCodec.
 QStringList CodecTexts() {
-    return {QStringLiteral(" Unsigned 8 bit PCM"), QStringLiteral(" Signed 16 bit PCM")};
+    return {QStringLiteral(" Unsigned 8 bit PCM"), QStringLiteral(" Signed 16 bit PCM"),
+            QStringLiteral(" Signed 24 bit PCM"), QStringLiteral(" 32 bit Float PCM")};
 }
 } // namespace
 
