@@ -244,6 +244,30 @@ private slots:
                  qPrintable(refused.err));
     }
 
+    // --wav-format picks each of the four codecs, and each output verifies exactly.
+    void wavFormats_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("probed");
+        QTest::newRow("u8") << QStringLiteral("u8") << QStringLiteral("pcm_u8,44100,2");
+        QTest::newRow("s16") << QStringLiteral("s16") << QStringLiteral("pcm_s16le,44100,2");
+        QTest::newRow("s24") << QStringLiteral("S24") << QStringLiteral("pcm_s24le,44100,2");
+        QTest::newRow("f32") << QStringLiteral("f32") << QStringLiteral("pcm_f32le,44100,2");
+    }
+    void wavFormats() {
+        QFETCH(QString, format);
+        QFETCH(QString, probed);
+        const QString source = path(QStringLiteral("wav-formats/tone.wav"));
+        if (!QFile::exists(source))
+            makeWav(source);
+        const QString out = path(QStringLiteral("wav-formats/") + format);
+        const CliRun done =
+            run({QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--wav-format"), format,
+                 QStringLiteral("--verify"), QStringLiteral("--out"), out, source});
+        QVERIFY2(done.exitCode == 0, qPrintable(done.err));
+        QCOMPARE(Probe(out + QStringLiteral("/tone.wav")), probed);
+        QCOMPARE(done.out.count(QStringLiteral("exactly")), 1);
+    }
+
     // AAC and ALAC by name into M4A files: the AAC options reach the encoder (a higher bit rate, a
     // higher quality, a bigger file), ALAC keeps the source's depth.
     void m4aByName() {

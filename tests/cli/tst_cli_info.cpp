@@ -51,6 +51,14 @@ private slots:
             << QStringList{QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--channels"),
                            QStringLiteral("joint"), wav}
             << QStringLiteral("--channels must be auto, mono or stereo");
+        QTest::newRow("WAV format not among the four")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--wav-format"),
+                           QStringLiteral("s32"), wav}
+            << QStringLiteral("--wav-format must be u8, s16, s24 or f32 for WAV output, not \"s32\"");
+        QTest::newRow("WAV format for FLAC")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("flac"), QStringLiteral("--wav-format"),
+                           QStringLiteral("s24"), wav}
+            << QStringLiteral("--wav-format does not apply to FLAC output");
         QTest::newRow("quality out of range")
             << QStringList{QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--quality"),
                            QStringLiteral("11"), wav}
