@@ -44,6 +44,19 @@ QStringList ChoiceNames(const FormatOption& option) {
     return names;
 }
 
+QStringList BeyondNames(const FormatOption& option) {
+    QStringList names;
+    for (const FormatOptionChoice& choice : option.beyond)
+        names << QString::fromLatin1(choice.name);
+    return names;
+}
+
+// ", or source" for the named values beyond the table or the choices.
+QString BeyondText(const FormatOption& option) {
+    const QStringList names = BeyondNames(option);
+    return names.isEmpty() ? QString() : QStringLiteral(", or ") + OneOf(names);
+}
+
 QStringList TableNumbers(const FormatOption& option) {
     QStringList numbers;
     for (const uint32_t number : option.table) {
@@ -62,10 +75,11 @@ QString RangeText(const FormatSettingKey& key) {
     case FormatOption::Kind::TableIndex: {
         const QStringList numbers = TableNumbers(option);
         const QString range = numbers.front() + QStringLiteral(" to ") + numbers.back();
-        return option.zeroName ? QLatin1String(option.zeroName) + QStringLiteral(" or ") + range : range;
+        return (option.zeroName ? QLatin1String(option.zeroName) + QStringLiteral(" or ") + range : range) +
+               BeyondText(option);
     }
     case FormatOption::Kind::Choice:
-        return OneOf(ChoiceNames(option));
+        return OneOf(ChoiceNames(option)) + BeyondText(option);
     }
     return {};
 }
@@ -78,16 +92,24 @@ QString Expected(const FormatSettingKey& key) {
         return QStringLiteral("a whole number from %1 to %2").arg(key.lowest).arg(key.highest);
     case FormatOption::Kind::TableIndex: {
         const QString numbers = QStringLiteral("one of ") + TableNumbers(option).join(QStringLiteral(", "));
-        return option.zeroName ? QLatin1String(option.zeroName) + QStringLiteral(" or ") + numbers : numbers;
+        return (option.zeroName ? QLatin1String(option.zeroName) + QStringLiteral(" or ") + numbers
+                                : numbers) +
+               BeyondText(option);
     }
     case FormatOption::Kind::Choice:
-        return OneOf(ChoiceNames(option));
+        return OneOf(ChoiceNames(option)) + BeyondText(option);
     }
     return {};
 }
 
 std::optional<int32_t> StoredValue(const FormatSettingKey& key, const QString& value) {
     const FormatOption& option = *key.option;
+    for (const FormatOptionChoice& choice : option.beyond) {
+        if (value.compare(QLatin1String(choice.name), Qt::CaseInsensitive) == 0)
+            return choice.value >= key.lowest && choice.value <= key.highest
+                       ? std::optional<int32_t>(choice.value)
+                       : std::nullopt;
+    }
     switch (option.kind) {
     case FormatOption::Kind::Number: {
         bool ok = false;
@@ -190,8 +212,8 @@ QString FormatOptionsHelp() {
         // A choice whose values the head already names all needs no range of its own.
         const auto textOf = [&valueName](const FormatSettingKey& key) {
             const FormatOption& option = *key.option;
-            const bool named =
-                option.kind == FormatOption::Kind::Choice && ChoiceNames(option).join(u'|') == valueName;
+            const bool named = option.kind == FormatOption::Kind::Choice &&
+                               (ChoiceNames(option) + BeyondNames(option)).join(u'|') == valueName;
             return QString::fromLatin1(option.help) +
                    (named ? QString() : QStringLiteral(", ") + RangeText(key));
         };

@@ -16,3 +16,15 @@ QString SummaryChannelText(int32_t channels) {
 int SummaryRate(int32_t index) {
     return int(SampleRateTable[size_t(index)]);
 }
+
+QString SummaryRateText(int32_t index) {
+    if (index == kRateAsSourceIndex)
+        return QStringLiteral(" Frequency As Source;");
+    return index != 0 ? QString::asprintf(" %5d Hz;", SummaryRate(index))
+                      : QStringLiteral(" Automatic Frequency;");
+}
+
+QString SummaryKeptChannelText(int32_t channels) {
+    return channels == kChannelsAsSource ? QStringLiteral(" Channels As Source;")
+                                         : SummaryChannelText(channels);
+}

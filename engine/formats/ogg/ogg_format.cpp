@@ -11,21 +11,26 @@ namespace {
 const FormatOption kQualityOption = {.name = "quality", .valueName = "Q", .help = "quality times ten"};
 
 const std::array<FormatSettingKey, 3> kKeys = {{
-    {"OGG", "Channel", false, 0, 2, &OutputSettings::oggChannels, &kChannelsOption},
-    {"OGG", "Freq", true, 0, 9, &OutputSettings::oggRateIndex, &kSampleRateOption},
+    {"OGG", "Channel", false, 0, kChannelsAsSource, &OutputSettings::oggChannels, &kKeptChannelsOption},
+    {"OGG", "Freq", true, 0, kRateAsSourceIndex, &OutputSettings::oggRateIndex, &kKeptSampleRateOption},
     {"OGG", "QualityCompression", true, -1, 10, &OutputSettings::oggQuality, &kQualityOption},
 }};
 
 QString Summary(const OutputSettings& s) {
-    return (s.oggRateIndex != 0 ? QString::asprintf("OGG: %5d Hz;", SummaryRate(s.oggRateIndex))
-                                : QStringLiteral("OGG: Automatic Frequency;")) +
-           SummaryChannelText(s.oggChannels) + QString::asprintf(" Quality : %.1f;", s.oggQuality / 10.0);
+    return QStringLiteral("OGG:") + SummaryRateText(s.oggRateIndex) + SummaryKeptChannelText(s.oggChannels) +
+           QString::asprintf(" Quality : %.1f;", s.oggQuality / 10.0);
 }
 
+// Vorbis I defines the speaker positions of one to eight channels; libvorbis encodes up to 192 kHz.
 void ShapeOutput(CConversionTask& task, const OutputSettings& settings) {
-    task.outputChannels =
-        settings.oggChannels != 0 ? settings.oggChannels : AutomaticChannels(task.sourceChannels);
-    task.outputSampleRate = RateFromIndex(settings.oggRateIndex, task.sourceSampleRate);
+    if (settings.oggChannels == kChannelsAsSource)
+        task.outputChannels = SourceChannelsUpTo(task.sourceChannels, kMostKeptChannels);
+    else
+        task.outputChannels =
+            settings.oggChannels != 0 ? settings.oggChannels : AutomaticChannels(task.sourceChannels);
+    task.outputSampleRate = settings.oggRateIndex == kRateAsSourceIndex
+                                ? SourceRateUpTo(task.sourceSampleRate, kHighestKeptRate)
+                                : RateFromIndex(settings.oggRateIndex, task.sourceSampleRate);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/wav/wav_codec.h"
+#include "engine/pipeline/channel_layout.h"
 #include "engine/pipeline/output_file.h"
 #include "engine/pipeline/stage_loops.h"
 
@@ -11,8 +12,55 @@ namespace {
 
 constexpr uint32_t kChunkFrames = 4096;
 
-int OutputFormatCode(int32_t wavSubFormat) {
-    return SF_FORMAT_WAV | (wavSubFormat != 0 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_U8);
+// Mono and stereo keep the plain header every reader knows; more channels need
+// WAVE_FORMAT_EXTENSIBLE, whose channel mask says which speaker each one feeds.
+int OutputFormatCode(int32_t wavSubFormat, int channels) {
+    return (channels > 2 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) |
+           (wavSubFormat != 0 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_U8);
+}
+
+// libsndfile turns its channel map into the header's mask; the pipeline's layout of the count is the map.
+bool SetChannelMap(SNDFILE* file, int channels) {
+    if (channels <= 2)
+        return true;
+    std::vector<int> map;
+    for (const uint32_t position : PipelineSpeakers(channels)) {
+        switch (position) {
+        case speaker::FrontLeft:
+            map.push_back(SF_CHANNEL_MAP_LEFT);
+            break;
+        case speaker::FrontRight:
+            map.push_back(SF_CHANNEL_MAP_RIGHT);
+            break;
+        case speaker::FrontCentre:
+            map.push_back(SF_CHANNEL_MAP_CENTER);
+            break;
+        case speaker::LowFrequency:
+            map.push_back(SF_CHANNEL_MAP_LFE);
+            break;
+        case speaker::BackLeft:
+            map.push_back(SF_CHANNEL_MAP_REAR_LEFT);
+            break;
+        case speaker::BackRight:
+            map.push_back(SF_CHANNEL_MAP_REAR_RIGHT);
+            break;
+        case speaker::BackCentre:
+            map.push_back(SF_CHANNEL_MAP_REAR_CENTER);
+            break;
+        case speaker::SideLeft:
+            map.push_back(SF_CHANNEL_MAP_SIDE_LEFT);
+            break;
+        case speaker::SideRight:
+            map.push_back(SF_CHANNEL_MAP_SIDE_RIGHT);
+            break;
+        default:
+            break;
+        }
+    }
+    if (map.size() != static_cast<size_t>(channels))
+        return true; // a count without a layout: the mask stays 0, "no particular speakers"
+    return sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                      static_cast<int>(map.size() * sizeof(int))) == SF_TRUE;
 }
 
 // libsndfile takes over the descriptor of the exclusively created output.
@@ -41,7 +89,7 @@ int EncodeWav(TaskRun& run) {
     SF_INFO info{};
     info.samplerate = task.outputSampleRate;
     info.channels = task.outputChannels;
-    info.format = OutputFormatCode(run.control->settings.wavSubFormat);
+    info.format = OutputFormatCode(run.control->settings.wavSubFormat, task.outputChannels);
     if (!sf_format_check(&info)) {
         run.postError(QStringLiteral("Invalid format!"));
         run.control->stop();
@@ -53,6 +101,7 @@ int EncodeWav(TaskRun& run) {
         return FailOutputCreation(run);
 
     OutputWriteCheck writes(run);
+    writes.check(SetChannelMap(file, task.outputChannels));
     // libsndfile keeps the top bits of each full-scale sample and drops the rest.
     const uint32_t storedBits = run.control->settings.wavSubFormat != 0 ? 16 : 8;
     run.writtenPcmHashed = run.verifyOutput;

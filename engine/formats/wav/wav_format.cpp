@@ -17,22 +17,27 @@ const FormatOption kWavFormatOption = {.name = "wav-format",
 
 const std::array<FormatSettingKey, 3> kKeys = {{
     {"WAV", "SubFormat", true, 0, 1, &OutputSettings::wavSubFormat, &kWavFormatOption},
-    {"WAV", "Freq", true, 0, 9, &OutputSettings::wavRateIndex, &kSampleRateOption},
-    {"WAV", "Channel", false, 0, 2, &OutputSettings::wavChannels, &kChannelsOption},
+    {"WAV", "Freq", true, 0, kRateAsSourceIndex, &OutputSettings::wavRateIndex, &kKeptSampleRateOption},
+    {"WAV", "Channel", false, 0, kChannelsAsSource, &OutputSettings::wavChannels, &kKeptChannelsOption},
 }};
 
 QString Summary(const OutputSettings& s) {
     return (s.wavSubFormat == 0 ? QStringLiteral("WAV:  Unsigned 8 bit PCM")
                                 : QStringLiteral("WAV:  Signed 16 bit PCM")) +
-           (s.wavRateIndex != 0 ? QString::asprintf(" %5d Hz;", SummaryRate(s.wavRateIndex))
-                                : QStringLiteral(" Automatic Frequency;")) +
-           SummaryChannelText(s.wavChannels);
+           SummaryRateText(s.wavRateIndex) + SummaryKeptChannelText(s.wavChannels);
 }
 
+// WAVE_FORMAT_EXTENSIBLE names up to eighteen speakers, but players and the channel orders of the other
+// formats go to 7.1; libsndfile writes any rate the pipeline carries, and 192 kHz is the highest in use.
 void ShapeOutput(CConversionTask& task, const OutputSettings& settings) {
-    task.outputChannels =
-        settings.wavChannels != 0 ? settings.wavChannels : AutomaticChannels(task.sourceChannels);
-    task.outputSampleRate = RateFromIndex(settings.wavRateIndex, task.sourceSampleRate);
+    if (settings.wavChannels == kChannelsAsSource)
+        task.outputChannels = SourceChannelsUpTo(task.sourceChannels, kMostKeptChannels);
+    else
+        task.outputChannels =
+            settings.wavChannels != 0 ? settings.wavChannels : AutomaticChannels(task.sourceChannels);
+    task.outputSampleRate = settings.wavRateIndex == kRateAsSourceIndex
+                                ? SourceRateUpTo(task.sourceSampleRate, kHighestKeptRate)
+                                : RateFromIndex(settings.wavRateIndex, task.sourceSampleRate);
 }
 
 } // namespace
