@@ -104,12 +104,6 @@ QString Expected(const FormatSettingKey& key) {
 
 std::optional<int32_t> StoredValue(const FormatSettingKey& key, const QString& value) {
     const FormatOption& option = *key.option;
-    for (const FormatOptionChoice& choice : option.beyond) {
-        if (value.compare(QLatin1String(choice.name), Qt::CaseInsensitive) == 0)
-            return choice.value >= key.lowest && choice.value <= key.highest
-                       ? std::optional<int32_t>(choice.value)
-                       : std::nullopt;
-    }
     switch (option.kind) {
     case FormatOption::Kind::Number: {
         bool ok = false;
@@ -191,11 +185,21 @@ QString ApplyFormatOption(OutputSettings& settings, const QString& name, const Q
     const QString formatName = format ? QString::fromLatin1(format->cliName) : QString();
     if (!own)
         return QStringLiteral("--%1 does not apply to %2 output").arg(name, formatName);
+    if (own->key->sourceField) {
+        for (const FormatOptionChoice& choice : own->key->option->beyond) {
+            if (value.compare(QLatin1String(choice.name), Qt::CaseInsensitive) == 0) {
+                settings.*(own->key->sourceField) = choice.value;
+                return {};
+            }
+        }
+    }
     const std::optional<int32_t> stored = StoredValue(*own->key, value);
     if (!stored)
         return QStringLiteral("--%1 must be %2 for %3 output, not \"%4\"")
             .arg(name, Expected(*own->key), formatName, value);
     settings.*(own->key->field) = *stored;
+    if (own->key->sourceField)
+        settings.*(own->key->sourceField) = 0;
     return {};
 }
 

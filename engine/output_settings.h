@@ -25,15 +25,17 @@ struct OutputSettings {
     int32_t aacBitrate = 192;    // kbit/s per stereo pair, 32 to 320
     int32_t aacVbr = 0;          // 1 quality mode (aacQuality), 0 the bit rate
     int32_t aacQuality = 3;      // 1 to 5, higher is better and bigger
+    // 1: the source's own rate or channels, as far as the format holds them, whatever the index or
+    // channel value beside it says (which the Options dialog still shows and keeps).
+    int32_t wavRateAsSource = 0;
+    int32_t wavChannelsAsSource = 0;
+    int32_t oggRateAsSource = 0;
+    int32_t oggChannelsAsSource = 0;
 };
 
 // Index 0 stands for "automatic" and holds no rate.
 inline constexpr std::array<uint32_t, 10> SampleRateTable = {0,     8000,  11025, 12000, 16000,
                                                              22050, 24000, 32000, 44100, 48000};
-// Stored beyond the table and the channel choices, so that an older Config.ini keeps its meaning:
-// the source's own rate and channels, as far as the format holds them.
-inline constexpr int32_t kRateAsSourceIndex = static_cast<int32_t>(SampleRateTable.size());
-inline constexpr int32_t kChannelsAsSource = 3;
 // The most a format that keeps the source's shape holds.
 inline constexpr uint32_t kHighestKeptRate = 192000;
 inline constexpr uint32_t kMostKeptChannels = 8;

@@ -26,7 +26,7 @@ const FormatOption kKeptSampleRateOption = {
     .kind = FormatOption::Kind::TableIndex,
     .table = SampleRateTable,
     .zeroName = "auto",
-    .beyond = kRateAsSourceChoice,
+    .beyond = kAsSourceChoice,
 };
 
 const FormatOption kKeptChannelsOption = {
@@ -35,5 +35,5 @@ const FormatOption kKeptChannelsOption = {
     .help = "output channels",
     .kind = FormatOption::Kind::Choice,
     .choices = kChannelChoices,
-    .beyond = kChannelsAsSourceChoice,
+    .beyond = kAsSourceChoice,
 };

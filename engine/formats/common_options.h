@@ -4,15 +4,12 @@
 #pragma once
 
 #include "engine/formats/format_option.h"
-#include "engine/output_settings.h"
 
 #include <array>
 
 inline constexpr std::array<FormatOptionChoice, 3> kChannelChoices = {
     {{"auto", 0}, {"mono", 1}, {"stereo", 2}}};
-inline constexpr std::array<FormatOptionChoice, 1> kRateAsSourceChoice = {{{"source", kRateAsSourceIndex}}};
-inline constexpr std::array<FormatOptionChoice, 1> kChannelsAsSourceChoice = {
-    {{"source", kChannelsAsSource}}};
+inline constexpr std::array<FormatOptionChoice, 1> kAsSourceChoice = {{{"source", 1}}};
 inline constexpr std::array<FormatOptionChoice, 2> kOnOffChoices = {{{"on", 1}, {"off", 0}}};
 
 // An index into SampleRateTable, whose 0 is the automatic rate.

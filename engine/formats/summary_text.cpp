@@ -17,14 +17,13 @@ int SummaryRate(int32_t index) {
     return int(SampleRateTable[size_t(index)]);
 }
 
-QString SummaryRateText(int32_t index) {
-    if (index == kRateAsSourceIndex)
+QString SummaryRateText(int32_t index, int32_t asSource) {
+    if (asSource != 0)
         return QStringLiteral(" Frequency As Source;");
     return index != 0 ? QString::asprintf(" %5d Hz;", SummaryRate(index))
                       : QStringLiteral(" Automatic Frequency;");
 }
 
-QString SummaryKeptChannelText(int32_t channels) {
-    return channels == kChannelsAsSource ? QStringLiteral(" Channels As Source;")
-                                         : SummaryChannelText(channels);
+QString SummaryKeptChannelText(int32_t channels, int32_t asSource) {
+    return asSource != 0 ? QStringLiteral(" Channels As Source;") : SummaryChannelText(channels);
 }
