@@ -7,7 +7,7 @@
 #include "tests/support/tool_runner.h"
 #include "tests/support/wav_fixture.h"
 
-#include <QProcess>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,16 +26,20 @@ struct Probed {
     QString layout;
 };
 
+// ffprobe writes into a file: the tests start their tools with RunTool, never QProcess (see there).
 Probed Probe(const QString& path) {
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                 QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=sample_rate,channels,channel_layout"), QStringLiteral("-of"),
-                 QStringLiteral("default=noprint_wrappers=1"), path});
-    probe.waitForFinished(30000);
+    const QString report = path + QStringLiteral(".probe");
     Probed probed;
-    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n')) {
+    if (!RunTool(QStringLiteral("ffprobe"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                  QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                  QStringLiteral("stream=sample_rate,channels,channel_layout"), QStringLiteral("-of"),
+                  QStringLiteral("default=noprint_wrappers=1"), QStringLiteral("-o"), report, path}))
+        return probed;
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return probed;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
         const QString value = line.section(u'=', 1);
         if (line.startsWith(QStringLiteral("sample_rate=")))
             probed.rate = value.toInt();
