@@ -207,12 +207,15 @@ QString FormatOptionsHelp() {
     QString help;
     for (const QString& name : FormatOptionNames()) {
         const QList<FormatKey> keys = KeysOfOption(name);
-        // The widest value name says every value the option takes.
-        QString valueName;
+        // The head names every value the option takes in any format, in the order the formats name them.
+        QStringList values;
         for (const FormatKey& key : keys) {
-            if (qstrlen(key.key->option->valueName) > size_t(valueName.size()))
-                valueName = QString::fromLatin1(key.key->option->valueName);
+            for (const QString& value : QString::fromLatin1(key.key->option->valueName).split(u'|')) {
+                if (!values.contains(value))
+                    values << value;
+            }
         }
+        const QString valueName = values.join(u'|');
         // A choice whose values the head already names all needs no range of its own.
         const auto textOf = [&valueName](const FormatSettingKey& key) {
             const FormatOption& option = *key.option;
