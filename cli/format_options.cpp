@@ -44,6 +44,19 @@ QStringList ChoiceNames(const FormatOption& option) {
     return names;
 }
 
+QStringList BeyondNames(const FormatOption& option) {
+    QStringList names;
+    for (const FormatOptionChoice& choice : option.beyond)
+        names << QString::fromLatin1(choice.name);
+    return names;
+}
+
+// ", or source" for the named values beyond the table or the choices.
+QString BeyondText(const FormatOption& option) {
+    const QStringList names = BeyondNames(option);
+    return names.isEmpty() ? QString() : QStringLiteral(", or ") + OneOf(names);
+}
+
 QStringList TableNumbers(const FormatOption& option) {
     QStringList numbers;
     for (const uint32_t number : option.table) {
@@ -62,10 +75,11 @@ QString RangeText(const FormatSettingKey& key) {
     case FormatOption::Kind::TableIndex: {
         const QStringList numbers = TableNumbers(option);
         const QString range = numbers.front() + QStringLiteral(" to ") + numbers.back();
-        return option.zeroName ? QLatin1String(option.zeroName) + QStringLiteral(" or ") + range : range;
+        return (option.zeroName ? QLatin1String(option.zeroName) + QStringLiteral(" or ") + range : range) +
+               BeyondText(option);
     }
     case FormatOption::Kind::Choice:
-        return OneOf(ChoiceNames(option));
+        return OneOf(ChoiceNames(option)) + BeyondText(option);
     }
     return {};
 }
@@ -78,10 +92,12 @@ QString Expected(const FormatSettingKey& key) {
         return QStringLiteral("a whole number from %1 to %2").arg(key.lowest).arg(key.highest);
     case FormatOption::Kind::TableIndex: {
         const QString numbers = QStringLiteral("one of ") + TableNumbers(option).join(QStringLiteral(", "));
-        return option.zeroName ? QLatin1String(option.zeroName) + QStringLiteral(" or ") + numbers : numbers;
+        return (option.zeroName ? QLatin1String(option.zeroName) + QStringLiteral(" or ") + numbers
+                                : numbers) +
+               BeyondText(option);
     }
     case FormatOption::Kind::Choice:
-        return OneOf(ChoiceNames(option));
+        return OneOf(ChoiceNames(option)) + BeyondText(option);
     }
     return {};
 }
@@ -169,11 +185,21 @@ QString ApplyFormatOption(OutputSettings& settings, const QString& name, const Q
     const QString formatName = format ? QString::fromLatin1(format->cliName) : QString();
     if (!own)
         return QStringLiteral("--%1 does not apply to %2 output").arg(name, formatName);
+    if (own->key->sourceField) {
+        for (const FormatOptionChoice& choice : own->key->option->beyond) {
+            if (value.compare(QLatin1String(choice.name), Qt::CaseInsensitive) == 0) {
+                settings.*(own->key->sourceField) = choice.value;
+                return {};
+            }
+        }
+    }
     const std::optional<int32_t> stored = StoredValue(*own->key, value);
     if (!stored)
         return QStringLiteral("--%1 must be %2 for %3 output, not \"%4\"")
             .arg(name, Expected(*own->key), formatName, value);
     settings.*(own->key->field) = *stored;
+    if (own->key->sourceField)
+        settings.*(own->key->sourceField) = 0;
     return {};
 }
 
@@ -181,17 +207,20 @@ QString FormatOptionsHelp() {
     QString help;
     for (const QString& name : FormatOptionNames()) {
         const QList<FormatKey> keys = KeysOfOption(name);
-        // The widest value name says every value the option takes.
-        QString valueName;
+        // The head names every value the option takes in any format, in the order the formats name them.
+        QStringList values;
         for (const FormatKey& key : keys) {
-            if (qstrlen(key.key->option->valueName) > size_t(valueName.size()))
-                valueName = QString::fromLatin1(key.key->option->valueName);
+            for (const QString& value : QString::fromLatin1(key.key->option->valueName).split(u'|')) {
+                if (!values.contains(value))
+                    values << value;
+            }
         }
+        const QString valueName = values.join(u'|');
         // A choice whose values the head already names all needs no range of its own.
         const auto textOf = [&valueName](const FormatSettingKey& key) {
             const FormatOption& option = *key.option;
-            const bool named =
-                option.kind == FormatOption::Kind::Choice && ChoiceNames(option).join(u'|') == valueName;
+            const bool named = option.kind == FormatOption::Kind::Choice &&
+                               (ChoiceNames(option) + BeyondNames(option)).join(u'|') == valueName;
             return QString::fromLatin1(option.help) +
                    (named ? QString() : QStringLiteral(", ") + RangeText(key));
         };

@@ -22,6 +22,15 @@ int32_t AutomaticChannels(uint32_t sourceChannels) {
     return static_cast<int32_t>(std::min<uint32_t>(sourceChannels, 2));
 }
 
+int32_t SourceRateUpTo(uint32_t sourceRate, uint32_t highest) {
+    return static_cast<int32_t>(std::min(sourceRate, highest));
+}
+
+int32_t SourceChannelsUpTo(uint32_t sourceChannels, uint32_t most) {
+    return sourceChannels >= 1 && sourceChannels <= most ? static_cast<int32_t>(sourceChannels)
+                                                         : AutomaticChannels(sourceChannels);
+}
+
 void DeriveTaskOutput(CConversionTask& task, const OutputSettings& settings, uint64_t sourceTotalSamples) {
     task.outputFormat = settings.outputFormat;
     // A code without a format leaves rate and channels at their previous values.

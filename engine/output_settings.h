@@ -25,11 +25,20 @@ struct OutputSettings {
     int32_t aacBitrate = 192;    // kbit/s per stereo pair, 32 to 320
     int32_t aacVbr = 0;          // 1 quality mode (aacQuality), 0 the bit rate
     int32_t aacQuality = 3;      // 1 to 5, higher is better and bigger
+    // 1: the source's own rate or channels, as far as the format holds them, whatever the index or
+    // channel value beside it says (which the Options dialog still shows and keeps).
+    int32_t wavRateAsSource = 0;
+    int32_t wavChannelsAsSource = 0;
+    int32_t oggRateAsSource = 0;
+    int32_t oggChannelsAsSource = 0;
 };
 
 // Index 0 stands for "automatic" and holds no rate.
 inline constexpr std::array<uint32_t, 10> SampleRateTable = {0,     8000,  11025, 12000, 16000,
                                                              22050, 24000, 32000, 44100, 48000};
+// The most a format that keeps the source's shape holds.
+inline constexpr uint32_t kHighestKeptRate = 192000;
+inline constexpr uint32_t kMostKeptChannels = 8;
 // MP3 bit rates in kbit/s.
 inline constexpr std::array<uint32_t, 17> BitrateTable = {8,  16,  24,  32,  40,  48,  56,  64, 80,
                                                           96, 112, 128, 160, 192, 224, 256, 320};
@@ -40,6 +49,10 @@ uint32_t AutomaticSampleRate(uint32_t sourceRate);
 int32_t RateFromIndex(int32_t index, uint32_t sourceRate);
 // The source's channel count, at most stereo.
 int32_t AutomaticChannels(uint32_t sourceChannels);
+// The source's rate, at most `highest`.
+int32_t SourceRateUpTo(uint32_t sourceRate, uint32_t highest);
+// The source's channels where the format holds that many, else mixed down as AutomaticChannels says.
+int32_t SourceChannelsUpTo(uint32_t sourceChannels, uint32_t most);
 
 // Fills outputFormat, outputSampleRate, outputChannels, sampleRatio, totalOutputSamples and
 // needsResampling of a task whose source fields are set. Table indexes must be in range: the settings

@@ -34,6 +34,9 @@ struct NumberKey {
     std::function<void(ConverterSettings&, int32_t)> set;
     // Further rule within the range; null when every value of the range makes sense.
     std::function<bool(int32_t)> accepts = nullptr;
+    // Left out of a file that does not hold it while it has its default (FormatSettingKey::writtenWhenSet).
+    bool writtenWhenSet = false;
+    int32_t defaultValue = 0;
 };
 
 bool Accepts(const NumberKey& key, int32_t value) {
@@ -117,9 +120,13 @@ const std::vector<NumberKey>& NumberKeys() {
             filter,
         };
         for (const AudioFormatEntry& format : formats) {
-            for (const FormatSettingKey& key : format.settingKeys)
-                list.push_back(IntegerKey(QLatin1String(key.section), QLatin1String(key.key), key.sixteenBit,
-                                          key.lowest, key.highest, key.field));
+            for (const FormatSettingKey& key : format.settingKeys) {
+                NumberKey number = IntegerKey(QLatin1String(key.section), QLatin1String(key.key),
+                                              key.sixteenBit, key.lowest, key.highest, key.field);
+                number.writtenWhenSet = key.writtenWhenSet;
+                number.defaultValue = OutputSettings{}.*(key.field);
+                list.push_back(number);
+            }
         }
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
                                   &ConverterSettings::jobs));
@@ -235,6 +242,9 @@ bool SaveSettings(const ConverterSettings& settings, const QString& path, const 
         ConverterSettings values = settings;
         bool allWritten = true;
         const auto writeNumber = [&](const NumberKey& key) {
+            if (key.writtenWhenSet && key.get(values) == key.defaultValue &&
+                profile.readString(key.section, key.key, QString()).isEmpty())
+                return;
             allWritten &= profile.writeString(key.section, key.key, QString::asprintf("%d", key.get(values)));
         };
         for (size_t i = 0; i < kOutputNumbers; ++i)

@@ -24,4 +24,7 @@ struct FormatOption {
     std::span<const uint32_t> table = {};
     const char* zeroName = nullptr;
     std::span<const FormatOptionChoice> choices = {};
+    // Named values stored in the setting key's `sourceField` instead (the source's own rate or channels),
+    // so that the key itself keeps the values older settings hold; typed and listed after the others.
+    std::span<const FormatOptionChoice> beyond = {};
 };

@@ -59,6 +59,12 @@ struct FormatSettingKey {
     int32_t highest;
     int32_t OutputSettings::*field;
     const FormatOption* option = nullptr; // how sonavert-cli sets it; null: only Options does
+    // The key's companion (itself a key of the section) that the option's `beyond` names set and any
+    // other value clears; null for none.
+    int32_t OutputSettings::*sourceField = nullptr;
+    // A key added after Config.ini's first keys is written only once it leaves its default (or the file
+    // holds it already), so that a file whose user never touched it is saved as it always was.
+    bool writtenWhenSet = false;
 };
 
 struct AudioFormatEntry {

@@ -16,3 +16,14 @@ QString SummaryChannelText(int32_t channels) {
 int SummaryRate(int32_t index) {
     return int(SampleRateTable[size_t(index)]);
 }
+
+QString SummaryRateText(int32_t index, int32_t asSource) {
+    if (asSource != 0)
+        return QStringLiteral(" Frequency As Source;");
+    return index != 0 ? QString::asprintf(" %5d Hz;", SummaryRate(index))
+                      : QStringLiteral(" Automatic Frequency;");
+}
+
+QString SummaryKeptChannelText(int32_t channels, int32_t asSource) {
+    return asSource != 0 ? QStringLiteral(" Channels As Source;") : SummaryChannelText(channels);
+}

@@ -1,8 +1,11 @@
 #include "engine/pipeline/resample_stage.h"
 
+#include "engine/pipeline/channel_layout.h"
 #include "engine/pipeline/pipeline.h"
 #include "engine/pipeline/stage_loops.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <sox.h>
@@ -58,6 +61,62 @@ const sox_effect_handler_t kInputHandler = {"input", nullptr,    SOX_EFF_MCHAN, 
                                             nullptr, DrainInput, nullptr,       nullptr, sizeof(EffectData)};
 const sox_effect_handler_t kOutputHandler = {"output",   nullptr, SOX_EFF_MCHAN, nullptr, nullptr,
                                              FlowOutput, nullptr, nullptr,       nullptr, sizeof(EffectData)};
+
+// Our BS.775 downmix of three channels or more to stereo or mono; libsox's own "channels" effect
+// averages the channels with equal weight, LFE included.
+struct DownmixData {
+    DownmixGains gains;
+    size_t inputChannels;
+    size_t outputChannels;
+};
+
+int FlowDownmix(sox_effect_t* effect, const sox_sample_t* input, sox_sample_t* output, size_t* inCount,
+                size_t* outCount) {
+    const auto& mix = *static_cast<const DownmixData*>(effect->priv);
+    const size_t frames = std::min(*inCount / mix.inputChannels, *outCount / mix.outputChannels);
+    for (size_t frame = 0; frame < frames; ++frame, input += mix.inputChannels) {
+        for (size_t out = 0; out < mix.outputChannels; ++out) {
+            double sum = 0.0;
+            for (size_t in = 0; in < mix.inputChannels; ++in)
+                sum += double(mix.gains[out][in]) * double(input[in]);
+            // The gains of an output add up to at most one, so only rounding can reach past full scale.
+            *output++ = static_cast<sox_sample_t>(
+                std::clamp(std::lround(sum), long(SOX_SAMPLE_MIN), long(SOX_SAMPLE_MAX)));
+        }
+    }
+    *inCount = frames * mix.inputChannels;
+    *outCount = frames * mix.outputChannels;
+    return SOX_SUCCESS;
+}
+
+// libsox hands the effect the chain's target signal; the output's channels are ours to set.
+int StartDownmix(sox_effect_t* effect) {
+    effect->out_signal.channels =
+        static_cast<unsigned>(static_cast<const DownmixData*>(effect->priv)->outputChannels);
+    return SOX_SUCCESS;
+}
+
+const sox_effect_handler_t kDownmixHandler = {
+    "downmix", nullptr, SOX_EFF_MCHAN | SOX_EFF_CHAN, nullptr, StartDownmix, FlowDownmix, nullptr,
+    nullptr,   nullptr, sizeof(DownmixData)};
+
+// The pipeline's layouts of three to eight channels have speakers to place; any other count, and a
+// change to more than two channels, goes through libsox.
+bool TakesBs775Downmix(const CConversionTask& task) {
+    return task.sourceChannels >= 3 && task.sourceChannels <= 8 && task.outputChannels >= 1 &&
+           task.outputChannels <= 2;
+}
+
+sox_effect_t* CreateDownmix(const CConversionTask& task) {
+    sox_effect_t* effect = sox_create_effect(&kDownmixHandler);
+    if (!effect)
+        return nullptr;
+    auto& mix = *static_cast<DownmixData*>(effect->priv);
+    mix.gains = Bs775Downmix(static_cast<int>(task.sourceChannels), task.outputChannels);
+    mix.inputChannels = task.sourceChannels;
+    mix.outputChannels = static_cast<size_t>(task.outputChannels);
+    return effect;
+}
 
 std::mutex& SoxSetupMutex() {
     static std::mutex mutex;
@@ -126,7 +185,10 @@ bool BuildChain(sox_effects_chain_t* chain, TaskRun& run, sox_signalinfo_t& sour
         return false;
     // Channels before rate: the rate effect then works on as few channels as the output has.
     if (task.outputChannels != static_cast<int32_t>(task.sourceChannels) &&
-        !AddEffect(chain, CreateLibraryEffect("channels", task.outputChannels), &running, &source))
+        !AddEffect(chain,
+                   TakesBs775Downmix(task) ? CreateDownmix(task)
+                                           : CreateLibraryEffect("channels", task.outputChannels),
+                   &running, &source))
         return false;
     if (task.outputSampleRate != static_cast<int32_t>(task.sourceSampleRate) &&
         !AddEffect(chain, CreateLibraryEffect("rate", task.outputSampleRate), &running, &source))

@@ -158,12 +158,26 @@ void COption::buildControls() {
     for (const FormatView& view : FormatViews())
         m_formatList->addItem(QString::fromLatin1(view.listText));
     addRow(addLabel("formatLabel", QStringLiteral("Audio Format:")), m_formatList);
+    const auto addSourceBox = [&](const char* name, QComboBox* list, const QString& tip) {
+        auto* box = new QCheckBox(QStringLiteral("As Source"), encoderGroup);
+        box->setObjectName(QLatin1String(name));
+        box->setToolTip(tip);
+        form->addWidget(box, form->rowCount() - 1, 2);
+        connect(box, &QCheckBox::toggled, list, [list](bool kept) { list->setEnabled(!kept); });
+        return box;
+    };
     m_frequencyLabel = addLabel("frequencyLabel", QStringLiteral("Sampling Frequency:"));
     m_frequencyList = addList("frequencyList");
     addRow(m_frequencyLabel, m_frequencyList);
+    m_frequencySource = addSourceBox("frequencySource", m_frequencyList,
+                                     QStringLiteral("Keep each file's own sampling frequency, up to what the "
+                                                    "format holds."));
     m_channelLabel = addLabel("channelLabel", QStringLiteral("Bitrate:"));
     m_channelList = addList("channelList");
     addRow(m_channelLabel, m_channelList);
+    m_channelSource = addSourceBox("channelSource", m_channelList,
+                                   QStringLiteral("Keep each file's own channels (up to 7.1) in their "
+                                                  "speaker positions."));
     m_thirdLabel = addLabel("thirdLabel", QStringLiteral("Channel Mode:"));
     m_thirdList = addList("thirdList");
     addRow(m_thirdLabel, m_thirdList);
@@ -201,7 +215,8 @@ void COption::buildControls() {
     // The rows that WMA hides keep their space, so the dialog does not jump as the format changes.
     for (QWidget* hidden : {static_cast<QWidget*>(m_channelLabel), static_cast<QWidget*>(m_channelList),
                             static_cast<QWidget*>(m_thirdLabel), static_cast<QWidget*>(m_thirdList),
-                            static_cast<QWidget*>(m_note)}) {
+                            static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_frequencySource),
+                            static_cast<QWidget*>(m_channelSource)}) {
         QSizePolicy policy = hidden->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         hidden->setSizePolicy(policy);
@@ -269,6 +284,10 @@ void COption::fillEncoderLists() {
     m_frequencyList->clear();
     m_channelList->clear();
     m_thirdList->clear();
+    for (QCheckBox* box : {m_frequencySource, m_channelSource}) {
+        box->setChecked(false);
+        box->setVisible(false);
+    }
     if (position >= 0 && position < int(m_pages.size()))
         m_pages[size_t(position)]->fill(encoderRows(), m_settings.output);
     else
@@ -276,8 +295,8 @@ void COption::fillEncoderLists() {
 }
 
 EncoderRows COption::encoderRows() const {
-    return {m_frequencyLabel, m_frequencyList, m_channelLabel, m_channelList,
-            m_thirdLabel,     m_thirdList,     m_note};
+    return {m_frequencyLabel, m_frequencyList, m_channelLabel,    m_channelList,  m_thirdLabel,
+            m_thirdList,      m_note,          m_frequencySource, m_channelSource};
 }
 
 void COption::onBrowse() {

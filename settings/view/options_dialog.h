@@ -95,5 +95,7 @@ private:
     QLabel* m_thirdLabel = nullptr;
     QComboBox* m_thirdList = nullptr;
     QLabel* m_note = nullptr;
+    QCheckBox* m_frequencySource = nullptr;
+    QCheckBox* m_channelSource = nullptr;
     QComboBox* m_jobsList = nullptr;
 };

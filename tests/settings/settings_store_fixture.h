@@ -69,6 +69,14 @@ inline int32_t Number(const ConverterSettings& s, const QString& section, const 
         return o.aacVbr;
     if (name == QLatin1String("AAC/Quality"))
         return o.aacQuality;
+    if (name == QLatin1String("WAV/FreqAsSource"))
+        return o.wavRateAsSource;
+    if (name == QLatin1String("WAV/ChannelAsSource"))
+        return o.wavChannelsAsSource;
+    if (name == QLatin1String("OGG/FreqAsSource"))
+        return o.oggRateAsSource;
+    if (name == QLatin1String("OGG/ChannelAsSource"))
+        return o.oggChannelsAsSource;
     qFatal("no such key");
 }
 

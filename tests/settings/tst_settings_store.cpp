@@ -215,10 +215,41 @@ private slots:
         row("AAC quality 1", "AAC", "Quality", "1", 1);
         row("AAC quality 0", "AAC", "Quality", "0", 3);
         row("AAC quality 6", "AAC", "Quality", "6", 3);
+        row("WAV rate as source", "WAV", "FreqAsSource", "1", 1);
+        row("WAV rate as source 2", "WAV", "FreqAsSource", "2", 0);
+        row("WAV channels as source", "WAV", "ChannelAsSource", "1", 1);
+        row("OGG rate as source", "OGG", "FreqAsSource", "1", 1);
+        row("OGG channels as source", "OGG", "ChannelAsSource", "1", 1);
+        row("OGG channels as source -1", "OGG", "ChannelAsSource", "-1", 0);
         QTest::newRow("names ignore case")
             << QByteArray("[output]\noutputformat = 4\n") << QStringLiteral("OUTPUT/OutputFormat") << 4;
         QTest::newRow("key in the wrong section")
             << QByteArray("[WAV]\nLameBits=3\n") << QStringLiteral("MP3/LameBits") << 11;
+    }
+
+    // The source's rate and channels live in keys of their own, written once set and then kept, so a
+    // file without them saves as it always did (firstStart) and an older program reads it as before.
+    void asSourceKeysAreWrittenOnceSet() {
+        QVERIFY(writeConfig("[WAV]\nFreq=8\n[OGG]\nChannelAsSource=1\n"));
+        ConverterSettings settings = Edited();
+        QVERIFY(LoadSettings(settings, configPath(), collect()));
+        QCOMPARE(settings.output.wavRateIndex, 8);
+        QCOMPARE(settings.output.wavRateAsSource, 0);
+        QCOMPARE(settings.output.oggChannelsAsSource, 1);
+        settings.output.wavRateAsSource = 1;
+        settings.output.oggChannelsAsSource = 0;
+        QVERIFY(SaveSettings(settings, configPath(), collect()));
+        const QByteArray saved = configContent();
+        QVERIFY2(saved.contains("FreqAsSource=1\n"), saved.constData());
+        QCOMPARE(saved.count("FreqAsSource"), 1);    // OGG's is at its default and was not in the file
+        QCOMPARE(saved.count("ChannelAsSource"), 1); // WAV's likewise; OGG's was: kept, cleared
+        QVERIFY2(saved.contains("ChannelAsSource=0\n"), saved.constData());
+        ConverterSettings again = Edited();
+        QVERIFY(LoadSettings(again, configPath(), collect()));
+        QCOMPARE(again.output.wavRateAsSource, 1);
+        QCOMPARE(again.output.wavRateIndex, 8);
+        QCOMPARE(again.output.oggChannelsAsSource, 0);
+        QCOMPARE(m_messages, QStringList());
     }
 
     void editedNumbers() {

@@ -1,6 +1,7 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/ogg/ogg_codec.h"
 #include "engine/formats/ogg/vorbis_file_callbacks.h"
+#include "engine/formats/opus/opus_channel_order.h"
 #include "engine/pipeline/open_failure.h"
 #include "engine/pipeline/sample_convert.h"
 #include "engine/pipeline/source_damage.h"
@@ -66,10 +67,13 @@ int DecodeStream(TaskRun& run, OggVorbis_File& vorbisFile) {
             PostFatalReadError(run, OV_EBADLINK);
             return 0;
         }
+        // Vorbis I orders three to eight channels as Opus's family 1 does (front left, centre, front right,
+        // ..., LFE last); the pipeline keeps WAVE's. More channels have no defined order and stay as stored.
         int32_t* out = block.data();
-        for (long frame = 0; frame < frames; ++frame) {
+        for (long frame = 0; frame < frames; ++frame, out += channels) {
             for (int channel = 0; channel < channels; ++channel)
-                *out++ = FloatToSample(pcm[channel][frame]);
+                out[channels <= 8 ? PipelineChannelOfOpus(channels, channel) : channel] =
+                    FloatToSample(pcm[channel][frame]);
         }
         stage::PassDecoded(run, output, block.data(), static_cast<uint32_t>(frames * channels));
     }

@@ -1,5 +1,6 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/ogg/ogg_codec.h"
+#include "engine/formats/opus/opus_channel_order.h"
 #include "engine/pipeline/output_file.h"
 #include "engine/pipeline/stage_loops.h"
 
@@ -65,8 +66,11 @@ public:
         if (frames == 0)
             return true;
         float** buffer = vorbis_analysis_buffer(&m_dsp, static_cast<int>(frames));
+        // Vorbis I takes three to eight channels in its own order (Opus's family 1 took it over); the
+        // pipeline keeps WAVE's.
         for (int channel = 0; channel < m_channels; ++channel) {
-            const int32_t* in = samples + channel;
+            const int32_t* in =
+                samples + (m_channels <= 8 ? PipelineChannelOfOpus(m_channels, channel) : channel);
             float* out = buffer[channel];
             for (uint32_t frame = 0; frame < frames; ++frame, in += m_channels)
                 out[frame] = static_cast<float>(*in) * kSampleScale;

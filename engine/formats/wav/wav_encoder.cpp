@@ -1,6 +1,7 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/wav/wav_codec.h"
 #include "engine/formats/wav/wav_format.h"
+#include "engine/pipeline/channel_layout.h"
 #include "engine/pipeline/lossless_depth.h"
 #include "engine/pipeline/output_file.h"
 #include "engine/pipeline/sample_convert.h"
@@ -14,18 +15,65 @@ namespace {
 
 constexpr uint32_t kChunkFrames = 4096;
 
-int OutputFormatCode(int32_t codec) {
+// Mono and stereo keep the plain header every reader knows; more channels need
+// WAVE_FORMAT_EXTENSIBLE, whose channel mask says which speaker each one feeds.
+int OutputFormatCode(WavCodec codec, int channels) {
+    const int container = channels > 2 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
     switch (codec) {
     case kWavUnsigned8:
-        return SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+        return container | SF_FORMAT_PCM_U8;
     case kWavSigned16:
         break;
     case kWavSigned24:
-        return SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+        return container | SF_FORMAT_PCM_24;
     case kWavFloat32:
-        return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        return container | SF_FORMAT_FLOAT;
     }
-    return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    return container | SF_FORMAT_PCM_16;
+}
+
+// libsndfile turns its channel map into the header's mask; the pipeline's layout of the count is the map.
+bool SetChannelMap(SNDFILE* file, int channels) {
+    if (channels <= 2)
+        return true;
+    std::vector<int> map;
+    for (const uint32_t position : PipelineSpeakers(channels)) {
+        switch (position) {
+        case speaker::FrontLeft:
+            map.push_back(SF_CHANNEL_MAP_LEFT);
+            break;
+        case speaker::FrontRight:
+            map.push_back(SF_CHANNEL_MAP_RIGHT);
+            break;
+        case speaker::FrontCentre:
+            map.push_back(SF_CHANNEL_MAP_CENTER);
+            break;
+        case speaker::LowFrequency:
+            map.push_back(SF_CHANNEL_MAP_LFE);
+            break;
+        case speaker::BackLeft:
+            map.push_back(SF_CHANNEL_MAP_REAR_LEFT);
+            break;
+        case speaker::BackRight:
+            map.push_back(SF_CHANNEL_MAP_REAR_RIGHT);
+            break;
+        case speaker::BackCentre:
+            map.push_back(SF_CHANNEL_MAP_REAR_CENTER);
+            break;
+        case speaker::SideLeft:
+            map.push_back(SF_CHANNEL_MAP_SIDE_LEFT);
+            break;
+        case speaker::SideRight:
+            map.push_back(SF_CHANNEL_MAP_SIDE_RIGHT);
+            break;
+        default:
+            break;
+        }
+    }
+    if (map.size() != static_cast<size_t>(channels))
+        return true; // a count without a layout: the mask stays 0, "no particular speakers"
+    return sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                      static_cast<int>(map.size() * sizeof(int))) == SF_TRUE;
 }
 
 // Turns one chunk of the pipeline's samples into what the file holds, hashing what a decoder of the
@@ -126,7 +174,7 @@ int EncodeWav(TaskRun& run) {
     const auto codec = subFormat >= kWavUnsigned8 && subFormat <= kWavFloat32
                            ? static_cast<WavCodec>(subFormat)
                            : kWavSigned16;
-    info.format = OutputFormatCode(codec);
+    info.format = OutputFormatCode(codec, task.outputChannels);
     if (!sf_format_check(&info)) {
         run.postError(QStringLiteral("Invalid format!"));
         run.control->stop();
@@ -138,6 +186,7 @@ int EncodeWav(TaskRun& run) {
         return FailOutputCreation(run);
 
     OutputWriteCheck writes(run);
+    writes.check(SetChannelMap(file, task.outputChannels));
     ChunkWriter writer(run, codec, chunkSize);
     run.writtenPcmHashed = run.verifyOutput;
 

@@ -17,10 +17,14 @@ const FormatOption kWavFormatOption = {.name = "wav-format",
                                        .choices = kWavFormatChoices};
 
 // A program that knows only the first two codecs reads 2 and 3 as out of range, so as its default, 16 bit.
-const std::array<FormatSettingKey, 3> kKeys = {{
+const std::array<FormatSettingKey, 5> kKeys = {{
     {"WAV", "SubFormat", true, kWavUnsigned8, kWavFloat32, &OutputSettings::wavSubFormat, &kWavFormatOption},
-    {"WAV", "Freq", true, 0, 9, &OutputSettings::wavRateIndex, &kSampleRateOption},
-    {"WAV", "Channel", false, 0, 2, &OutputSettings::wavChannels, &kChannelsOption},
+    {"WAV", "Freq", true, 0, 9, &OutputSettings::wavRateIndex, &kKeptSampleRateOption,
+     &OutputSettings::wavRateAsSource},
+    {"WAV", "Channel", false, 0, 2, &OutputSettings::wavChannels, &kKeptChannelsOption,
+     &OutputSettings::wavChannelsAsSource},
+    {"WAV", "FreqAsSource", false, 0, 1, &OutputSettings::wavRateAsSource, nullptr, nullptr, true},
+    {"WAV", "ChannelAsSource", false, 0, 1, &OutputSettings::wavChannelsAsSource, nullptr, nullptr, true},
 }};
 
 QString CodecSummary(int32_t codec) {
@@ -38,16 +42,21 @@ QString CodecSummary(int32_t codec) {
 }
 
 QString Summary(const OutputSettings& s) {
-    return CodecSummary(s.wavSubFormat) +
-           (s.wavRateIndex != 0 ? QString::asprintf(" %5d Hz;", SummaryRate(s.wavRateIndex))
-                                : QStringLiteral(" Automatic Frequency;")) +
-           SummaryChannelText(s.wavChannels);
+    return CodecSummary(s.wavSubFormat) + SummaryRateText(s.wavRateIndex, s.wavRateAsSource) +
+           SummaryKeptChannelText(s.wavChannels, s.wavChannelsAsSource);
 }
 
+// WAVE_FORMAT_EXTENSIBLE names up to eighteen speakers, but players and the channel orders of the other
+// formats go to 7.1; libsndfile writes any rate the pipeline carries, and 192 kHz is the highest in use.
 void ShapeOutput(CConversionTask& task, const OutputSettings& settings) {
-    task.outputChannels =
-        settings.wavChannels != 0 ? settings.wavChannels : AutomaticChannels(task.sourceChannels);
-    task.outputSampleRate = RateFromIndex(settings.wavRateIndex, task.sourceSampleRate);
+    if (settings.wavChannelsAsSource != 0)
+        task.outputChannels = SourceChannelsUpTo(task.sourceChannels, kMostKeptChannels);
+    else
+        task.outputChannels =
+            settings.wavChannels != 0 ? settings.wavChannels : AutomaticChannels(task.sourceChannels);
+    task.outputSampleRate = settings.wavRateAsSource != 0
+                                ? SourceRateUpTo(task.sourceSampleRate, kHighestKeptRate)
+                                : RateFromIndex(settings.wavRateIndex, task.sourceSampleRate);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 
@@ -21,6 +22,10 @@ struct EncoderRows {
     QLabel* thirdLabel = nullptr;
     QComboBox* thirdList = nullptr;
     QLabel* note = nullptr;
+    // "As Source" beside the rate and channel lists, for the formats that can keep the source's; hidden
+    // for the others.
+    QCheckBox* frequencySource = nullptr;
+    QCheckBox* channelSource = nullptr;
 };
 
 // What a page may ask of its dialog.

@@ -26,16 +26,15 @@ QStringList QualityTexts() {
 
 void OggOptionsPage::fill(const EncoderRows& rows, const OutputSettings& output) const {
     ShowRateRows(rows, true);
-    rows.channelList->addItems(ChannelTexts(false));
     rows.thirdLabel->setText(QStringLiteral("Quality:"));
     rows.thirdList->addItems(QualityTexts());
-    SelectIn(rows.frequencyList, output.oggRateIndex);
-    SelectIn(rows.channelList, output.oggChannels);
+    FillKeptShapeRows(rows, output.oggRateIndex, output.oggRateAsSource, output.oggChannels,
+                      output.oggChannelsAsSource);
     SelectIn(rows.thirdList, output.oggQuality + 1);
 }
 
 void OggOptionsPage::take(const EncoderRows& rows, OutputSettings& output) const {
-    TakeFrom(output.oggRateIndex, rows.frequencyList);
-    TakeFrom(output.oggChannels, rows.channelList);
+    TakeKeptShapeRows(
+        rows, {output.oggRateIndex, output.oggRateAsSource, output.oggChannels, output.oggChannelsAsSource});
     TakeFrom(output.oggQuality, rows.thirdList, -1);
 }

@@ -1,6 +1,7 @@
 #include "settings/view/formats/options_page_rows.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 
@@ -57,4 +58,22 @@ void SelectIn(QComboBox* list, int position) {
 void TakeFrom(int32_t& field, const QComboBox* list, int offset) {
     if (list->currentIndex() >= 0)
         field = list->currentIndex() + offset;
+}
+
+void FillKeptShapeRows(const EncoderRows& rows, int32_t rateIndex, int32_t rateAsSource, int32_t channels,
+                       int32_t channelsAsSource) {
+    rows.channelList->addItems(ChannelTexts(false));
+    SelectIn(rows.frequencyList, rateIndex);
+    SelectIn(rows.channelList, channels);
+    rows.frequencySource->setVisible(true);
+    rows.channelSource->setVisible(true);
+    rows.frequencySource->setChecked(rateAsSource != 0);
+    rows.channelSource->setChecked(channelsAsSource != 0);
+}
+
+void TakeKeptShapeRows(const EncoderRows& rows, const KeptShapeFields& fields) {
+    TakeFrom(fields.rateIndex, rows.frequencyList);
+    TakeFrom(fields.channels, rows.channelList);
+    fields.rateAsSource = rows.frequencySource->isChecked() ? 1 : 0;
+    fields.channelsAsSource = rows.channelSource->isChecked() ? 1 : 0;
 }

@@ -23,3 +23,17 @@ void ShowOnlyFirstRow(const EncoderRows& rows);
 void SelectIn(QComboBox* list, int position);
 // The list's position plus `offset` into `field`, unless the list has no selection.
 void TakeFrom(int32_t& field, const QComboBox* list, int offset = 0);
+
+// The settings of a format that can keep the source's rate and channels: the lists' values and the
+// "As Source" switches beside them.
+struct KeptShapeFields {
+    int32_t& rateIndex;
+    int32_t& rateAsSource;
+    int32_t& channels;
+    int32_t& channelsAsSource;
+};
+// Fills the channel list (ChannelTexts(false)), selects the stored values and shows the "As Source"
+// boxes, checked as stored; a checked box greys its list out, which keeps the value it had.
+void FillKeptShapeRows(const EncoderRows& rows, int32_t rateIndex, int32_t rateAsSource, int32_t channels,
+                       int32_t channelsAsSource);
+void TakeKeptShapeRows(const EncoderRows& rows, const KeptShapeFields& fields);

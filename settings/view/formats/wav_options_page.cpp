@@ -15,16 +15,15 @@ QStringList CodecTexts() {
 
 void WavOptionsPage::fill(const EncoderRows& rows, const OutputSettings& output) const {
     ShowRateRows(rows, false);
-    rows.channelList->addItems(ChannelTexts(false));
     rows.thirdLabel->setText(QStringLiteral("Codec:"));
     rows.thirdList->addItems(CodecTexts());
-    SelectIn(rows.frequencyList, output.wavRateIndex);
-    SelectIn(rows.channelList, output.wavChannels);
+    FillKeptShapeRows(rows, output.wavRateIndex, output.wavRateAsSource, output.wavChannels,
+                      output.wavChannelsAsSource);
     SelectIn(rows.thirdList, output.wavSubFormat);
 }
 
 void WavOptionsPage::take(const EncoderRows& rows, OutputSettings& output) const {
-    TakeFrom(output.wavRateIndex, rows.frequencyList);
-    TakeFrom(output.wavChannels, rows.channelList);
+    TakeKeptShapeRows(
+        rows, {output.wavRateIndex, output.wavRateAsSource, output.wavChannels, output.wavChannelsAsSource});
     TakeFrom(output.wavSubFormat, rows.thirdList);
 }
