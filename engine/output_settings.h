@@ -25,6 +25,9 @@ struct OutputSettings {
     int32_t aacBitrate = 192;    // kbit/s per stereo pair, 32 to 320
     int32_t aacVbr = 0;          // 1 quality mode (aacQuality), 0 the bit rate
     int32_t aacQuality = 3;      // 1 to 5, higher is better and bigger
+    int32_t mp3Vbr = 0;          // 1 variable bit rate at mp3VbrQuality, 0 mp3BitrateIndex's constant one
+    int32_t mp3VbrQuality = 2;   // LAME's -V: 0 best and biggest to 9
+    int32_t mp3Id3Version = 4;   // the ID3v2 tag's major version: 4 or 3
 };
 
 // Index 0 stands for "automatic" and holds no rate.

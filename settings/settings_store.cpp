@@ -34,6 +34,7 @@ struct NumberKey {
     std::function<void(ConverterSettings&, int32_t)> set;
     // Further rule within the range; null when every value of the range makes sense.
     std::function<bool(int32_t)> accepts = nullptr;
+    bool writtenOnceSet = false; // FormatSettingKey::writtenOnceSet
 };
 
 bool Accepts(const NumberKey& key, int32_t value) {
@@ -117,9 +118,11 @@ const std::vector<NumberKey>& NumberKeys() {
             filter,
         };
         for (const AudioFormatEntry& format : formats) {
-            for (const FormatSettingKey& key : format.settingKeys)
+            for (const FormatSettingKey& key : format.settingKeys) {
                 list.push_back(IntegerKey(QLatin1String(key.section), QLatin1String(key.key), key.sixteenBit,
                                           key.lowest, key.highest, key.field));
+                list.back().writtenOnceSet = key.writtenOnceSet;
+            }
         }
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Jobs"), false, 0, 16,
                                   &ConverterSettings::jobs));
@@ -234,7 +237,11 @@ bool SaveSettings(const ConverterSettings& settings, const QString& path, const 
     if (saved) {
         ConverterSettings values = settings;
         bool allWritten = true;
+        const ConverterSettings builtIn;
         const auto writeNumber = [&](const NumberKey& key) {
+            if (key.writtenOnceSet && key.get(values) == key.get(builtIn) &&
+                profile.readString(key.section, key.key, QString()).isEmpty())
+                return;
             allWritten &= profile.writeString(key.section, key.key, QString::asprintf("%d", key.get(values)));
         };
         for (size_t i = 0; i < kOutputNumbers; ++i)

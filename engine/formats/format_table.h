@@ -59,6 +59,9 @@ struct FormatSettingKey {
     int32_t highest;
     int32_t OutputSettings::*field;
     const FormatOption* option = nullptr; // how sonavert-cli sets it; null: only Options does
+    // A key that came after the file's layout was settled: written only once it is set away from its
+    // default or the file holds it already, so a file of someone who never chose it stays as it was.
+    bool writtenOnceSet = false;
 };
 
 struct AudioFormatEntry {
