@@ -1,12 +1,12 @@
 // The codec stages through the threaded pipeline against the reference command-line tools, in one run:
-// WAV to MP3 (128 kbit/s CBR) against lame, WAV to Ogg Vorbis (quality 3) against oggenc, MP3 to
+// WAV to MP3 (128 kbit/s CBR, and VBR V2) against lame, WAV to Ogg Vorbis (quality 3) against oggenc, MP3 to
 // 16-bit WAV against mpg123 (decoding the MP3 that lame made), WAV to FLAC (level 5) against flac -5,
 // WAV to Opus (128 kbit/s VBR) against opusenc, WAV to AAC (192 kbit/s) against ffmpeg's AAC encoder,
 // and FLAC to WAV against flac -d (decoding flac's file).
 //
 //   bench_codecs [minutes]                  generates the source, runs every tool, prints the table
-//   bench_codecs --convert SOURCEFORMAT IN OUT OUTPUTFORMAT RATE CHANNELS TOTAL
-//                                           (internal) one conversion through ConvertTask
+//   bench_codecs --convert SOURCEFORMAT IN OUT OUTPUTFORMAT RATE CHANNELS TOTAL [vbr]
+//                                           (internal) one conversion through ConvertTask; vbr: MP3 V2
 //
 // Each conversion runs in a child process, so each peak memory figure is that conversion's own. The
 // child is handed the source's rate, channels and length, as the file list hands them to a task, so
@@ -26,7 +26,7 @@ namespace {
 constexpr int kRepeats = 3;
 constexpr double kEncodeTimeTarget = 1.1; // at most this many times the peer's wall time
 constexpr double kDecodeTimeTarget = 1.2;
-constexpr double kAddedEncodeTimeTarget = 1.05; // FLAC and Opus against their reference encoders
+constexpr double kAddedEncodeTimeTarget = 1.05; // MP3 V2, FLAC, Opus and AAC against their reference encoders
 constexpr double kPeakMiBTarget = 64.0;         // below this, for every conversion
 
 // The choices the options dialog would hold for each benchmarked output.
@@ -67,7 +67,11 @@ OutputSettings SettingsFor(int32_t outputFormat) {
 
 int ConvertOnce(const QStringList& args) {
     const int32_t sourceFormat = args[2].toInt();
-    const OutputSettings settings = SettingsFor(args[5].toInt());
+    OutputSettings settings = SettingsFor(args[5].toInt());
+    if (args.size() == 10 && args[9] == QStringLiteral("vbr")) {
+        settings.mp3Vbr = 1; // lame -V 2
+        settings.mp3VbrQuality = 2;
+    }
     // The MP3 decoder borrows its handle from the process-wide owner, which the program creates at
     // start-up; only the processes that decode MP3 pay for it.
     std::optional<Mpg123Library> mpg123;
@@ -123,6 +127,7 @@ struct Comparison {
     QStringList peerArgs;
     QString peerOutput; // removed before each of the peer's runs
     double timeTarget;
+    const char* variant = nullptr; // handed to the child after the source's figures
 };
 
 bool Measure(const QString& self, const Comparison& comparison) {
@@ -131,14 +136,16 @@ bool Measure(const QString& self, const Comparison& comparison) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(comparison.source));
         return false;
     }
-    const QStringList oursArgs = {QStringLiteral("--convert"),
-                                  QString::number(comparison.sourceFormat),
-                                  comparison.source,
-                                  comparison.ours,
-                                  QString::number(comparison.outputFormat),
-                                  QString::number(info.rate),
-                                  QString::number(info.channels),
-                                  QString::number(info.totalSamples)};
+    QStringList oursArgs = {QStringLiteral("--convert"),
+                            QString::number(comparison.sourceFormat),
+                            comparison.source,
+                            comparison.ours,
+                            QString::number(comparison.outputFormat),
+                            QString::number(info.rate),
+                            QString::number(info.channels),
+                            QString::number(info.totalSamples)};
+    if (comparison.variant)
+        oursArgs << QLatin1String(comparison.variant);
     const SideBySide runs = BestOfInTurns(kRepeats, {self, oursArgs, comparison.ours},
                                           {comparison.peer, comparison.peerArgs, comparison.peerOutput});
     const ChildRun& ours = runs.ours;
@@ -162,7 +169,7 @@ bool Measure(const QString& self, const Comparison& comparison) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 9 && args[1] == QStringLiteral("--convert"))
+    if ((args.size() == 9 || args.size() == 10) && args[1] == QStringLiteral("--convert"))
         return ConvertOnce(args);
 
     const int minutes = args.size() > 1 ? args[1].toInt() : 10;
@@ -179,6 +186,7 @@ int main(int argc, char* argv[]) {
     }
     // The MP3 decode reads lame's file, which the first comparison leaves behind.
     const QString lameMp3 = dir.filePath(QStringLiteral("lame.mp3"));
+    const QString lameV2Mp3 = dir.filePath(QStringLiteral("lame-v2.mp3"));
     const QString oggencOgg = dir.filePath(QStringLiteral("oggenc.ogg"));
     const QString mpg123Wav = dir.filePath(QStringLiteral("mpg123.wav"));
     // The FLAC decode reads flac's file, which the FLAC encode comparison leaves behind.
@@ -197,6 +205,16 @@ int main(int argc, char* argv[]) {
           QStringLiteral("128"), QStringLiteral("--cbr"), wav, lameMp3},
          lameMp3,
          kEncodeTimeTarget},
+        {"WAV -> MP3 V2 / lame -V2",
+         AudioFormat::Wav,
+         AudioFormat::Mp3,
+         wav,
+         dir.filePath(QStringLiteral("ours-v2.mp3")),
+         QStringLiteral("lame"),
+         {QStringLiteral("--quiet"), QStringLiteral("-V2"), wav, lameV2Mp3},
+         lameV2Mp3,
+         kAddedEncodeTimeTarget,
+         "vbr"},
         {"WAV -> Ogg q3 / oggenc",
          AudioFormat::Wav,
          AudioFormat::Ogg,
@@ -258,7 +276,7 @@ int main(int argc, char* argv[]) {
 
     std::printf(
         "%d min of 44.1 kHz stereo 16-bit, best of %d runs each; targets: encodes <= %.2fx the peer's "
-        "time (FLAC, Opus, AAC <= %.2fx), decodes <= %.1fx, peak memory < %.0f MiB\n",
+        "time (MP3 V2, FLAC, Opus, AAC <= %.2fx), decodes <= %.1fx, peak memory < %.0f MiB\n",
         minutes, kRepeats, kEncodeTimeTarget, kAddedEncodeTimeTarget, kDecodeTimeTarget, kPeakMiBTarget);
     std::printf("%-24s %11s %8s %7s %7s %9s %13s %9s  %s\n", "conversion", "sonavert s", "peer s", "ratio",
                 "target", "cpu ratio", "sonavert MiB", "peer MiB", "targets");

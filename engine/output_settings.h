@@ -31,6 +31,9 @@ struct OutputSettings {
     int32_t wavChannelsAsSource = 0;
     int32_t oggRateAsSource = 0;
     int32_t oggChannelsAsSource = 0;
+    int32_t mp3Vbr = 0;        // 1 variable bit rate at mp3VbrQuality, 0 mp3BitrateIndex's constant one
+    int32_t mp3VbrQuality = 2; // LAME's -V: 0 best and biggest to 9
+    int32_t mp3Id3Version = 4; // the ID3v2 tag's major version: 4 or 3
 };
 
 // Index 0 stands for "automatic" and holds no rate.

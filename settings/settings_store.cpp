@@ -241,6 +241,7 @@ bool SaveSettings(const ConverterSettings& settings, const QString& path, const 
     if (saved) {
         ConverterSettings values = settings;
         bool allWritten = true;
+        const ConverterSettings builtIn;
         const auto writeNumber = [&](const NumberKey& key) {
             if (key.writtenWhenSet && key.get(values) == key.defaultValue &&
                 profile.readString(key.section, key.key, QString()).isEmpty())

@@ -167,12 +167,31 @@ std::mutex& LameInitMutex() {
 // A library has no console: libmp3lame's messages would land on the host program's stderr.
 void Silent(const char*, va_list) {}
 
+// libmp3lame's method for the record's; nullopt for one this library does not offer.
+std::optional<vbr_mode> VbrMode(const LameConfig& config) {
+    if (config.enableVbr == 0)
+        return vbr_off;
+    switch (config.vbrMethod) {
+    case kVbrMethodNew:
+    case kVbrMethodMtrh:
+        return vbr_mtrh;
+    case kVbrMethodOld:
+        return vbr_rh;
+    default:
+        return std::nullopt;
+    }
+}
+
 uint32_t OpenEncoder(const LameConfig& config, Stream& stream) {
-    if (config.mode < kModeStereo || config.mode > kModeMono || config.enableVbr != 0 || config.emphasis > 3)
+    const std::optional<vbr_mode> vbr = VbrMode(config);
+    if (config.mode < kModeStereo || config.mode > kModeMono || !vbr || config.emphasis > 3)
         return kInvalidFormatParameters;
     // Bounds that keep the values meaningful as libmp3lame's ints; it refuses what lies inside them.
+    // A variable bit rate needs no bit rate: 0 leaves its lowest to libmp3lame.
     if (config.sampleRate == 0 || config.sampleRate > 768000 || config.reSampleRate > 768000 ||
-        config.bitrate == 0 || config.bitrate > 640)
+        (*vbr == vbr_off && config.bitrate == 0) || config.bitrate > 640 || config.maxBitrate > 640)
+        return kInvalidFormatParameters;
+    if (*vbr != vbr_off && (config.vbrQuality < 0 || config.vbrQuality > 9))
         return kInvalidFormatParameters;
     stream.channels = config.mode == kModeMono ? 1 : 2;
 
@@ -190,8 +209,16 @@ uint32_t OpenEncoder(const LameConfig& config, Stream& stream) {
     lame_set_out_samplerate(lame, static_cast<int>(config.reSampleRate));
     lame_set_num_channels(lame, stream.channels);
     lame_set_mode(lame, static_cast<MPEG_mode>(config.mode));
-    lame_set_VBR(lame, vbr_off);
-    lame_set_brate(lame, static_cast<int>(config.bitrate));
+    lame_set_VBR(lame, *vbr);
+    if (*vbr == vbr_off) {
+        lame_set_brate(lame, static_cast<int>(config.bitrate));
+    } else {
+        lame_set_VBR_quality(lame, static_cast<float>(config.vbrQuality));
+        if (config.bitrate != 0)
+            lame_set_VBR_min_bitrate_kbps(lame, static_cast<int>(config.bitrate));
+        if (config.maxBitrate != 0)
+            lame_set_VBR_max_bitrate_kbps(lame, static_cast<int>(config.maxBitrate));
+    }
     const int q = config.quality & 0xFF;
     if ((config.quality >> 8) == 255 - q)
         lame_set_quality(lame, q); // otherwise libmp3lame's default

@@ -30,6 +30,17 @@ inline constexpr int32_t kModeJointStereo = 1;
 inline constexpr int32_t kModeDualChannel = 2;
 inline constexpr int32_t kModeMono = 3;
 
+// `vbrMethod` in the published numbering. "New" and "mtrh" are both libmp3lame's vbr_mtrh, the method of
+// its -V presets, and "old" is vbr_rh. A record with enableVbr must name one of those three: "default"
+// is what a zero-filled record holds, so it does not tell a variable bit rate that was asked for from a
+// stray flag, and average bit rate is not offered.
+inline constexpr int32_t kVbrMethodNone = -1;
+inline constexpr int32_t kVbrMethodDefault = 0;
+inline constexpr int32_t kVbrMethodOld = 1;
+inline constexpr int32_t kVbrMethodNew = 2;
+inline constexpr int32_t kVbrMethodMtrh = 3;
+inline constexpr int32_t kVbrMethodAbr = 4;
+
 // The configuration record: 331 bytes, packed, little-endian, zero-filled before the fields are set.
 // Read in place by the library, hence the checks on byte order and layout below.
 #pragma pack(push, 1)
@@ -40,8 +51,8 @@ struct LameConfig {
     uint32_t sampleRate;   // of the input, in Hz
     uint32_t reSampleRate; // output rate in Hz; 0 keeps the input rate
     int32_t mode;
-    uint32_t bitrate;     // constant bit rate in kbit/s
-    uint32_t maxBitrate;  // variable bit rate only
+    uint32_t bitrate;     // constant bit rate in kbit/s; with enableVbr the lowest a frame takes, 0 none
+    uint32_t maxBitrate;  // variable bit rate only: the highest a frame takes, 0 none
     int32_t preset;       // -1: none
     uint32_t mpegVersion; // informative: the output rate decides the MPEG version
     uint32_t psyModel;
@@ -51,10 +62,10 @@ struct LameConfig {
     uint32_t copyright;
     uint32_t original;
     uint32_t writeVbrHeader;
-    uint32_t enableVbr;
-    int32_t vbrQuality;
-    uint32_t abrBitrate;
-    int32_t vbrMethod;
+    uint32_t enableVbr;  // 0 constant bit rate, else variable by vbrMethod at vbrQuality
+    int32_t vbrQuality;  // 0 (best, largest) to 9, as lame's -V
+    uint32_t abrBitrate; // unused
+    int32_t vbrMethod;   // kVbrMethod*
     uint32_t noReservoir;
     uint32_t strictIso;
     // 16 bits: the low byte is the quality q (0 best, 9 fastest) and the high byte 255 - q, so that a
@@ -72,6 +83,8 @@ static_assert(offsetof(LameConfig, bitrate) == 24);
 static_assert(offsetof(LameConfig, preset) == 32);
 static_assert(offsetof(LameConfig, writeVbrHeader) == 64);
 static_assert(offsetof(LameConfig, enableVbr) == 68);
+static_assert(offsetof(LameConfig, vbrQuality) == 72);
+static_assert(offsetof(LameConfig, vbrMethod) == 80);
 static_assert(offsetof(LameConfig, noReservoir) == 84);
 static_assert(offsetof(LameConfig, strictIso) == 88);
 static_assert(offsetof(LameConfig, quality) == 92);

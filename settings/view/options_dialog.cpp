@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kListCharacters = 50;
+// The fourth row's lists, two side by side in the width of one.
+constexpr int kShortListCharacters = 12;
 
 } // namespace
 
@@ -183,6 +185,26 @@ void COption::buildControls() {
     addRow(m_thirdLabel, m_thirdList);
     m_note = addLabel("note", QStringLiteral("NOTE: The Bitrate is Estimated  for Stereo 44100 Hz."));
     addRow(nullptr, m_note);
+    // The fourth row's two short lists share the list column.
+    m_fourthLabel = addLabel("fourthLabel", QStringLiteral("Bitrate Mode:"));
+    m_fourthList = addList("fourthList");
+    m_fourthSideLabel = addLabel("fourthSideLabel", QStringLiteral("Quality:"));
+    m_fourthSideList = addList("fourthSideList");
+    for (QComboBox* shortList : {m_fourthList, m_fourthSideList})
+        shortList->setMinimumContentsLength(kShortListCharacters);
+    auto* fourthRow = new QHBoxLayout;
+    fourthRow->addWidget(m_fourthList, 1);
+    fourthRow->addSpacing(12);
+    fourthRow->addWidget(m_fourthSideLabel);
+    fourthRow->addWidget(m_fourthSideList, 1);
+    {
+        const int row = form->rowCount();
+        form->addWidget(m_fourthLabel, row, 0);
+        form->addLayout(fourthRow, row, 1);
+    }
+    m_fifthLabel = addLabel("fifthLabel", QStringLiteral("ID3 Tag:"));
+    m_fifthList = addList("fifthList");
+    addRow(m_fifthLabel, m_fifthList);
     // How many files convert side by side sits with the output settings, where it is looked for.
     m_jobsList = addList("jobsList");
     m_jobsList->addItem(QStringLiteral("Automatic"));
@@ -216,12 +238,18 @@ void COption::buildControls() {
     for (QWidget* hidden : {static_cast<QWidget*>(m_channelLabel), static_cast<QWidget*>(m_channelList),
                             static_cast<QWidget*>(m_thirdLabel), static_cast<QWidget*>(m_thirdList),
                             static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_frequencySource),
-                            static_cast<QWidget*>(m_channelSource)}) {
+                            static_cast<QWidget*>(m_channelSource), static_cast<QWidget*>(m_fourthLabel),
+                            static_cast<QWidget*>(m_fourthList), static_cast<QWidget*>(m_fourthSideLabel),
+                            static_cast<QWidget*>(m_fourthSideList), static_cast<QWidget*>(m_fifthLabel),
+                            static_cast<QWidget*>(m_fifthList)}) {
         QSizePolicy policy = hidden->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         hidden->setSizePolicy(policy);
     }
     connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::fillEncoderLists);
+    for (QComboBox* list :
+         {m_frequencyList, m_channelList, m_thirdList, m_fourthList, m_fourthSideList, m_fifthList})
+        connect(list, &QComboBox::currentIndexChanged, this, &COption::updateEncoderRows);
 
     auto* buttons = new QDialogButtonBox(this);
     auto* resetButton = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::ResetRole);
@@ -284,19 +312,32 @@ void COption::fillEncoderLists() {
     m_frequencyList->clear();
     m_channelList->clear();
     m_thirdList->clear();
+    m_fourthList->clear();
+    m_fourthSideList->clear();
+    m_fifthList->clear();
     for (QCheckBox* box : {m_frequencySource, m_channelSource}) {
         box->setChecked(false);
         box->setVisible(false);
     }
-    if (position >= 0 && position < int(m_pages.size()))
+    if (position >= 0 && position < int(m_pages.size())) {
         m_pages[size_t(position)]->fill(encoderRows(), m_settings.output);
-    else
+        m_pages[size_t(position)]->update(encoderRows());
+    } else {
         ShowRateRows(encoderRows(), false); // no format selected: the rows wait empty
+    }
+}
+
+void COption::updateEncoderRows() {
+    const int position = m_formatList->currentIndex();
+    if (position >= 0 && position < int(m_pages.size()))
+        m_pages[size_t(position)]->update(encoderRows());
 }
 
 EncoderRows COption::encoderRows() const {
-    return {m_frequencyLabel, m_frequencyList, m_channelLabel,    m_channelList,  m_thirdLabel,
-            m_thirdList,      m_note,          m_frequencySource, m_channelSource};
+    return {m_frequencyLabel, m_frequencyList, m_channelLabel, m_channelList,
+            m_thirdLabel,     m_thirdList,     m_note,         m_frequencySource,
+            m_channelSource,  m_fourthLabel,   m_fourthList,   m_fourthSideLabel,
+            m_fourthSideList, m_fifthLabel,    m_fifthList};
 }
 
 void COption::onBrowse() {

@@ -60,6 +60,7 @@ private:
     void buildControls();
     void OnInitDialog();
     void fillEncoderLists();
+    void updateEncoderRows();
     void onBrowse();
     void onReset();
     void updateLayoutControls();
@@ -97,5 +98,11 @@ private:
     QLabel* m_note = nullptr;
     QCheckBox* m_frequencySource = nullptr;
     QCheckBox* m_channelSource = nullptr;
+    QLabel* m_fourthLabel = nullptr;
+    QComboBox* m_fourthList = nullptr;
+    QLabel* m_fourthSideLabel = nullptr;
+    QComboBox* m_fourthSideList = nullptr;
+    QLabel* m_fifthLabel = nullptr;
+    QComboBox* m_fifthList = nullptr;
     QComboBox* m_jobsList = nullptr;
 };

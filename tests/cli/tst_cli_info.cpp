@@ -115,6 +115,22 @@ private slots:
         QTest::newRow("dry run with --info")
             << QStringList{QStringLiteral("--info"), QStringLiteral("--dry-run"), wav}
             << QStringLiteral("--info takes no conversion options");
+        QTest::newRow("MP3 quality beyond V9")
+            << QStringList{QStringLiteral("--format"),
+                           QStringLiteral("mp3"),
+                           QStringLiteral("--vbr"),
+                           QStringLiteral("on"),
+                           QStringLiteral("--quality"),
+                           QStringLiteral("10"),
+                           wav}
+            << QStringLiteral("--quality must be a whole number from 0 to 9 for MP3 output, not \"10\"");
+        QTest::newRow("ID3v2.2") << QStringList{QStringLiteral("--format"), QStringLiteral("mp3"),
+                                                QStringLiteral("--id3"), QStringLiteral("2.2"), wav}
+                                 << QStringLiteral("--id3 must be 2.4 or 2.3 for MP3 output, not \"2.2\"");
+        QTest::newRow("ID3 version of WAV output")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--id3"),
+                           QStringLiteral("2.3"), wav}
+            << QStringLiteral("--id3 does not apply to WAV output");
         QTest::newRow("too many jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("17"), wav}
                                        << QStringLiteral("--jobs must be");
         QTest::newRow("output folder is a file")

@@ -144,7 +144,7 @@ check "the theme icon in every size, each drawn at its size" icon_sizes
 
 # --- Man pages and completion, against the options sonavert-cli itself lists ------------------------
 help=$("$prefix/bin/sonavert-cli" --help)
-mapfile -t options < <(grep -oE '^  --[a-z-]*' <<<"$help" | sed 's/^  //')
+mapfile -t options < <(grep -oE '^  --[a-z0-9-]*' <<<"$help" | sed 's/^  //')
 check "--help lists options" test "${#options[@]}" -ge 10
 man_page_clean() { # PAGE: valid gzip, no groff warnings
     local warnings

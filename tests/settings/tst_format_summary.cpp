@@ -115,6 +115,15 @@ private slots:
             << QStringLiteral("OGG: Automatic Frequency; Automatic Channel; Quality : -0.1;");
         QTest::newRow("MP3 at Freq 8") << QByteArray("[MP3]\nFreq=8\n")
                                        << QStringLiteral("MP3:  CBR 128 kbps; 44100 Hz; Automatic Channel;");
+        QTest::newRow("MP3 VBR at the default V2")
+            << QByteArray("[MP3]\nLameBits=16\nVBR=1\n")
+            << QStringLiteral("MP3:  VBR V2; Automatic Frequency; Automatic Channel;");
+        QTest::newRow("MP3 VBR V0 at 44100, joint stereo")
+            << QByteArray("[MP3]\nFreq=8\nLameChannel=3\nVBR=1\nVBRQuality=0\n")
+            << QStringLiteral("MP3:  VBR V0; 44100 Hz; Joint Stereo;");
+        QTest::newRow("MP3 quality without VBR")
+            << QByteArray("[MP3]\nVBR=0\nVBRQuality=9\nID3Version=3\n")
+            << QStringLiteral("MP3:  CBR 128 kbps; Automatic Frequency; Automatic Channel;");
     }
     // From the file to the status bar line, the way the main window gets there.
     void fromConfigFile() {

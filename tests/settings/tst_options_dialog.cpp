@@ -314,6 +314,66 @@ private slots:
         QCOMPARE(settings.output.aacBitrate, before.aacBitrate);
         QCOMPARE(settings.output.outputFormat, int32_t(AudioFormat::Alac));
     }
+
+    void mp3ModeAndTagRows_data() {
+        QTest::addColumn<int>("mode");              // position in the Bitrate Mode list
+        QTest::addColumn<int>("quality");           // position in the VBR Quality list
+        QTest::addColumn<int>("tag");               // position in the ID3 Tag list
+        QTest::addColumn<QList<int32_t>>("stored"); // mp3Vbr, mp3VbrQuality, mp3Id3Version
+        QTest::newRow("CBR and ID3v2.4 as before") << 0 << 2 << 0 << QList<int32_t>{0, 2, 4};
+        QTest::newRow("VBR V0, ID3v2.3") << 1 << 0 << 1 << QList<int32_t>{1, 0, 3};
+        QTest::newRow("VBR V9") << 1 << 9 << 0 << QList<int32_t>{1, 9, 4};
+    }
+    // The MP3 page's later rows: the mode first (CBR, then VBR), the quality usable only with VBR and
+    // the bit rate only with CBR, and the tag version (ID3v2.4 first); other formats hide them.
+    void mp3ModeAndTagRows() {
+        QFETCH(int, mode);
+        QFETCH(int, quality);
+        QFETCH(int, tag);
+        QFETCH(QList<int32_t>, stored);
+        ConverterSettings settings = DefaultSettings();
+        {
+            Dialog d(settings);
+            QCOMPARE(d.labelText("fourthLabel"), QStringLiteral("Bitrate Mode:"));
+            QCOMPARE(d.labelText("fourthSideLabel"), QStringLiteral("VBR Quality:"));
+            QCOMPARE(d.labelText("fifthLabel"), QStringLiteral("ID3 Tag:"));
+            QComboBox* modes = d.list("fourthList");
+            QComboBox* qualities = d.list("fourthSideList");
+            QComboBox* tags = d.list("fifthList");
+            QCOMPARE(modes->itemText(0), QStringLiteral(" CBR"));
+            QCOMPARE(modes->itemText(1), QStringLiteral(" VBR"));
+            QCOMPARE(qualities->count(), 10);
+            QCOMPARE(qualities->itemText(0), QStringLiteral(" V0 (Best)"));
+            QCOMPARE(qualities->currentText(), QStringLiteral(" V2 (Default)"));
+            QCOMPARE(tags->itemText(0), QStringLiteral(" ID3v2.4"));
+            QCOMPARE(tags->itemText(1), QStringLiteral(" ID3v2.3"));
+            QCOMPARE(modes->currentIndex(), 0);
+            QCOMPARE(tags->currentIndex(), 0);
+            modes->setCurrentIndex(mode);
+            QCOMPARE(d.list("thirdList")->isEnabled(), mode == 0);
+            QCOMPARE(qualities->isEnabled(), mode == 1);
+            qualities->setCurrentIndex(quality);
+            tags->setCurrentIndex(tag);
+            for (const char* row : {"fourthList", "fourthSideList", "fifthList"})
+                QVERIFY(d.shown(row));
+            d.list("formatList")->setCurrentIndex(1); // OGG
+            for (const char* row : {"fourthLabel", "fourthList", "fourthSideList", "fifthLabel", "fifthList"})
+                QVERIFY(!d.shown(row));
+            QVERIFY(d.list("thirdList")->isEnabled());
+            d.list("formatList")->setCurrentIndex(0);
+            QCOMPARE(modes->currentIndex(), 0); // the page shows the stored settings again
+            modes->setCurrentIndex(mode);
+            qualities->setCurrentIndex(quality);
+            tags->setCurrentIndex(tag);
+            d.clickOk();
+        }
+        const OutputSettings& o = settings.output;
+        QCOMPARE((QList<int32_t>{o.mp3Vbr, o.mp3VbrQuality, o.mp3Id3Version}), stored);
+        Dialog again(settings);
+        QCOMPARE(again.list("fourthList")->currentIndex(), mode);
+        QCOMPARE(again.list("fourthSideList")->currentIndex(), quality);
+        QCOMPARE(again.list("fifthList")->currentIndex(), tag);
+    }
 };
 
 QTEST_MAIN(TestOptionsDialog)

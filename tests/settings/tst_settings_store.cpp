@@ -287,6 +287,52 @@ private slots:
         QCOMPARE(settings.OutputFolder, outputFolder.isEmpty() ? musicFolder() : outputFolder);
         QCOMPARE(settings.LastFolder, lastFolder);
     }
+
+    void mp3ChoicesAreWrittenOnceSet_data() {
+        QTest::addColumn<QByteArray>("mp3Section"); // the file's [MP3] lines after Freq
+        QTest::addColumn<QList<int32_t>>("loaded"); // VBR, quality, ID3 version
+        QTest::addColumn<QList<int32_t>>("chosen"); // what the user then picks
+        QTest::addColumn<QByteArray>("saved");      // the [MP3] lines after Freq that saving leaves
+        using L = QList<int32_t>;
+        QTest::newRow("older file, nothing chosen")
+            << QByteArray() << L{0, 2, 4} << L{0, 2, 4} << QByteArray();
+        QTest::newRow("older file, V0 and ID3v2.3")
+            << QByteArray() << L{0, 2, 4} << L{1, 0, 3} << QByteArray("VBR=1\nVBRQuality=0\nID3Version=3\n");
+        QTest::newRow("back to the defaults")
+            << QByteArray("VBR=1\nVBRQuality=7\nID3Version=3\n") << L{1, 7, 3} << L{0, 2, 4}
+            << QByteArray("VBR=0\nVBRQuality=2\nID3Version=4\n");
+        QTest::newRow("values out of range")
+            << QByteArray("VBR=2\nVBRQuality=10\nID3Version=2\n") << L{0, 2, 4} << L{0, 2, 4}
+            << QByteArray("VBR=0\nVBRQuality=2\nID3Version=4\n");
+    }
+    // The mode, quality and tag version stay out of a file until they are chosen, so a file an older
+    // version wrote keeps its lines; once in the file they follow every choice.
+    void mp3ChoicesAreWrittenOnceSet() {
+        QFETCH(QByteArray, mp3Section);
+        QFETCH(QList<int32_t>, loaded);
+        QFETCH(QList<int32_t>, chosen);
+        QFETCH(QByteArray, saved);
+        QVERIFY(writeConfig("[MP3]\nLameBits=13\nLameChannel=2\nFreq=8\n" + mp3Section));
+        ConverterSettings settings = DefaultSettings();
+        QVERIFY(LoadSettings(settings, configPath(), collect()));
+        OutputSettings& o = settings.output;
+        QCOMPARE((QList<int32_t>{o.mp3BitrateIndex, o.mp3ChannelMode, o.mp3RateIndex}),
+                 (QList<int32_t>{13, 2, 8}));
+        QCOMPARE((QList<int32_t>{o.mp3Vbr, o.mp3VbrQuality, o.mp3Id3Version}), loaded);
+        o.mp3Vbr = chosen[0];
+        o.mp3VbrQuality = chosen[1];
+        o.mp3Id3Version = chosen[2];
+        QVERIFY(SaveSettings(settings, configPath(), collect()));
+        const QByteArray content = configContent();
+        QByteArray section = content.mid(content.indexOf("[MP3]\n"));
+        section.truncate(section.indexOf("\n[") + 1);
+        QCOMPARE(section, "[MP3]\nLameBits=13\nLameChannel=2\nFreq=8\n" + saved);
+        ConverterSettings reloaded = DefaultSettings();
+        QVERIFY(LoadSettings(reloaded, configPath(), collect()));
+        const OutputSettings& r = reloaded.output;
+        QCOMPARE((QList<int32_t>{r.mp3Vbr, r.mp3VbrQuality, r.mp3Id3Version}), chosen);
+        QCOMPARE(m_messages, QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -223,10 +223,11 @@ inline QByteArray FileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The header frame counts exactly the audio frames that follow it and the bytes of the whole stream.
-inline void VerifyHeaderFrame(const Mp3Layout& layout) {
+// The header frame counts exactly the audio frames that follow it and the bytes of the whole stream;
+// LAME marks it "Info" for a constant bit rate and "Xing" for a variable one.
+inline void VerifyHeaderFrame(const Mp3Layout& layout, const QByteArray& marker = QByteArray("Info")) {
     QVERIFY2(layout.hasHeaderFrame, layout.marker.toHex().constData());
-    QCOMPARE(layout.marker, QByteArray("Info"));
+    QCOMPARE(layout.marker, marker);
     QCOMPARE(size_t(layout.headerFrames), layout.audioFrames.size());
     QCOMPARE(size_t(layout.headerBytes), layout.streamBytes);
 }

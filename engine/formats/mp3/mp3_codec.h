@@ -8,7 +8,8 @@
 // cannot deliver that format, the source holds no MPEG audio or no Mpg123Library exists.
 int DecodeMp3(TaskRun& run);
 
-// Encoder on the encoder thread, through lame_enc.so in the program folder: constant bit rate with the
-// settings' bit rate and channel mode, and a header frame that counts the stream's frames. 1 after a
+// Encoder on the encoder thread, through lame_enc.so in the program folder: the settings' constant bit
+// rate or LAME's variable one at their quality, their channel mode, and a header frame that counts the
+// stream's frames (Info for a constant bit rate, Xing with its seek table for a variable one). 1 after a
 // completed run, 0 when the library, the output file or the stream cannot be set up or encoding fails.
 int EncodeMp3(TaskRun& run);

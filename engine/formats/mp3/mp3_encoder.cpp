@@ -93,6 +93,15 @@ LameConfig MakeConfig(const TaskRun& run) {
     config.preset = -1;
     config.mpegVersion = 1;
     config.writeVbrHeader = 1;
+    if (settings.mp3Vbr != 0) {
+        // As lame -V: no bounds on the frames' bit rates, the bit reservoir that lets a loud frame
+        // borrow from a quiet one, and libmp3lame's own quality for its VBR method.
+        config.bitrate = 0;
+        config.enableVbr = 1;
+        config.vbrMethod = kVbrMethodNew;
+        config.vbrQuality = settings.mp3VbrQuality;
+        return config;
+    }
     config.noReservoir = 1;
     config.quality = QualityField(static_cast<uint32_t>(settings.mp3Quality));
     return config;

@@ -4,6 +4,7 @@
 #include "engine/loudness/replay_gain_tags.h"
 
 #include <taglib/apetag.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
@@ -13,9 +14,13 @@ bool WriteMp3AlbumGain(const QByteArray& path, const LoudnessFigures& album) {
         return false;
     // Into the kinds the track's writer wrote, and no other.
     int kinds = 0;
+    // The version the track's writer chose; TagLib reads a 2.3 tag into 2.4 frames and saves them back.
+    TagLib::ID3v2::Version version = TagLib::ID3v2::v4;
     if (file.hasID3v1Tag())
         kinds |= TagLib::MPEG::File::ID3v1;
     if (file.hasID3v2Tag()) {
+        if (file.ID3v2Tag()->header()->majorVersion() == 3)
+            version = TagLib::ID3v2::v3;
         AddGainToId3v2(*file.ID3v2Tag(), GainScope::Album, album);
         kinds |= TagLib::MPEG::File::ID3v2;
     }
@@ -23,8 +28,7 @@ bool WriteMp3AlbumGain(const QByteArray& path, const LoudnessFigures& album) {
         AddGainToApe(*file.APETag(), GainScope::Album, album);
         kinds |= TagLib::MPEG::File::APE;
     }
-    return kinds == 0 ||
-           file.save(kinds, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+    return kinds == 0 || file.save(kinds, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
 }
 
 std::optional<CoverPicture> ReadMp3Cover(TagLib::File& file) {

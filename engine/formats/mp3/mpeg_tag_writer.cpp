@@ -14,6 +14,7 @@
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 
 namespace {
 
@@ -127,6 +128,25 @@ void FillApe(TagLib::APE::Tag& tag, const CConversionTask& task) {
     add(kEncodedByKey, EncoderText());
 }
 
+// ID3v2.3 has no separator between the values of a text frame: its readers (and Windows) take
+// "A/B" for two artists. TagLib writes the 2.4 separator in either version, so the values are joined
+// here; the rest of the downgrade (TDRC to TYER and TDAT, UTF-8 to UTF-16) is TagLib's save.
+void JoinValuesForId3v23(TagLib::ID3v2::Tag& tag) {
+    const TagLib::String separator("/");
+    for (TagLib::ID3v2::Frame* frame : tag.frameList()) {
+        if (auto* user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame)) {
+            TagLib::StringList values = user->fieldList();
+            if (values.size() > 2) {
+                values.erase(values.begin()); // the description
+                user->setText(values.toString(separator));
+            }
+        } else if (auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame)) {
+            if (text->fieldList().size() > 1)
+                text->setText(text->fieldList().toString(separator));
+        }
+    }
+}
+
 } // namespace
 
 int WriteMpegTags(TaskRun& run) {
@@ -171,9 +191,14 @@ int WriteMpegTags(TaskRun& run) {
         mask |= TagLib::MPEG::File::APE;
     }
 
+    const bool id3v23 = run.control->settings.mp3Id3Version == 3;
+    if (id3v23 && (mask & TagLib::MPEG::File::ID3v2))
+        JoinValuesForId3v23(*file.ID3v2Tag());
+
     // Kinds outside the mask are stripped, so a source without tags gives an output without tags.
     // Each kind was filled from the task; copying one into the other would only add stale values.
-    if (!file.save(mask, TagLib::File::StripOthers, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)) {
+    if (!file.save(mask, TagLib::File::StripOthers, id3v23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
+                   TagLib::File::DoNotDuplicate)) {
         PostTagWriteFailure(run);
         return 0;
     }

@@ -13,7 +13,8 @@ class QComboBox;
 class QLabel;
 
 // The dialog's encoder rows: a rate-or-preset row, a channel row, a third row whose meaning depends
-// on the format, and a note under them.
+// on the format, a note under them, then two rows that only some formats use: a fourth with a short
+// list and a second short list beside it, and a fifth.
 struct EncoderRows {
     QLabel* frequencyLabel = nullptr;
     QComboBox* frequencyList = nullptr;
@@ -26,6 +27,12 @@ struct EncoderRows {
     // for the others.
     QCheckBox* frequencySource = nullptr;
     QCheckBox* channelSource = nullptr;
+    QLabel* fourthLabel = nullptr;
+    QComboBox* fourthList = nullptr;
+    QLabel* fourthSideLabel = nullptr;
+    QComboBox* fourthSideList = nullptr;
+    QLabel* fifthLabel = nullptr;
+    QComboBox* fifthList = nullptr;
 };
 
 // What a page may ask of its dialog.
@@ -42,4 +49,7 @@ public:
     virtual void fill(const EncoderRows& rows, const OutputSettings& output) const = 0;
     // Takes the rows' choices over; a list without a selection leaves its setting alone.
     virtual void take(const EncoderRows& rows, OutputSettings& output) const = 0;
+    // After the user picked another entry in one of the rows: a page whose rows depend on each other
+    // (a bit rate that only a constant bit rate uses) enables what applies.
+    virtual void update(const EncoderRows& rows) const { (void)rows; }
 };

@@ -31,7 +31,22 @@ QStringList ChannelTexts(bool mp3) {
     return texts;
 }
 
+void HideLaterRows(const EncoderRows& rows) {
+    for (QWidget* row :
+         {static_cast<QWidget*>(rows.fourthLabel), static_cast<QWidget*>(rows.fourthList),
+          static_cast<QWidget*>(rows.fourthSideLabel), static_cast<QWidget*>(rows.fourthSideList),
+          static_cast<QWidget*>(rows.fifthLabel), static_cast<QWidget*>(rows.fifthList)}) {
+        if (row)
+            row->setVisible(false);
+    }
+    for (QComboBox* list : {rows.thirdList, rows.fourthSideList}) {
+        if (list)
+            list->setEnabled(true);
+    }
+}
+
 void ShowRateRows(const EncoderRows& rows, bool note) {
+    HideLaterRows(rows);
     rows.channelLabel->setVisible(true);
     rows.channelList->setVisible(true);
     rows.thirdLabel->setVisible(true);
@@ -44,6 +59,7 @@ void ShowRateRows(const EncoderRows& rows, bool note) {
 }
 
 void ShowOnlyFirstRow(const EncoderRows& rows) {
+    HideLaterRows(rows);
     rows.channelLabel->setVisible(false);
     rows.channelList->setVisible(false);
     rows.thirdLabel->setVisible(false);

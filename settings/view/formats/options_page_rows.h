@@ -15,6 +15,10 @@ QStringList ChannelTexts(bool mp3);
 // format with a sample rate does.
 void ShowRateRows(const EncoderRows& rows, bool note);
 
+// Hides the fourth and fifth rows and enables the lists a page may have disabled; both calls below
+// begin with it.
+void HideLaterRows(const EncoderRows& rows);
+
 // Shows the first row alone, for the formats that have one choice (or a choice that needs a wide list);
 // the other rows keep their space.
 void ShowOnlyFirstRow(const EncoderRows& rows);
