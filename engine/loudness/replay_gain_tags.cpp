@@ -58,7 +58,10 @@ void SetAsfAttribute(TagLib::ASF::Tag& tag, const QString& name, const QString& 
 } // namespace
 
 std::optional<LoudnessFigures> TrackLoudnessOf(const TaskRun& run) {
-    if (!run.loudness)
+    // An encoder that ended early (its output could not be written) writes its tags while the decoder
+    // may still feed the meter: a measurement of part of the source is no gain, and reading it then
+    // would race with the decoder. Once the decoder has ended, its last addition is visible here.
+    if (!run.loudness || run.task.decoderRunning != 0)
         return std::nullopt;
     const LoudnessFigures figures = run.loudness->figures();
     if (!figures.measured)

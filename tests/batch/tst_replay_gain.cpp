@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <taglib/fileref.h>
 #include <taglib/mp4file.h>
 #include <taglib/tpropertymap.h>
@@ -158,6 +160,30 @@ private slots:
         const double peakDb = 20 * std::log10(peak);
         QVERIFY2(std::abs(peakDb - reference.truePeak) <= 0.15,
                  qPrintable(QStringLiteral("%1 against %2").arg(peakDb).arg(reference.truePeak)));
+    }
+
+    // An output the disk cannot hold ends its encoder early, while the decoder still measures: the cut-off
+    // file gets no gain from part of its source (and, under ThreadSanitizer, the tag writer never reads
+    // the meter the decoder is still writing).
+    void noGainForAnOutputCutShort() {
+        const QString source = m_dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(Sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                     QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
+                     source, QStringLiteral("synth"), QStringLiteral("20"), QStringLiteral("pinknoise")}));
+        const QString folder = m_dir.filePath(QStringLiteral("cut/"));
+        QVERIFY(QDir().mkpath(folder));
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 256 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const auto observer = convert({source}, folder, AudioFormat::Flac, false);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(!observer); // the batch failed
+        const QString output = folder + QStringLiteral("long.flac");
+        if (QFileInfo::exists(output))
+            QCOMPARE(GainTag(output, QStringLiteral("REPLAYGAIN_TRACK_GAIN")), QString());
     }
 
     void tagsOfEachFormat_data() {
