@@ -162,28 +162,36 @@ private slots:
                  qPrintable(QStringLiteral("%1 against %2").arg(peakDb).arg(reference.truePeak)));
     }
 
-    // An output the disk cannot hold ends its encoder early, while the decoder still measures: the cut-off
-    // file gets no gain from part of its source (and, under ThreadSanitizer, the tag writer never reads
-    // the meter the decoder is still writing).
-    void noGainForAnOutputCutShort() {
+    // An output the disk cannot hold ends its encoder early, maybe while the decoder still measures: the
+    // cut-off file gets a gain only from the whole source's measurement (and, under ThreadSanitizer, the
+    // tag writer never reads the meter the decoder is still writing).
+    void noGainFromPartOfTheSource() {
         const QString source = m_dir.filePath(QStringLiteral("long.wav"));
         QVERIFY(Sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                      QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
                      source, QStringLiteral("synth"), QStringLiteral("20"), QStringLiteral("pinknoise")}));
-        const QString folder = m_dir.filePath(QStringLiteral("cut/"));
-        QVERIFY(QDir().mkpath(folder));
+        const QString whole = m_dir.filePath(QStringLiteral("whole/"));
+        const QString cut = m_dir.filePath(QStringLiteral("cut/"));
+        QVERIFY(QDir().mkpath(whole) && QDir().mkpath(cut));
+        QVERIFY(convert({source}, whole, AudioFormat::Flac, false));
+        const QString wholeGain =
+            GainTag(whole + QStringLiteral("long.flac"), QStringLiteral("REPLAYGAIN_TRACK_GAIN"));
+        QVERIFY(!wholeGain.isEmpty());
+
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limited = old;
         limited.rlim_cur = 256 * 1024;
         setrlimit(RLIMIT_FSIZE, &limited);
-        const auto observer = convert({source}, folder, AudioFormat::Flac, false);
+        const auto observer = convert({source}, cut, AudioFormat::Flac, false);
         setrlimit(RLIMIT_FSIZE, &old);
         QVERIFY(!observer); // the batch failed
-        const QString output = folder + QStringLiteral("long.flac");
-        if (QFileInfo::exists(output))
-            QCOMPARE(GainTag(output, QStringLiteral("REPLAYGAIN_TRACK_GAIN")), QString());
+        const QString output = cut + QStringLiteral("long.flac");
+        if (!QFileInfo::exists(output))
+            return;
+        const QString gain = GainTag(output, QStringLiteral("REPLAYGAIN_TRACK_GAIN"));
+        QVERIFY2(gain.isEmpty() || gain == wholeGain, qPrintable(gain));
     }
 
     void tagsOfEachFormat_data() {
