@@ -58,10 +58,11 @@ void SetAsfAttribute(TagLib::ASF::Tag& tag, const QString& name, const QString& 
 } // namespace
 
 std::optional<LoudnessFigures> TrackLoudnessOf(const TaskRun& run) {
-    // An encoder that ended early (its output could not be written) writes its tags while the decoder
-    // may still feed the meter: a measurement of part of the source is no gain, and reading it then
-    // would race with the decoder. Once the decoder has ended, its last addition is visible here.
-    if (!run.loudness || run.task.decoderRunning != 0)
+    // A task that stopped (its output could not be written, or the batch was cancelled) measured part of
+    // its source at most, which is no gain; and its encoder writes the tags while the decoder may still
+    // feed the meter, so reading it then would race. Once the decoder has ended, its last addition is
+    // visible here.
+    if (!run.loudness || !run.isRunning() || run.task.decoderRunning != 0)
         return std::nullopt;
     const LoudnessFigures figures = run.loudness->figures();
     if (!figures.measured)

@@ -28,7 +28,7 @@ class XiphComment;
 enum class GainScope { Track, Album };
 
 // The figures a track's tags get: the run's measurement, when loudness was measured over the whole
-// source (the decoder has ended) and there was some (silence has no gain).
+// source (the task still runs and its decoder has ended) and there was some (silence has no gain).
 std::optional<LoudnessFigures> TrackLoudnessOf(const TaskRun& run);
 
 // REPLAYGAIN_<SCOPE>_GAIN ("-3.80 dB") and _PEAK ("0.987654"), replacing earlier values of the names.

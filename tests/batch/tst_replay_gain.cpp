@@ -162,9 +162,9 @@ private slots:
                  qPrintable(QStringLiteral("%1 against %2").arg(peakDb).arg(reference.truePeak)));
     }
 
-    // An output the disk cannot hold ends its encoder early, maybe while the decoder still measures: the
-    // cut-off file gets a gain only from the whole source's measurement (and, under ThreadSanitizer, the
-    // tag writer never reads the meter the decoder is still writing).
+    // An output the disk cannot hold stops its task, maybe while the decoder still measures: the cut-off
+    // file gets no gain (and, under ThreadSanitizer, the tag writer never reads the meter the decoder is
+    // still writing).
     void noGainFromPartOfTheSource() {
         const QString source = m_dir.filePath(QStringLiteral("long.wav"));
         QVERIFY(Sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
@@ -190,8 +190,7 @@ private slots:
         const QString output = cut + QStringLiteral("long.flac");
         if (!QFileInfo::exists(output))
             return;
-        const QString gain = GainTag(output, QStringLiteral("REPLAYGAIN_TRACK_GAIN"));
-        QVERIFY2(gain.isEmpty() || gain == wholeGain, qPrintable(gain));
+        QCOMPARE(GainTag(output, QStringLiteral("REPLAYGAIN_TRACK_GAIN")), QString());
     }
 
     void tagsOfEachFormat_data() {
