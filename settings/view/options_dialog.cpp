@@ -130,6 +130,8 @@ void COption::buildControls() {
     connect(m_layoutList, &QComboBox::currentIndexChanged, this, &COption::updateLayoutControls);
     connect(m_patternEdit, &QLineEdit::textChanged, this, &COption::updateLayoutControls);
     connect(m_portableBox, &QCheckBox::toggled, this, &COption::updateLayoutControls);
+    // A folder that cannot hold every character makes the names portable.
+    connect(m_folderEdit, &QLineEdit::textChanged, this, &COption::updateLayoutControls);
     connect(m_browseButton, &QPushButton::clicked, this, &COption::onBrowse);
 
     auto* encoderGroup = new QGroupBox(QStringLiteral("Encoder Settings"), this);
@@ -247,6 +249,8 @@ void COption::buildControls() {
         hidden->setSizePolicy(policy);
     }
     connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::fillEncoderLists);
+    // The preview's extension is the format's, so it follows the list (after the rows are filled).
+    connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::updateLayoutControls);
     for (QComboBox* list :
          {m_frequencyList, m_channelList, m_thirdList, m_fourthList, m_fourthSideList, m_fifthList})
         connect(list, &QComboBox::currentIndexChanged, this, &COption::updateEncoderRows);
@@ -301,6 +305,7 @@ void COption::OnInitDialog() {
         m_formatList->setCurrentIndex(position);
     }
     fillEncoderLists();
+    updateLayoutControls();
 
     SelectIn(m_jobsList, m_settings.jobs);
 }
@@ -374,6 +379,12 @@ ConverterSettings COption::layoutSettings() const {
     settings.outputLayout = std::max(m_layoutList->currentIndex(), 0);
     settings.namePattern = m_patternEdit->text();
     settings.portableNames = m_portableBox->isChecked();
+    // The format chosen here, not the stored one: the output's extension is the format's.
+    const int position = m_formatList->currentIndex();
+    if (position >= 0 && position < int(m_pages.size())) {
+        settings.output.outputFormat = FormatViews()[size_t(position)].code;
+        m_pages[size_t(position)]->take(encoderRows(), settings.output);
+    }
     return settings;
 }
 

@@ -64,7 +64,7 @@ private:
     void onBrowse();
     void onReset();
     void updateLayoutControls();
-    // The settings as the dialog's layout controls show them.
+    // The settings as the dialog's layout controls and its chosen format show them.
     ConverterSettings layoutSettings() const;
     EncoderRows encoderRows() const;
 
