@@ -2,6 +2,7 @@
 
 #include "controls/folder_tree/folder_dialog.h"
 #include "controls/text/message_box.h"
+#include "controls/window_layout/screen_fit.h"
 #include "engine/formats/format_table.h"
 #include "settings/view/formats/format_views.h"
 #include "settings/view/formats/options_page_rows.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -267,12 +270,51 @@ void COption::buildControls() {
     connect(buttons, &QDialogButtonBox::accepted, this, &COption::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COption::reject);
 
+    // The groups scroll only when the screen is too small for them (a high scale factor); the buttons
+    // stay in sight below them.
+    auto* groups = new QWidget;
+    auto* groupLayout = new QVBoxLayout(groups);
+    groupLayout->setContentsMargins({});
+    groupLayout->addWidget(filterGroup);
+    groupLayout->addWidget(folderGroup);
+    groupLayout->addWidget(encoderGroup);
+    groupLayout->addStretch(1);
+    m_groupArea = new QScrollArea(this);
+    m_groupArea->setObjectName(QStringLiteral("groupArea"));
+    m_groupArea->setFrameShape(QFrame::NoFrame);
+    m_groupArea->setWidgetResizable(true);
+    m_groupArea->setWidget(groups);
+    m_buttons = buttons;
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(filterGroup);
-    layout->addWidget(folderGroup);
-    layout->addWidget(encoderGroup);
+    layout->addWidget(m_groupArea);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitToScreen();
+}
+
+// The dialog keeps a fixed size, the groups' own, unless that would take it past the screen's available
+// area; then the groups get what is left beside the buttons and scroll.
+void COption::fitToScreen() {
+    const QSize content = m_groupArea->widget()->sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    const QSize room =
+        AvailableClientSize(this) -
+        QSize(margins.left() + margins.right(),
+              margins.top() + margins.bottom() + layout()->spacing() + m_buttons->sizeHint().height());
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_groupArea);
+    QSize shown = content;
+    if (shown.height() > room.height())
+        shown.rwidth() += bar;
+    if (shown.width() > room.width())
+        shown.rheight() += bar;
+    m_groupArea->setFixedSize(shown.boundedTo(room).expandedTo(QSize(1, 1)));
+}
+
+void COption::showEvent(QShowEvent* event) {
+    // On the screen it opens on, with the frame the window manager gives it.
+    fitToScreen();
+    QDialog::showEvent(event);
 }
 
 void COption::OnInitDialog() {
@@ -406,6 +448,9 @@ void COption::updateLayoutControls() {
     m_previewLabel->setText(preview);
     m_previewLabel->setStyleSheet(color);
     m_previewLabel->setVisible(!preview.isEmpty());
+    // The preview's lines count in the groups' height.
+    if (m_groupArea)
+        fitToScreen();
 }
 
 void COption::accept() {

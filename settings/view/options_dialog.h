@@ -15,10 +15,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 // What an encoder says a value of one of its settings makes (the WMA component describes a profile),
 // for a page whose list texts are fixed; empty when it cannot tell, and the page shows its own text.
@@ -51,6 +53,9 @@ public:
     // refused; then stores every setting and closes.
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // Reset has put every setting back to its default (also when the dialog is then cancelled); the
     // owner refreshes what it shows of them.
@@ -58,6 +63,7 @@ signals:
 
 private:
     void buildControls();
+    void fitToScreen();
     void OnInitDialog();
     void fillEncoderLists();
     void updateEncoderRows();
@@ -105,4 +111,6 @@ private:
     QLabel* m_fifthLabel = nullptr;
     QComboBox* m_fifthList = nullptr;
     QComboBox* m_jobsList = nullptr;
+    QScrollArea* m_groupArea = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
 };

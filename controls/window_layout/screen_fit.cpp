@@ -1,0 +1,43 @@
+#include "controls/window_layout/screen_fit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+// The window manager's borders beside and below the window, before they can be read.
+constexpr int kEstimatedBorder = 4;
+
+QRect AvailableArea(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+} // namespace
+
+QSize AvailableClientSize(const QWidget* window) {
+    QSize frame = window->frameGeometry().size() - window->geometry().size();
+    if (!window->isVisible() || frame.isEmpty()) {
+        const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        frame = frame.expandedTo(QSize(2 * kEstimatedBorder, title + 2 * kEstimatedBorder));
+    }
+    return (AvailableArea(window).size() - frame).expandedTo(QSize(1, 1));
+}
+
+void BoundToScreen(QWidget* window) {
+    const QSize room = AvailableClientSize(window);
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    const QRect area = AvailableArea(window);
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    QPoint topLeft = window->pos();
+    const QSize outer = window->size() + frame;
+    topLeft.setX(
+        std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    topLeft.setY(
+        std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    if (topLeft != window->pos())
+        window->move(topLeft);
+}
