@@ -15,15 +15,21 @@ QRect AvailableArea(const QWidget* window) {
     return screen ? screen->availableGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
-} // namespace
-
-QSize AvailableClientSize(const QWidget* window) {
+// What the frame adds to the window's size: as the window manager drew it, or at least the estimate
+// while it may not have drawn it yet.
+QSize FrameSize(const QWidget* window) {
     QSize frame = window->frameGeometry().size() - window->geometry().size();
     if (!window->isVisible() || frame.isEmpty()) {
         const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
         frame = frame.expandedTo(QSize(2 * kEstimatedBorder, title + 2 * kEstimatedBorder));
     }
-    return (AvailableArea(window).size() - frame).expandedTo(QSize(1, 1));
+    return frame;
+}
+
+} // namespace
+
+QSize AvailableClientSize(const QWidget* window) {
+    return (AvailableArea(window).size() - FrameSize(window)).expandedTo(QSize(1, 1));
 }
 
 void BoundToScreen(QWidget* window) {
@@ -31,9 +37,8 @@ void BoundToScreen(QWidget* window) {
     if (window->width() > room.width() || window->height() > room.height())
         window->resize(window->size().boundedTo(room));
     const QRect area = AvailableArea(window);
-    const QSize frame = window->frameGeometry().size() - window->geometry().size();
     QPoint topLeft = window->pos();
-    const QSize outer = window->size() + frame;
+    const QSize outer = window->size() + FrameSize(window);
     topLeft.setX(
         std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
     topLeft.setY(

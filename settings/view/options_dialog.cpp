@@ -312,8 +312,10 @@ void COption::fitToScreen() {
 }
 
 void COption::showEvent(QShowEvent* event) {
-    // On the screen it opens on, with the frame the window manager gives it.
+    // On the screen it opens on, with the frame the window manager gives it; centred on a large owner
+    // it could still reach past the screen's edge.
     fitToScreen();
+    BoundToScreen(this);
     QDialog::showEvent(event);
 }
 
