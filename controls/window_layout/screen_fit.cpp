@@ -2,8 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -45,4 +47,14 @@ void BoundToScreen(QWidget* window) {
         std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
     if (topLeft != window->pos())
         window->move(topLeft);
+}
+
+void FitScrollArea(QScrollArea* area, QSize room) {
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    QSize shown = area->widget()->sizeHint();
+    if (shown.height() > room.height())
+        shown.rwidth() += bar;
+    if (shown.width() > room.width())
+        shown.rheight() += bar;
+    area->setFixedSize(shown.boundedTo(room).expandedTo(QSize(1, 1)));
 }

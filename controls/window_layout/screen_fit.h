@@ -5,6 +5,7 @@
 
 #include <QSize>
 
+class QScrollArea;
 class QWidget;
 
 // The largest size the window itself (without its frame) may take so that it, with its frame, fits the
@@ -14,3 +15,7 @@ QSize AvailableClientSize(const QWidget* window);
 
 // Shrinks the window to AvailableClientSize where it is larger, and moves it inside the available area.
 void BoundToScreen(QWidget* window);
+
+// Gives the scroll area a fixed size: its widget's, or `room` where that is less, with the room for the
+// scroll bars that then appear.
+void FitScrollArea(QScrollArea* area, QSize room);

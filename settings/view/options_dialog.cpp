@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -296,19 +295,11 @@ void COption::buildControls() {
 // The dialog keeps a fixed size, the groups' own, unless that would take it past the screen's available
 // area; then the groups get what is left beside the buttons and scroll.
 void COption::fitToScreen() {
-    const QSize content = m_groupArea->widget()->sizeHint();
     const QMargins margins = layout()->contentsMargins();
-    const QSize room =
-        AvailableClientSize(this) -
-        QSize(margins.left() + margins.right(),
-              margins.top() + margins.bottom() + layout()->spacing() + m_buttons->sizeHint().height());
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_groupArea);
-    QSize shown = content;
-    if (shown.height() > room.height())
-        shown.rwidth() += bar;
-    if (shown.width() > room.width())
-        shown.rheight() += bar;
-    m_groupArea->setFixedSize(shown.boundedTo(room).expandedTo(QSize(1, 1)));
+    const QSize beside(margins.left() + margins.right(), margins.top() + margins.bottom() +
+                                                             layout()->spacing() +
+                                                             m_buttons->sizeHint().height());
+    FitScrollArea(m_groupArea, AvailableClientSize(this) - beside);
 }
 
 void COption::showEvent(QShowEvent* event) {
