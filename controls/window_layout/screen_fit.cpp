@@ -49,9 +49,9 @@ void BoundToScreen(QWidget* window) {
         window->move(topLeft);
 }
 
-void FitScrollArea(QScrollArea* area, QSize room) {
+void FitScrollArea(QScrollArea* area, QSize room, int growth) {
     const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
-    QSize shown = area->widget()->sizeHint();
+    QSize shown = area->widget()->sizeHint() + QSize(0, growth);
     if (shown.height() > room.height())
         shown.rwidth() += bar;
     if (shown.width() > room.width())

@@ -16,6 +16,6 @@ QSize AvailableClientSize(const QWidget* window);
 // Shrinks the window to AvailableClientSize where it is larger, and moves it inside the available area.
 void BoundToScreen(QWidget* window);
 
-// Gives the scroll area a fixed size: its widget's, or `room` where that is less, with the room for the
-// scroll bars that then appear.
-void FitScrollArea(QScrollArea* area, QSize room);
+// Gives the scroll area a fixed size: its widget's, taller by `growth` (what the widget may come to
+// show), or `room` where that is less, with the room for the scroll bars that then appear.
+void FitScrollArea(QScrollArea* area, QSize room, int growth = 0);

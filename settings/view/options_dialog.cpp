@@ -138,7 +138,7 @@ void COption::buildControls() {
 
     auto* encoderGroup = new QGroupBox(QStringLiteral("Encoder Settings"), this);
     auto* encoderLayout = new QVBoxLayout(encoderGroup);
-    // A grid rather than a form layout: a form layout drops hidden rows even when they keep their size.
+    // A grid rather than a form layout: a third column holds the "As Source" boxes.
     auto* form = new QGridLayout;
     form->setColumnStretch(1, 1);
     const auto addRow = [form](QWidget* label, QWidget* field) {
@@ -238,18 +238,13 @@ void COption::buildControls() {
                        "not give back what was written is removed."));
     addRow(nullptr, m_verifyBox);
     encoderLayout->addLayout(form);
-    // The rows that WMA hides keep their space, so the dialog does not jump as the format changes.
-    for (QWidget* hidden : {static_cast<QWidget*>(m_channelLabel), static_cast<QWidget*>(m_channelList),
-                            static_cast<QWidget*>(m_thirdLabel), static_cast<QWidget*>(m_thirdList),
-                            static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_frequencySource),
-                            static_cast<QWidget*>(m_channelSource), static_cast<QWidget*>(m_fourthLabel),
-                            static_cast<QWidget*>(m_fourthList), static_cast<QWidget*>(m_fourthSideLabel),
-                            static_cast<QWidget*>(m_fourthSideList), static_cast<QWidget*>(m_fifthLabel),
-                            static_cast<QWidget*>(m_fifthList)}) {
-        QSizePolicy policy = hidden->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        hidden->setSizePolicy(policy);
-    }
+    // The rows a format does not use close up, so the rows below follow its own. The column of the
+    // "As Source" boxes keeps its width, and its spacing, when they are hidden: an empty widget holds
+    // it on the format's row.
+    auto* sourceColumn = new QWidget(encoderGroup);
+    sourceColumn->setFixedSize(m_frequencySource->sizeHint().width(), 0);
+    form->addWidget(sourceColumn, 0, 2);
+    m_encoderForm = form;
     connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::fillEncoderLists);
     // The preview's extension is the format's, so it follows the list (after the rows are filled).
     connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::updateLayoutControls);
@@ -295,11 +290,33 @@ void COption::buildControls() {
 // The dialog keeps a fixed size, the groups' own, unless that would take it past the screen's available
 // area; then the groups get what is left beside the buttons and scroll.
 void COption::fitToScreen() {
+    // Rows shown or hidden since the layouts last ran are not in their sizes yet.
+    QWidget* encoderGroup = m_encoderForm->parentWidget();
+    m_encoderForm->invalidate();
+    encoderGroup->layout()->invalidate();
+    encoderGroup->updateGeometry();
     const QMargins margins = layout()->contentsMargins();
     const QSize beside(margins.left() + margins.right(), margins.top() + margins.bottom() +
                                                              layout()->spacing() +
                                                              m_buttons->sizeHint().height());
-    FitScrollArea(m_groupArea, AvailableClientSize(this) - beside);
+    FitScrollArea(m_groupArea, AvailableClientSize(this) - beside, hiddenRowsHeight());
+}
+
+// What the format rows now hidden would add: the groups are given room for the format with the most
+// rows, so the dialog keeps its size as the format changes and the room left over sits below them.
+int COption::hiddenRowsHeight() const {
+    const std::pair<QWidget*, QWidget*> rows[] = {{m_channelLabel, m_channelList},
+                                                  {m_thirdLabel, m_thirdList},
+                                                  {m_note, m_note},
+                                                  {m_fourthLabel, m_fourthList},
+                                                  {m_fifthLabel, m_fifthList}};
+    int height = 0;
+    for (const auto& [label, field] : rows) {
+        if (label->isHidden() && field->isHidden())
+            height += std::max(label->sizeHint().height(), field->sizeHint().height()) +
+                      m_encoderForm->verticalSpacing();
+    }
+    return height;
 }
 
 void COption::showEvent(QShowEvent* event) {

@@ -16,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,6 +65,7 @@ signals:
 private:
     void buildControls();
     void fitToScreen();
+    int hiddenRowsHeight() const;
     void OnInitDialog();
     void fillEncoderLists();
     void updateEncoderRows();
@@ -111,6 +113,7 @@ private:
     QLabel* m_fifthLabel = nullptr;
     QComboBox* m_fifthList = nullptr;
     QComboBox* m_jobsList = nullptr;
+    QGridLayout* m_encoderForm = nullptr;
     QScrollArea* m_groupArea = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
 };

@@ -1,7 +1,7 @@
-// The windows at twice the size on a 1600x1000 screen (the scale factor and the screen are set by the
-// test's environment): the main window, Options with every format and the progress window stay inside
-// the screen's available area with their buttons, and the status bar's first two panes show their texts
-// whole.
+// The windows at twice the size, and at the usual size, on a 1600x1000 screen (the scale factor and
+// the screen are set by the test's environment): the main window, Options with every format and the progress
+// window stay inside the screen's available area with their buttons, and the status bar's first two panes
+// show their texts whole.
 #include "batch/view/conversion_progress_window.h"
 #include "controls/window_layout/window_placement.h"
 #include "platform/window_state/window_state_store.h"
@@ -9,6 +9,8 @@
 #include "settings/view/options_dialog.h"
 #include "tests/app/main_window_fixture.h"
 
+#include <QComboBox>
+#include <QMap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -36,13 +38,16 @@ QRect OnScreen(const QWidget* widget) {
 
 class TestWindowsFitScreen : public MainWindowFixture {
     Q_OBJECT
+    int m_scale = 0;
 
 private slots:
     void initTestCase() {
         setUpCase();
         // Without the environment the checks below would pass at any size.
-        QCOMPARE(qgetenv("QT_SCALE_FACTOR"), QByteArray("2"));
-        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 500));
+        m_scale = qEnvironmentVariableIntValue("QT_SCALE_FACTOR");
+        QVERIFY(m_scale == 1 || m_scale == 2);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(),
+                 QRect(0, 0, 1600 / m_scale, 1000 / m_scale));
     }
     void cleanup() { tearDown(); }
 
@@ -78,17 +83,46 @@ private slots:
         QVERIFY(available.contains(OnScreen(verify)));
     }
 
-    // The groups are as wide as the screen allows them: they scroll up and down only, and give back no
-    // more height than they need beside the buttons.
+    // At twice the size the groups scroll up and down only, and take all the height the buttons leave;
+    // at the usual size nothing scrolls.
     void optionsScrollUpAndDownOnly() {
         ConverterSettings settings = DefaultSettings();
         COption dialog(settings);
         auto* area = dialog.findChild<QScrollArea*>(QStringLiteral("groupArea"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(area->verticalScrollBar()->maximum() > 0);
         QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        if (m_scale == 1) {
+            QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+            return;
+        }
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
         QVERIFY(dialog.frameGeometry().height() > Available(dialog).height() * 3 / 4);
+    }
+
+    // A format with fewer rows closes them up, so the rows under them follow its own, and the dialog
+    // keeps the size it opened with, whichever format it opened on.
+    void optionsCloseUpUnusedRowsAndKeepTheirSize() {
+        for (const FormatView& opened : FormatViews()) {
+            ConverterSettings settings = DefaultSettings();
+            settings.output.outputFormat = opened.code;
+            COption dialog(settings);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const QSize size = dialog.size();
+            auto* formats = dialog.findChild<QComboBox*>(QStringLiteral("formatList"));
+            auto* jobs = dialog.findChild<QWidget*>(QStringLiteral("jobsList"));
+            QMap<int32_t, int> jobsTop;
+            for (int i = 0; i < formats->count(); ++i) {
+                formats->setCurrentIndex(i);
+                QApplication::processEvents();
+                QCOMPARE(dialog.size(), size);
+                jobsTop[FormatViews()[size_t(i)].code] = jobs->y();
+            }
+            // MP3 uses every row; Opus two of them, ALAC one.
+            QVERIFY(jobsTop[AudioFormat::Opus] < jobsTop[AudioFormat::Mp3]);
+            QVERIFY(jobsTop[AudioFormat::Alac] < jobsTop[AudioFormat::Opus]);
+        }
     }
 
     void progressWindowFits_data() {
@@ -133,11 +167,16 @@ private slots:
         }
         QCOMPARE(bar.paneText(1), selection);
         QVERIFY(bar.pane(1)->geometry().left() >= bar.pane(0)->geometry().right());
-        // The format summary gives up the room, ends in an ellipsis and keeps its whole text as a tooltip.
+        // Where the window is narrow the format summary gives up the room, ends in an ellipsis and keeps
+        // its whole text as a tooltip; where it is wide it shows its whole text.
         const QLabel* summary = bar.pane(2);
+        QCOMPARE(bar.paneTooltip(2), bar.paneText(2));
+        if (m_scale == 1) {
+            QCOMPARE(summary->text(), bar.paneText(2));
+            return;
+        }
         QVERIFY(summary->text() != bar.paneText(2));
         QVERIFY(summary->text().endsWith(QChar(0x2026)));
-        QCOMPARE(bar.paneTooltip(2), bar.paneText(2));
     }
 };
 
