@@ -1,11 +1,13 @@
 #include "controls/window_layout/screen_fit.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -57,4 +59,31 @@ void FitScrollArea(QScrollArea* area, QSize room, int growth) {
     if (shown.width() > room.width())
         shown.rheight() += bar;
     area->setFixedSize(shown.boundedTo(room).expandedTo(QSize(1, 1)));
+}
+
+int HiddenRowsHeight(const QGridLayout* grid) {
+    int height = 0;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        std::vector<const QWidget*> widgets;
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            QLayoutItem* item = grid->itemAtPosition(row, column);
+            if (item && item->widget())
+                widgets.push_back(item->widget());
+            else if (item && item->layout()) {
+                for (int i = 0; i < item->layout()->count(); ++i) {
+                    if (const QWidget* widget = item->layout()->itemAt(i)->widget())
+                        widgets.push_back(widget);
+                }
+            }
+        }
+        int rowHeight = 0;
+        bool hidden = !widgets.empty();
+        for (const QWidget* widget : widgets) {
+            hidden = hidden && widget->isHidden();
+            rowHeight = std::max(rowHeight, widget->sizeHint().height());
+        }
+        if (hidden)
+            height += rowHeight + grid->verticalSpacing();
+    }
+    return height;
 }

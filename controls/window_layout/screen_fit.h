@@ -5,6 +5,7 @@
 
 #include <QSize>
 
+class QGridLayout;
 class QScrollArea;
 class QWidget;
 
@@ -19,3 +20,7 @@ void BoundToScreen(QWidget* window);
 // Gives the scroll area a fixed size: its widget's, taller by `growth` (what the widget may come to
 // show), or `room` where that is less, with the room for the scroll bars that then appear.
 void FitScrollArea(QScrollArea* area, QSize room, int growth = 0);
+
+// What the grid's rows whose widgets are all hidden would add to its height when shown (with a row's
+// layout, its widgets count).
+int HiddenRowsHeight(const QGridLayout* grid);

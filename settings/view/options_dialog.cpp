@@ -295,28 +295,13 @@ void COption::fitToScreen() {
     m_encoderForm->invalidate();
     encoderGroup->layout()->invalidate();
     encoderGroup->updateGeometry();
+    // Room for the format with the most rows, so the dialog keeps its size as the format changes and
+    // what a format leaves over sits below the groups.
     const QMargins margins = layout()->contentsMargins();
     const QSize beside(margins.left() + margins.right(), margins.top() + margins.bottom() +
                                                              layout()->spacing() +
                                                              m_buttons->sizeHint().height());
-    FitScrollArea(m_groupArea, AvailableClientSize(this) - beside, hiddenRowsHeight());
-}
-
-// What the format rows now hidden would add: the groups are given room for the format with the most
-// rows, so the dialog keeps its size as the format changes and the room left over sits below them.
-int COption::hiddenRowsHeight() const {
-    const std::pair<QWidget*, QWidget*> rows[] = {{m_channelLabel, m_channelList},
-                                                  {m_thirdLabel, m_thirdList},
-                                                  {m_note, m_note},
-                                                  {m_fourthLabel, m_fourthList},
-                                                  {m_fifthLabel, m_fifthList}};
-    int height = 0;
-    for (const auto& [label, field] : rows) {
-        if (label->isHidden() && field->isHidden())
-            height += std::max(label->sizeHint().height(), field->sizeHint().height()) +
-                      m_encoderForm->verticalSpacing();
-    }
-    return height;
+    FitScrollArea(m_groupArea, AvailableClientSize(this) - beside, HiddenRowsHeight(m_encoderForm));
 }
 
 void COption::showEvent(QShowEvent* event) {

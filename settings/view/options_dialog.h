@@ -65,7 +65,6 @@ signals:
 private:
     void buildControls();
     void fitToScreen();
-    int hiddenRowsHeight() const;
     void OnInitDialog();
     void fillEncoderLists();
     void updateEncoderRows();
