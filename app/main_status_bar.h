@@ -1,5 +1,7 @@
 // The main window's status bar: three panes ending at a quarter and at half of its width, the third
 // taking the rest. Pane 0 shows the list totals, pane 1 the selection totals, pane 2 the output format.
+// In a narrow window (a high scale factor) the first two panes widen to their texts, taking the room
+// from the third, and a text that still does not fit ends in an ellipsis.
 #pragma once
 
 #include <QStatusBar>
@@ -25,5 +27,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placePanes();
+
     std::array<QLabel*, 3> m_panes{};
+    // The panes' whole texts; the labels show them shortened where they do not fit.
+    std::array<QString, 3> m_texts{};
 };

@@ -10,6 +10,7 @@
 #include "app/main_toolbar.h"
 #include "controls/folder_tree/file_tree_ctrl.h"
 #include "controls/text/message_box.h"
+#include "controls/window_layout/screen_fit.h"
 #include "controls/window_layout/splitter.h"
 #include "controls/window_layout/window_placement.h"
 #include "engine/product_info.h"
@@ -35,7 +36,8 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     setWindowTitle(ProductInfo::Name.toString() + QLatin1Char(' ') + ProductInfo::Version.toString());
     setWindowIcon(ApplicationIcon());
     setObjectName(QStringLiteral("mainWindow"));
-    resize(1000, 640);
+    // Where the screen has less room (a high scale factor), as much as it has.
+    resize(QSize(1000, 640).boundedTo(AvailableClientSize(this)));
 
     m_commands = new MainCommands(this);
     BuildMainMenu(*menuBar(), *m_commands);

@@ -5,6 +5,7 @@
 #include "batch/view/conversion_log_view.h"
 #include "batch/view/path_label.h"
 #include "controls/text/message_box.h"
+#include "controls/window_layout/screen_fit.h"
 #include "controls/window_layout/window_placement.h"
 #include "engine/pipeline/tick_count.h"
 #include "platform/shell/shell_services.h"
@@ -64,6 +65,8 @@ CConvProg::CConvProg(std::shared_ptr<BatchSession> session, Destination destinat
     resize(620, 470);
     WindowStateStore store;
     RestorePlacement(this, ProgressWindowPlacementKey, store);
+    // Also a placement stored on a larger screen, or at another scale: the buttons stay on the screen.
+    BoundToScreen(this);
 
     m_figureRefresh.setSingleShot(true);
     m_figureRefresh.setInterval(kFigureRefreshInterval);

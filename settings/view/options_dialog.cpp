@@ -2,6 +2,7 @@
 
 #include "controls/folder_tree/folder_dialog.h"
 #include "controls/text/message_box.h"
+#include "controls/window_layout/screen_fit.h"
 #include "engine/formats/format_table.h"
 #include "settings/view/formats/format_views.h"
 #include "settings/view/formats/options_page_rows.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -130,11 +132,13 @@ void COption::buildControls() {
     connect(m_layoutList, &QComboBox::currentIndexChanged, this, &COption::updateLayoutControls);
     connect(m_patternEdit, &QLineEdit::textChanged, this, &COption::updateLayoutControls);
     connect(m_portableBox, &QCheckBox::toggled, this, &COption::updateLayoutControls);
+    // A folder that cannot hold every character makes the names portable.
+    connect(m_folderEdit, &QLineEdit::textChanged, this, &COption::updateLayoutControls);
     connect(m_browseButton, &QPushButton::clicked, this, &COption::onBrowse);
 
     auto* encoderGroup = new QGroupBox(QStringLiteral("Encoder Settings"), this);
     auto* encoderLayout = new QVBoxLayout(encoderGroup);
-    // A grid rather than a form layout: a form layout drops hidden rows even when they keep their size.
+    // A grid rather than a form layout: a third column holds the "As Source" boxes.
     auto* form = new QGridLayout;
     form->setColumnStretch(1, 1);
     const auto addRow = [form](QWidget* label, QWidget* field) {
@@ -234,19 +238,16 @@ void COption::buildControls() {
                        "not give back what was written is removed."));
     addRow(nullptr, m_verifyBox);
     encoderLayout->addLayout(form);
-    // The rows that WMA hides keep their space, so the dialog does not jump as the format changes.
-    for (QWidget* hidden : {static_cast<QWidget*>(m_channelLabel), static_cast<QWidget*>(m_channelList),
-                            static_cast<QWidget*>(m_thirdLabel), static_cast<QWidget*>(m_thirdList),
-                            static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_frequencySource),
-                            static_cast<QWidget*>(m_channelSource), static_cast<QWidget*>(m_fourthLabel),
-                            static_cast<QWidget*>(m_fourthList), static_cast<QWidget*>(m_fourthSideLabel),
-                            static_cast<QWidget*>(m_fourthSideList), static_cast<QWidget*>(m_fifthLabel),
-                            static_cast<QWidget*>(m_fifthList)}) {
-        QSizePolicy policy = hidden->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        hidden->setSizePolicy(policy);
-    }
+    // The rows a format does not use close up, so the rows below follow its own. The column of the
+    // "As Source" boxes keeps its width, and its spacing, when they are hidden: an empty widget holds
+    // it on the format's row.
+    auto* sourceColumn = new QWidget(encoderGroup);
+    sourceColumn->setFixedSize(m_frequencySource->sizeHint().width(), 0);
+    form->addWidget(sourceColumn, 0, 2);
+    m_encoderForm = form;
     connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::fillEncoderLists);
+    // The preview's extension is the format's, so it follows the list (after the rows are filled).
+    connect(m_formatList, &QComboBox::currentIndexChanged, this, &COption::updateLayoutControls);
     for (QComboBox* list :
          {m_frequencyList, m_channelList, m_thirdList, m_fourthList, m_fourthSideList, m_fifthList})
         connect(list, &QComboBox::currentIndexChanged, this, &COption::updateEncoderRows);
@@ -263,12 +264,52 @@ void COption::buildControls() {
     connect(buttons, &QDialogButtonBox::accepted, this, &COption::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COption::reject);
 
+    // The groups scroll only when the screen is too small for them (a high scale factor); the buttons
+    // stay in sight below them.
+    auto* groups = new QWidget;
+    auto* groupLayout = new QVBoxLayout(groups);
+    groupLayout->setContentsMargins({});
+    groupLayout->addWidget(filterGroup);
+    groupLayout->addWidget(folderGroup);
+    groupLayout->addWidget(encoderGroup);
+    groupLayout->addStretch(1);
+    m_groupArea = new QScrollArea(this);
+    m_groupArea->setObjectName(QStringLiteral("groupArea"));
+    m_groupArea->setFrameShape(QFrame::NoFrame);
+    m_groupArea->setWidgetResizable(true);
+    m_groupArea->setWidget(groups);
+    m_buttons = buttons;
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(filterGroup);
-    layout->addWidget(folderGroup);
-    layout->addWidget(encoderGroup);
+    layout->addWidget(m_groupArea);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitToScreen();
+}
+
+// The dialog keeps a fixed size, the groups' own, unless that would take it past the screen's available
+// area; then the groups get what is left beside the buttons and scroll.
+void COption::fitToScreen() {
+    // Rows shown or hidden since the layouts last ran are not in their sizes yet.
+    QWidget* encoderGroup = m_encoderForm->parentWidget();
+    m_encoderForm->invalidate();
+    encoderGroup->layout()->invalidate();
+    encoderGroup->updateGeometry();
+    // Room for the format with the most rows, so the dialog keeps its size as the format changes and
+    // what a format leaves over sits below the groups.
+    const QMargins margins = layout()->contentsMargins();
+    const QSize beside(margins.left() + margins.right(), margins.top() + margins.bottom() +
+                                                             layout()->spacing() +
+                                                             m_buttons->sizeHint().height());
+    FitScrollArea(m_groupArea, AvailableClientSize(this) - beside, HiddenRowsHeight(m_encoderForm));
+}
+
+void COption::showEvent(QShowEvent* event) {
+    // On the screen it opens on, with the frame the window manager gives it; centred on a large owner
+    // it could still reach past the screen's edge.
+    fitToScreen();
+    BoundToScreen(this);
+    QDialog::showEvent(event);
 }
 
 void COption::OnInitDialog() {
@@ -301,6 +342,7 @@ void COption::OnInitDialog() {
         m_formatList->setCurrentIndex(position);
     }
     fillEncoderLists();
+    updateLayoutControls();
 
     SelectIn(m_jobsList, m_settings.jobs);
 }
@@ -374,6 +416,12 @@ ConverterSettings COption::layoutSettings() const {
     settings.outputLayout = std::max(m_layoutList->currentIndex(), 0);
     settings.namePattern = m_patternEdit->text();
     settings.portableNames = m_portableBox->isChecked();
+    // The format chosen here, not the stored one: the output's extension is the format's.
+    const int position = m_formatList->currentIndex();
+    if (position >= 0 && position < int(m_pages.size())) {
+        settings.output.outputFormat = FormatViews()[size_t(position)].code;
+        m_pages[size_t(position)]->take(encoderRows(), settings.output);
+    }
     return settings;
 }
 
@@ -395,6 +443,9 @@ void COption::updateLayoutControls() {
     m_previewLabel->setText(preview);
     m_previewLabel->setStyleSheet(color);
     m_previewLabel->setVisible(!preview.isEmpty());
+    // The preview's lines count in the groups' height.
+    if (m_groupArea)
+        fitToScreen();
 }
 
 void COption::accept() {

@@ -15,10 +15,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 // What an encoder says a value of one of its settings makes (the WMA component describes a profile),
 // for a page whose list texts are fixed; empty when it cannot tell, and the page shows its own text.
@@ -51,6 +54,9 @@ public:
     // refused; then stores every setting and closes.
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // Reset has put every setting back to its default (also when the dialog is then cancelled); the
     // owner refreshes what it shows of them.
@@ -58,13 +64,14 @@ signals:
 
 private:
     void buildControls();
+    void fitToScreen();
     void OnInitDialog();
     void fillEncoderLists();
     void updateEncoderRows();
     void onBrowse();
     void onReset();
     void updateLayoutControls();
-    // The settings as the dialog's layout controls show them.
+    // The settings as the dialog's layout controls and its chosen format show them.
     ConverterSettings layoutSettings() const;
     EncoderRows encoderRows() const;
 
@@ -105,4 +112,7 @@ private:
     QLabel* m_fifthLabel = nullptr;
     QComboBox* m_fifthList = nullptr;
     QComboBox* m_jobsList = nullptr;
+    QGridLayout* m_encoderForm = nullptr;
+    QScrollArea* m_groupArea = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "engine/formats/wma/wma_format.h"
 #include "engine/program_folder.h"
 #include "platform/component_registry/component_registry.h"
+#include "settings/view/formats/format_views.h"
 #include "settings/view/formats/wma_presets.h"
 #include "settings/view/options_dialog.h"
 
@@ -105,6 +106,14 @@ struct Dialog {
     QString labelText(const char* name) { return find<QLabel>(name)->text(); }
     bool shown(const char* name) { return !find<QWidget>(name)->isHidden(); }
     void clickOk() { find<QPushButton>("okButton")->click(); }
+    // Picks the format in the format list, as the user does.
+    void choose(int32_t code) {
+        const std::span<const FormatView> views = FormatViews();
+        for (size_t i = 0; i < views.size(); ++i) {
+            if (views[i].code == code)
+                list("formatList")->setCurrentIndex(int(i));
+        }
+    }
 };
 
 // The set-up every case of these tests shares.

@@ -374,6 +374,55 @@ private slots:
         QCOMPARE(again.list("fourthSideList")->currentIndex(), quality);
         QCOMPARE(again.list("fifthList")->currentIndex(), tag);
     }
+    void modeGreysOutWhatDoesNotApply_data() {
+        QTest::addColumn<int>("format"); // AudioFormat code
+        QTest::addColumn<int>("mode");   // position in the Bitrate Mode list
+        QTest::addColumn<bool>("bitrate");
+        QTest::addColumn<bool>("quality");
+        QTest::newRow("AAC CBR uses the bit rate") << int(AudioFormat::Aac) << 0 << true << false;
+        QTest::newRow("AAC VBR uses the quality") << int(AudioFormat::Aac) << 1 << false << true;
+        // Opus aims at the bit rate in both modes; its page has no quality row.
+        QTest::newRow("Opus CBR") << int(AudioFormat::Opus) << 0 << true << false;
+        QTest::newRow("Opus VBR") << int(AudioFormat::Opus) << 1 << true << false;
+    }
+    // The AAC page greys out the bit rate or the quality, whichever its mode does not use, as the
+    // stored mode opens and as the mode changes; another format gets every list back.
+    void modeGreysOutWhatDoesNotApply() {
+        QFETCH(int, format);
+        QFETCH(int, mode);
+        QFETCH(bool, bitrate);
+        QFETCH(bool, quality);
+        ConverterSettings settings = DefaultSettings();
+        settings.output.outputFormat = format;
+        settings.output.aacVbr = mode;
+        settings.output.opusVbr = mode;
+        Dialog d(settings);
+        QComboBox* rates = d.list("frequencyList");
+        QComboBox* modes = d.list("channelList");
+        QComboBox* qualities = d.list("thirdList");
+        QCOMPARE(modes->currentIndex(), mode);
+        QCOMPARE(rates->isEnabled(), bitrate);
+        QCOMPARE(qualities->isEnabled() && d.shown("thirdList"), quality);
+        modes->setCurrentIndex(1 - mode);
+        QVERIFY(modes->isEnabled());
+        if (format == AudioFormat::Aac) {
+            QCOMPARE(rates->isEnabled(), !bitrate);
+            QCOMPARE(qualities->isEnabled(), !quality);
+        } else {
+            QVERIFY(rates->isEnabled());
+        }
+        modes->setCurrentIndex(mode);
+        QCOMPARE(rates->isEnabled(), bitrate);
+        for (const int other : {int(AudioFormat::Mp3), int(AudioFormat::Flac)}) {
+            d.choose(other);
+            QVERIFY(rates->isEnabled());
+            QVERIFY(modes->isEnabled());
+        }
+        d.choose(AudioFormat::Mp3);
+        QVERIFY(qualities->isEnabled()); // MP3's bit rate, in its stored CBR mode
+        d.clickOk();
+        QCOMPARE(settings.output.aacVbr, mode);
+    }
 };
 
 QTEST_MAIN(TestOptionsDialog)

@@ -274,6 +274,49 @@ private slots:
         QCOMPARE(settings.namePattern, QStringLiteral("{album}/{title}"));
         QVERIFY(settings.portableNames);
     }
+    // The preview is what OK would make of the selected file: each choice that names the output shows
+    // in it at once, the format's extension among them, before anything is taken over.
+    void previewFollowsEveryChoice() {
+        ConverterSettings settings = DefaultSettings();
+        settings.OutputFolder = m_config.path() + u'/';
+        settings.outputLayout = ConverterSettings::NameFromTags;
+        settings.namePattern = QStringLiteral("{title}");
+        Dialog d(settings);
+        d.dialog.setNamePreviewer([](const ConverterSettings& shown) {
+            QString path = shown.outputLayout == ConverterSettings::NameFromTags ? shown.namePattern
+                                                                                 : QStringLiteral("name");
+            if (shown.portableNames)
+                path += QStringLiteral(" (portable)");
+            return NamePreview{path + u'.' + AudioFormat::OutputExtension(shown.output.outputFormat), {}};
+        });
+        QCOMPARE(d.labelText("previewLabel"), QStringLiteral("{title}.mp3"));
+        const std::pair<int32_t, const char*> formats[] = {{AudioFormat::Flac, "{title}.flac"},
+                                                           {AudioFormat::Aac, "{title}.m4a"},
+                                                           {AudioFormat::Opus, "{title}.opus"},
+                                                           {AudioFormat::Wav, "{title}.wav"},
+                                                           {AudioFormat::Mp3, "{title}.mp3"}};
+        for (const auto& [code, shown] : formats) {
+            d.choose(code);
+            QCOMPARE(d.labelText("previewLabel"), QLatin1String(shown));
+        }
+        d.choose(AudioFormat::Flac);
+        d.find<QLineEdit>("patternEdit")->setText(QStringLiteral("{album}/{title}"));
+        QCOMPARE(d.labelText("previewLabel"), QStringLiteral("{album}/{title}.flac"));
+        d.find<QCheckBox>("portableBox")->setChecked(true);
+        QCOMPARE(d.labelText("previewLabel"), QStringLiteral("{album}/{title} (portable).flac"));
+        d.list("layoutList")->setCurrentIndex(ConverterSettings::Flat);
+        QCOMPARE(d.labelText("previewLabel"), QStringLiteral("name (portable).flac"));
+        d.find<QPushButton>("cancelButton")->click();
+        QCOMPARE(settings.output.outputFormat, int32_t(AudioFormat::Mp3));
+
+        // A dialog opened on a stored format previews it from the start.
+        settings.output.outputFormat = AudioFormat::Opus;
+        Dialog again(settings);
+        again.dialog.setNamePreviewer([](const ConverterSettings& shown) {
+            return NamePreview{AudioFormat::OutputExtension(shown.output.outputFormat), {}};
+        });
+        QCOMPARE(again.labelText("previewLabel"), QStringLiteral("opus"));
+    }
 };
 
 QTEST_MAIN(TestOptionsDialogGeneral)

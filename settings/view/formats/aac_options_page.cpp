@@ -59,6 +59,12 @@ void AacOptionsPage::fill(const EncoderRows& rows, const OutputSettings& output)
     SelectIn(rows.thirdList, output.aacQuality - 1);
 }
 
+void AacOptionsPage::update(const EncoderRows& rows) const {
+    const bool vbr = rows.channelList->currentIndex() == 1;
+    rows.frequencyList->setEnabled(!vbr);
+    rows.thirdList->setEnabled(vbr);
+}
+
 void AacOptionsPage::take(const EncoderRows& rows, OutputSettings& output) const {
     if (rows.frequencyList->currentIndex() >= 0)
         output.aacBitrate = rows.frequencyList->currentData().toInt();

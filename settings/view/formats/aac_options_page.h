@@ -8,4 +8,6 @@ class AacOptionsPage : public FormatOptionsPage {
 public:
     void fill(const EncoderRows& rows, const OutputSettings& output) const override;
     void take(const EncoderRows& rows, OutputSettings& output) const override;
+    // The encoder aims at the bit rate or at the quality, never both: the other row is greyed out.
+    void update(const EncoderRows& rows) const override;
 };

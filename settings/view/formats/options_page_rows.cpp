@@ -39,7 +39,9 @@ void HideLaterRows(const EncoderRows& rows) {
         if (row)
             row->setVisible(false);
     }
-    for (QComboBox* list : {rows.thirdList, rows.fourthSideList}) {
+    // The rate list too: AAC greys it out for its quality mode, and an unchecked "As Source" box does
+    // not give it back.
+    for (QComboBox* list : {rows.frequencyList, rows.thirdList, rows.fourthSideList}) {
         if (list)
             list->setEnabled(true);
     }

@@ -15,7 +15,8 @@ QStringList ChannelTexts(bool mp3);
 // format with a sample rate does.
 void ShowRateRows(const EncoderRows& rows, bool note);
 
-// Hides the fourth and fifth rows and enables the lists a page may have disabled; both calls below
+// Hides the fourth and fifth rows and enables the lists a page may have disabled (the rate, third
+// and fourth side lists); both calls below
 // begin with it.
 void HideLaterRows(const EncoderRows& rows);
 
