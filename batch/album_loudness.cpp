@@ -127,6 +127,9 @@ void AlbumLoudness::reportMeasuring(std::span<const CConversionTask* const> task
 }
 
 void AlbumLoudness::levelAlbum(const QString& key, const std::vector<const LoudnessMeter*>& meters) {
+    // A pass that was cancelled levels nothing: nothing converts after it.
+    if (!m_batch.control->isRunning())
+        return;
     const LoudnessFigures figures = LoudnessMeter::together(meters);
     if (!figures.measured)
         return;
