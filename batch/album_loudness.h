@@ -26,7 +26,7 @@ struct SourceLevel {
 class AlbumLoudness {
 public:
     // A task's album is its album artist (or artist) and album; a batch without album gain has none.
-    explicit AlbumLoudness(const ConversionBatch& batch);
+    explicit AlbumLoudness(ConversionBatch& batch);
 
     // The task's output gets its album's gain once the album is done, so the run keeps its output open.
     bool awaitsAlbumGain(size_t index) const;
@@ -34,7 +34,9 @@ public:
     // Normalising by album: measures every file of each album with a file to convert (`upToDate`, by
     // task as far as it goes, says which outputs are skipped as up to date), a task per pair of buffers
     // in `lanes` at once, each album's gain being the one that levels all its files together. The
-    // observer's title, source and destination follow the pass.
+    // observer's title, source and destination follow the pass, its bars the files measured (the file
+    // bar the one that started last), the batch's clocks and the control's seconds the pass; each album
+    // is logged with its gain once its last file is measured.
     void measureAlbums(std::span<const std::shared_ptr<SampleBuffers>> lanes,
                        const std::vector<char>& upToDate);
     // A normalised task whose album was measured up front: its own figures and the album's gain. None
@@ -56,7 +58,13 @@ private:
         std::vector<std::shared_ptr<TaskRun>> runs;
     };
 
-    const ConversionBatch& m_batch;
+    // Reports the pass's progress, from the samples of each of `tasks` read so far.
+    void reportMeasuring(std::span<const CConversionTask* const> tasks, std::span<const uint64_t> decoded,
+                         const std::vector<char>& finished, size_t current) const;
+    // Levels an album whose files are all measured, and logs its gain.
+    void levelAlbum(const QString& key, const std::vector<const LoudnessMeter*>& meters);
+
+    ConversionBatch& m_batch;
     std::vector<QString> m_albumOf; // by task: "album artist, or artist" and album; empty for none
     QHash<QString, Album> m_albums; // the albums still waiting for files
     // Normalising by album: each source measured up front (null when not), and each album's gain in dB.

@@ -12,6 +12,7 @@
 #include "platform/window_state/window_state_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -349,7 +350,12 @@ void CConvProg::onPauseClicked() {
 }
 
 void CConvProg::openOutputFolder() {
-    Shell().open(QUrl::fromLocalFile(m_destination.outputFolder));
+    if (Shell().open(QUrl::fromLocalFile(m_destination.outputFolder)))
+        return;
+    // Without a word the click would look ignored; the path lets the user open the folder another way.
+    OpenMessageBox(this, {.icon = QMessageBox::Warning,
+                          .text = QStringLiteral("No file manager could be started to open the folder:\n\n%1")
+                                      .arg(QDir::toNativeSeparators(m_destination.outputFolder))});
 }
 
 void CConvProg::onCancelClicked() {

@@ -27,8 +27,10 @@ struct ConversionControl {
 
     // Written by the encoder thread of the running task; the runner resets the file counters between
     // tasks, when no stage runs. A batch running several tasks at once gets its totals from every
-    // task's encoder and its file counters from the runner, copied from the current task. Readers on
-    // other threads read each counter as one atomic value.
+    // task's encoder and its file counters from the runner, copied from the current task. Before any
+    // task converts, a batch that measures its albums first has its worker write the seconds read so
+    // far, and set them back to 0 when the pass ends. Readers on other threads read each counter as one
+    // atomic value.
     std::atomic<uint64_t> samplesDoneTotal{0};
     std::atomic<uint64_t> samplesDoneFile{0};
     std::atomic<uint64_t> samplesTotal{0}; // set by the task builder before the batch

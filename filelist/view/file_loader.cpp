@@ -12,6 +12,12 @@
 
 namespace {
 constexpr size_t kRowsPerBatch = 64;
+
+// The file a row was read from, as it was: a file that changes since is another.
+QString ReadFileIdentity(const MediaRow& row) {
+    return row.cells[ColumnPath] + row.cells[ColumnName] + u'\n' +
+           QString::number(row.entry.sizeMB, 'g', 17) + u'\n' + row.cells[ColumnLastModified];
+}
 } // namespace
 
 FileLoader::FileLoader(FileListView& list, CProcessing& processing, ContextsLease contexts, QObject* parent)
@@ -103,7 +109,20 @@ void FileLoader::startThread(LoadRequest request) {
                 },
                 Qt::QueuedConnection);
         };
-        sink.addRow = [&batch, &sinceBatch, &sendBatch](MediaRow&& row) {
+        // A file's messages come just before its row; they go over with the row's identity, so that a
+        // file read again unchanged does not bring its messages back.
+        std::vector<std::pair<QString, MediaRowWriter::MessageIcon>> fileMessages;
+        sink.addRow = [this, &batch, &sinceBatch, &sendBatch, &fileMessages](MediaRow&& row) {
+            if (!fileMessages.empty()) {
+                const QString file = ReadFileIdentity(row);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, file, messages = std::exchange(fileMessages, {})] {
+                        for (const auto& [text, icon] : messages)
+                            m_messages.add(text, icon, file);
+                    },
+                    Qt::QueuedConnection);
+            }
             batch->push_back(std::move(row));
             if (batch->size() >= kRowsPerBatch || sinceBatch.elapsed() >= 50)
                 sendBatch();
@@ -120,18 +139,24 @@ void FileLoader::startThread(LoadRequest request) {
             QMetaObject::invokeMethod(
                 this, [this, caption] { m_processing.setProgressLine(caption); }, Qt::QueuedConnection);
         };
-        sink.message = [this](const QString& text, MediaRowWriter::MessageIcon icon) {
-            QMetaObject::invokeMethod(
-                this, [this, text, icon] { m_messages.add(text, icon); }, Qt::QueuedConnection);
+        sink.message = [&fileMessages](const QString& text, MediaRowWriter::MessageIcon icon) {
+            fileMessages.emplace_back(text, icon);
         };
         try {
             const std::unique_ptr<ReadingContexts> contexts = m_contexts();
             RunLoad(request, *contexts, sink);
         } catch (...) {
             // A failure inside a library or out of memory: the rows read so far stay, and the load
-            // ends as any other does.
-            sink.message(QStringLiteral("An Error Occurred While Loading Files!"),
-                         MediaRowWriter::MessageIcon::Error);
+            // ends as any other does, with the messages of a file whose row never came.
+            fileMessages.emplace_back(QStringLiteral("An Error Occurred While Loading Files!"),
+                                      MediaRowWriter::MessageIcon::Error);
+            QMetaObject::invokeMethod(
+                this,
+                [this, messages = std::exchange(fileMessages, {})] {
+                    for (const auto& [text, icon] : messages)
+                        m_messages.add(text, icon);
+                },
+                Qt::QueuedConnection);
         }
         sendBatch();
         // Posted last, so it arrives after every row and message of this load.

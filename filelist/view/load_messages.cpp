@@ -2,7 +2,13 @@
 
 #include <utility>
 
-void LoadMessages::add(const QString& text, MediaRowWriter::MessageIcon icon) {
+void LoadMessages::add(const QString& text, MediaRowWriter::MessageIcon icon, const QString& file) {
+    if (!file.isEmpty()) {
+        const QString key = file + u'\n' + text;
+        if (m_shown.contains(key))
+            return;
+        m_shown.insert(key);
+    }
     m_texts << text;
     m_anyError = m_anyError || icon == MediaRowWriter::MessageIcon::Error;
 }

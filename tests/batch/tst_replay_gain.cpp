@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
@@ -366,6 +368,71 @@ private slots:
         QVERIFY2(std::abs(loud.integrated - quiet.integrated - 12.0) <= 0.3,
                  qPrintable(QStringLiteral("%1 and %2 LUFS").arg(loud.integrated).arg(quiet.integrated)));
         QVERIFY(loud.truePeak <= -1.0 + 0.05);
+    }
+
+    // Measuring an album before it converts moves the bars with the files read, one after another, and
+    // logs the album's gain once its last file is measured, the gain each file's line then shows.
+    void measuringAnAlbumReportsItsProgress() {
+        const QString folder = m_dir.filePath(QStringLiteral("measured-album/"));
+        QVERIFY(QDir().mkpath(folder));
+        std::vector<CConversionTask> tasks;
+        for (const int volume : {-10, -20, -30}) {
+            const QString source = folder + QStringLiteral("in%1.wav").arg(-volume);
+            QVERIFY(Sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                         QStringLiteral("-c"), QStringLiteral("2"), source, QStringLiteral("synth"),
+                         QStringLiteral("20"), QStringLiteral("pinknoise"), QStringLiteral("vol"),
+                         QStringLiteral("%1dB").arg(volume)}));
+            CConversionTask task =
+                MakeTask(source, folder + QStringLiteral("out%1.wav").arg(-volume), WavSettings());
+            task.artist = QStringLiteral("Artist");
+            task.album = QStringLiteral("Measured");
+            tasks.push_back(task);
+        }
+        auto observer = std::make_shared<HeadlessObserver>();
+        auto batch = MakeBatch(tasks, WavSettings(), observer);
+        batch->normalizeVolume = true;
+        batch->albumGain = true;
+        RunBatchToEnd(batch);
+        QVERIFY(batch->completed.load());
+
+        std::vector<HeadlessObserver::Progress> measuring;
+        for (const HeadlessObserver::Progress& report : observer->progress())
+            if (report.title.startsWith(QStringLiteral("Measuring loudness ")))
+                measuring.push_back(report);
+        QVERIFY(!measuring.empty());
+        // The overall bar climbs to the end of the pass, a third at a time at least, and then starts over
+        // for the conversion.
+        float highestFile = 0;
+        QSet<int> thirds;
+        for (size_t at = 0; at < measuring.size(); ++at) {
+            QVERIFY(!measuring[at].final);
+            if (at > 0 && at + 1 < measuring.size())
+                QVERIFY(measuring[at].batch >= measuring[at - 1].batch);
+            highestFile = std::max(highestFile, measuring[at].file);
+            thirds << int(std::floor(measuring[at].batch / 33.3f + 0.01f));
+        }
+        QVERIFY(highestFile > 0);
+        QVERIFY2(thirds.contains(1) && thirds.contains(2) && thirds.contains(3),
+                 qPrintable(QString::number(thirds.size())));
+        QCOMPARE(measuring.back().batch, 0.0f);
+
+        const std::vector<HeadlessObserver::Line> lines = observer->lines();
+        const auto albumLine =
+            std::find_if(lines.begin(), lines.end(), [](const HeadlessObserver::Line& line) {
+                return line.text.startsWith(QStringLiteral("Album gain: "));
+            });
+        QVERIFY(albumLine != lines.end());
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^Album gain: ([+-][0-9]+\\.[0-9]) dB for Measured \\(3 files, "
+                                              "(-[0-9]+\\.[0-9]) LUFS\\)$"))
+                .match(albumLine->text);
+        QVERIFY2(match.hasMatch(), qPrintable(albumLine->text));
+        QVERIFY(albumLine->title.startsWith(QStringLiteral("Measuring loudness ")));
+        QCOMPARE(observer->texts().filter(QStringLiteral("Album gain: ")).size(), 1);
+        const QStringList fileLines = observer->texts().filter(QStringLiteral("Loudness: "));
+        QCOMPARE(fileLines.size(), 3);
+        for (const QString& line : fileLines)
+            QCOMPARE(Number(line.section(QStringLiteral("gain "), 1)), match.captured(1).toDouble());
     }
 };
 

@@ -1,8 +1,10 @@
 // The file list window side: columns, numeric sorting of the file-list columns, totals and the status
 // texts, the unreadable rows, selection totals under the busy state, and the stored column layout.
 #include "filelist/view/file_list_view.h"
+#include "tests/support/scroll_bar_handle.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -151,6 +153,32 @@ private slots:
         QCOMPARE(list.view.cellTextColor(row, ColumnType), QColor(Qt::red));
         QCOMPARE(list.view.rowBackground(row, ColumnArtist).rgb() & 0xFFFFFF, 0xFFE1F1u);
         QCOMPARE(list.view.rowBackground(0, ColumnArtist).rgb() & 0xFFFFFF, 0xFFFFFFu);
+    }
+
+    // The horizontal scroll bar reads as every other: its handle at the left while the list shows its
+    // first columns, at the right once scrolled to its last, and the columns follow it.
+    void horizontalScrollBarRunsLeftToRight() {
+        FileList list;
+        for (int i = 0; i < 30; ++i)
+            list.view.appendRow(Row(QStringLiteral("file%1.mp3").arg(i), 1, 1));
+        list.view.resize(500, 300);
+        list.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QScrollBar* bar = list.view.horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(!bar->invertedAppearance());
+        QCOMPARE(bar->value(), bar->minimum());
+        QCOMPARE(bar->sliderPosition(), bar->minimum());
+        QCOMPARE(list.view.header()->offset(), 0);
+        const QRect atLeft = ScrollBarHandle(*bar);
+        QVERIFY2(atLeft.left() < bar->width() / 4, qPrintable(QString::number(atLeft.left())));
+
+        bar->setValue(bar->maximum());
+        QCOMPARE(list.view.header()->offset(), bar->maximum());
+        const QRect atRight = ScrollBarHandle(*bar);
+        QVERIFY2(atRight.right() > bar->width() * 3 / 4, qPrintable(QString::number(atRight.right())));
+        QVERIFY(atRight.left() > atLeft.left());
     }
 
     void storedLayoutRoundTripsAndMalformedValuesGiveDefaults() {

@@ -13,12 +13,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <sndfile.h>
 #include <stdexcept>
 #include <utility>
@@ -293,6 +295,82 @@ private slots:
         QCOMPARE(window.list.rowCount(), broken + 1);
         for (int row = 0; row < broken; ++row)
             QVERIFY(window.list.entry(row)->unreadable);
+    }
+
+    // Every unreadable row, whatever made it so, tells why over the whole row when the pointer rests on
+    // it; a readable row has no tooltip.
+    void everyUnreadableRowTellsWhyInItsTooltip() {
+        QTemporaryDir folder;
+        WriteBytes(folder.filePath(QStringLiteral("refused.wav")),
+                   QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24));
+        WriteBytes(folder.filePath(QStringLiteral("noise.mp3")), QByteArray(4000, 'x'));
+        WriteBytes(folder.filePath(QStringLiteral("fake.ogg")), "OggS not really");
+        WriteBytes(folder.filePath(QStringLiteral("fake.flac")), "fLaC not really");
+        WriteBytes(folder.filePath(QStringLiteral("empty.wma")), {});
+        WriteWavFile(folder.filePath(QStringLiteral("good.wav")));
+        Window window(m_mpg123);
+        BoxCloser boxes;
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        window.loader.start({LoadRequest::Kind::Folder, {folder.path()}, false, FilterExtensions(0xFF)},
+                            {true, true, false});
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(window.list.rowCount(), 6);
+        window.list.resize(900, 400);
+        window.list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.list));
+
+        int unreadable = 0;
+        for (int row = 0; row < window.list.rowCount(); ++row) {
+            const MediaEntry& entry = *window.list.entry(row);
+            const QString name = window.list.cellText(row, ColumnName);
+            for (const int column : {int(ColumnName), int(ColumnTitle)}) {
+                const QModelIndex cell = window.list.model()->index(row, column);
+                QCOMPARE(cell.data(Qt::ToolTipRole).toString(), entry.unreadableReason);
+                if (!entry.unreadable)
+                    continue;
+                QVERIFY2(!entry.unreadableReason.isEmpty(), qPrintable(name));
+                window.list.scrollTo(cell);
+                const QPoint at = window.list.visualRect(cell).center();
+                QHelpEvent help(QEvent::ToolTip, at, window.list.viewport()->mapToGlobal(at));
+                QApplication::sendEvent(window.list.viewport(), &help);
+                QTRY_VERIFY(QToolTip::isVisible());
+                QCOMPARE(QToolTip::text(), entry.unreadableReason);
+                QToolTip::hideText();
+            }
+            unreadable += entry.unreadable ? 1 : 0;
+        }
+        QCOMPARE(unreadable, 5);
+    }
+
+    // The same folder loaded again in the same run, nothing in it changed, does not bring its box back; a
+    // file that changed brings back its own message, and only its own.
+    void theBoxOfAnUnchangedFolderComesOnce() {
+        QTemporaryDir folder;
+        const QByteArray refused("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24);
+        for (const char* name : {"x1.wav", "x2.wav"})
+            WriteBytes(folder.filePath(QLatin1String(name)), refused);
+        Window window(m_mpg123);
+        BoxCloser boxes;
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        const auto load = [&] {
+            idle.clear();
+            window.loader.start(FolderRequest(folder.path()), {true, true, false});
+            QVERIFY(idle.wait(10000));
+            QTest::qWait(200);
+        };
+        load();
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.texts[0].count(QStringLiteral("could not open file")), 2);
+        load();
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(window.list.rowCount(), 2);
+
+        WriteBytes(folder.filePath(QStringLiteral("x2.wav")), refused + "more junk");
+        load();
+        QCOMPARE(boxes.texts.size(), 2);
+        QCOMPARE(boxes.texts[1],
+                 QStringLiteral("Error : could not open file : %1")
+                     .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("x2.wav")))));
     }
 
     void aFailureOnTheLoadingThreadEndsTheLoadWithAMessage() {

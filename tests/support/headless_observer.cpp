@@ -7,7 +7,8 @@ void HeadlessObserver::postLog(const QString& line, LogSeverity severity) {
 
 void HeadlessObserver::ReportProgress(float filePercent, float batchPercent, bool final) {
     std::lock_guard lock(m_mutex);
-    m_progress.push_back({filePercent, batchPercent, final});
+    m_progress.push_back(
+        {filePercent, batchPercent, final, m_titles.isEmpty() ? QString() : m_titles.last()});
 }
 
 void HeadlessObserver::setTitle(const QString& title) {

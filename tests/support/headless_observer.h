@@ -21,6 +21,7 @@ public:
         float file;
         float batch;
         bool final;
+        QString title; // the title in force when the report came
     };
 
     void postLog(const QString& line, LogSeverity severity) override;
