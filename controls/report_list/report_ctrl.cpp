@@ -1,5 +1,7 @@
 #include "controls/report_list/report_ctrl.h"
 
+#include "controls/keyboard/keyboard_menu.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -450,5 +452,22 @@ void CReportCtrl::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (IsContextMenuKey(*event)) {
+        event->accept();
+        if (const std::optional<QPoint> at = CurrentItemMenuPosition(*this))
+            emit keyboardMenuRequested(*at);
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+void CReportCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key's event comes here, to the focused list; a mouse's goes to the rows' area.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QTreeView::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    if (const std::optional<QPoint> at = CurrentItemMenuPosition(*this))
+        emit keyboardMenuRequested(*at);
 }
