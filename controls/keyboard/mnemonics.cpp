@@ -176,6 +176,23 @@ bool MnemonicMenuBar::event(QEvent* event) {
     return QMenuBar::event(event);
 }
 
+void MnemonicMenuBar::keyPressEvent(QKeyEvent* event) {
+    // Alt alone gives the bar the focus, with its first title highlighted; a letter then opens its menu.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (hasFocus() && event->text().size() == 1 &&
+        (modifiers == Qt::NoModifier || modifiers == Qt::AltModifier)) {
+        const QChar letter = event->text().front().toUpper();
+        for (QAction* action : actions()) {
+            if (IsChoosable(action) && MnemonicLetter(*action) == letter) {
+                event->accept();
+                openMenu(action);
+                return;
+            }
+        }
+    }
+    QMenuBar::keyPressEvent(event);
+}
+
 MnemonicButton::MnemonicButton(const QString& marked, QWidget* parent) : QPushButton(parent) {
     setMarkedText(marked);
 }

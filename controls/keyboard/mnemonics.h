@@ -32,7 +32,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// A menu bar whose menus open with Alt and their letter, and whose first menu opens with F10.
+// A menu bar whose menus open with Alt and their letter, or with their letter after Alt alone, and whose
+// first menu opens with F10.
 class MnemonicMenuBar : public QMenuBar {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
     void actionEvent(QActionEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QHash<int, QAction*> m_shortcuts;

@@ -97,6 +97,21 @@ private slots:
         QCOMPARE(title->menu()->activeAction(), title->menu()->actions().front());
     }
 
+    // Alt alone highlights the first title; a letter then opens its menu.
+    void altAloneThenALetterOpensAMenu() {
+        ConverterSettings settings = DefaultSettings();
+        const auto window = shownWindow(settings);
+        QMenuBar* bar = window->menuBar();
+        if (!bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar))
+            QSKIP("the style has no Alt navigation of the menu bar");
+        QTest::keyPress(window.get(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(window.get(), Qt::Key_Alt);
+        QTRY_VERIFY(bar->hasFocus());
+        QCOMPARE(bar->activeAction(), bar->actions().front());
+        QTest::keyClick(bar, Qt::Key_O);
+        QCOMPARE(ShownMenu(), bar->actions()[3]->menu());
+    }
+
     // A letter typed in an open menu chooses its item; a submenu's letter opens the submenu.
     void itemsAnswerTheirLetter() {
         ConverterSettings settings = DefaultSettings();
