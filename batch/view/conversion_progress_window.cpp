@@ -88,6 +88,9 @@ QWidget* CConvProg::buildFigureGroup(const QString& title, const QString& name, 
     row.bar->setValue(0);
     row.bar->setTextVisible(false);
     row.bar->setAccessibleName(title);
+    row.bar->setAccessibleDescription(name == QStringLiteral("file")
+                                          ? QStringLiteral("How much of the current file is converted")
+                                          : QStringLiteral("How much of the whole batch is converted"));
     // Flat bars: the default style animates stripes on a running bar at the screen's frame rate, which
     // would cost more than everything else the window does during a batch.
     row.bar->setStyleSheet(QStringLiteral(
