@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -452,7 +453,9 @@ void CReportCtrl::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (IsContextMenuKey(*event)) {
+    // While a cell is edited the key belongs to the editor, not to the rows.
+    const bool editing = cellEditor() && cellEditor()->isVisible();
+    if (IsContextMenuKey(*event) && !editing) {
         event->accept();
         if (const std::optional<QPoint> at = CurrentItemMenuPosition(*this))
             emit keyboardMenuRequested(*at);

@@ -84,8 +84,10 @@ private slots:
     void barsAndLogAreNamed() {
         CConvProg window(Session(EmptyBatch()), {});
         QStringList bars;
-        for (QProgressBar* bar : window.findChildren<QProgressBar*>())
+        for (QProgressBar* bar : window.findChildren<QProgressBar*>()) {
             bars << AccessibleName(bar);
+            QVERIFY(!bar->accessibleDescription().isEmpty());
+        }
         QCOMPARE(bars, (QStringList{QStringLiteral("Current Progress"), QStringLiteral("Overall Progress")}));
         auto* log = window.findChild<ConversionLogView*>();
         QCOMPARE(AccessibleName(log), QStringLiteral("Conversion log"));
