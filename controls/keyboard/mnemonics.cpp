@@ -44,6 +44,16 @@ void MarkOption(QStyleOptionMenuItem* option, const QAction* action) {
 bool IsChoosable(const QAction* action) {
     return action->isVisible() && action->isEnabled() && !action->isSeparator();
 }
+
+// A menu opened from the keyboard starts on its first item, so the arrow keys and Enter go on from there.
+void SelectFirstItem(QMenu& menu) {
+    for (QAction* item : menu.actions()) {
+        if (IsChoosable(item)) {
+            menu.setActiveAction(item);
+            return;
+        }
+    }
+}
 } // namespace
 
 QString PlainText(const QString& marked) {
@@ -108,8 +118,10 @@ void MnemonicMenu::keyPressEvent(QKeyEvent* event) {
         return;
     }
     setActiveAction(matches.front());
-    if (matches.front()->menu())
+    if (QMenu* submenu = matches.front()->menu()) {
+        SelectFirstItem(*submenu);
         return;
+    }
     QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QMenu::keyPressEvent(&choose);
 }
@@ -122,13 +134,7 @@ void MnemonicMenuBar::openMenu(QAction* menuAction) {
     if (!menuAction || !menuAction->menu())
         return;
     setActiveAction(menuAction);
-    QMenu* menu = menuAction->menu();
-    for (QAction* item : menu->actions()) {
-        if (IsChoosable(item)) {
-            menu->setActiveAction(item);
-            break;
-        }
-    }
+    SelectFirstItem(*menuAction->menu());
 }
 
 void MnemonicMenuBar::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {

@@ -131,6 +131,8 @@ private slots:
         QTRY_VERIFY(help->activeAction() && help->activeAction()->menu() &&
                     help->activeAction()->menu()->isVisible());
         QCOMPARE(help->activeAction()->text(), QStringLiteral("Support"));
+        QMenu* support = help->activeAction()->menu();
+        QCOMPARE(support->activeAction(), support->actions().front());
     }
 
     // Each menu's items have a letter each, no two alike; the format menu, named by the format table,
