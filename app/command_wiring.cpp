@@ -24,8 +24,8 @@
 #include <QMenu>
 
 namespace {
-// Opens the list's menu for a right click on a row only; neither the empty part of the list nor the
-// menu key opens it.
+// Opens the list's menu for a right click on a row only, not on the empty part of the list; the menu key
+// and Shift+F10 open it at the current row through the list's own request.
 class ListMenuFilter : public QObject {
 public:
     ListMenuFilter(FileListView& list, std::function<void(const QPoint&)> show)
@@ -142,6 +142,7 @@ void CKESTODlg::connectCommands() {
 
     m_fileList->viewport()->installEventFilter(
         new ListMenuFilter(*m_fileList, [this](const QPoint& at) { showListMenu(at); }));
+    connect(m_fileList, &CReportCtrl::keyboardMenuRequested, this, &CKESTODlg::showListMenu);
     connect(m_tree, &CFileTreeCtrl::contextMenuRequested, this, &CKESTODlg::showTreeMenu);
 }
 

@@ -1,6 +1,7 @@
 #include "app/main_menus.h"
 
 #include "app/main_commands.h"
+#include "controls/keyboard/mnemonics.h"
 #include "settings/view/formats/format_views.h"
 
 #include <QAction>
@@ -38,23 +39,29 @@ void Add(QMenu* menu, MainCommands& commands, const QList<int>& items) {
             menu->addAction(commands.action(CommandId(id)));
     }
 }
+QMenu* AddMenu(QMenuBar& bar, const char* markedTitle) {
+    auto* menu = new MnemonicMenu(QString::fromLatin1(markedTitle), &bar);
+    bar.addMenu(menu);
+    return menu;
+}
 } // namespace
 
 void BuildMainMenu(QMenuBar& bar, MainCommands& commands) {
-    Add(bar.addMenu(QStringLiteral("File")), commands,
-        {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
-    Add(bar.addMenu(QStringLiteral("Edit")), commands, kEditItems);
-    Add(bar.addMenu(QStringLiteral("View")), commands, {ID_SHOW_TREE});
-    Add(bar.addMenu(QStringLiteral("Operation")), commands, {ID_CONVERT, 0, ID_OPTIONS});
-    QMenu* help = bar.addMenu(QStringLiteral("Help"));
+    Add(AddMenu(bar, "&File"), commands, {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
+    Add(AddMenu(bar, "&Edit"), commands, kEditItems);
+    Add(AddMenu(bar, "&View"), commands, {ID_SHOW_TREE});
+    Add(AddMenu(bar, "&Operation"), commands, {ID_CONVERT, 0, ID_OPTIONS});
+    QMenu* help = AddMenu(bar, "&Help");
     Add(help, commands, {ID_HELP_CONTENT, 0, ID_DOWNLOAD});
-    Add(help->addMenu(QStringLiteral("Support")), commands, {ID_EMAIL_SUPPORT, ID_ONLINE_SUPPORT});
+    auto* support = new MnemonicMenu(QStringLiteral("&Support"), help);
+    help->addMenu(support);
+    Add(support, commands, {ID_EMAIL_SUPPORT, ID_ONLINE_SUPPORT});
     // The Format command is reached through its toolbar button, not through the Help menu.
     Add(help, commands, {0, ID_ABOUT});
 }
 
 QMenu* CreateListContextMenu(MainCommands& commands, QWidget* parent) {
-    auto* menu = new QMenu(parent);
+    auto* menu = new MnemonicMenu(parent);
     QAction* convertSelected = commands.action(ID_CONVERT_SELECTED);
     menu->addAction(convertSelected);
     menu->setDefaultAction(convertSelected); // drawn bold
@@ -64,7 +71,7 @@ QMenu* CreateListContextMenu(MainCommands& commands, QWidget* parent) {
 }
 
 QMenu* CreateTreeContextMenu(MainCommands& commands, QWidget* parent) {
-    auto* menu = new QMenu(parent);
+    auto* menu = new MnemonicMenu(parent);
     Add(menu, commands,
         {ID_SHOW_TREE, 0, ID_TREE_REFRESH, ID_TREE_GO_UP, ID_TREE_GO_BACK, ID_TREE_GO_FORWARD, ID_TREE_EXPAND,
          0, ID_TREE_OPEN, ID_TREE_CREATE_FOLDER, ID_TREE_RENAME, ID_TREE_DELETE, ID_TREE_PROPERTIES});

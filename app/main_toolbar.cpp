@@ -4,6 +4,7 @@
 #include "settings/view/formats/format_views.h"
 
 #include <QAction>
+#include <QWidget>
 
 namespace {
 QIcon Icon(const QString& name) {
@@ -36,6 +37,11 @@ MainToolBar::MainToolBar(MainCommands& commands, QWidget* parent)
         QAction* action = commands.action(button.id);
         action->setIcon(Icon(QString::fromLatin1(button.icon)));
         addAction(action);
+        // The buttons show only an image: a screen reader says the command and its prompt.
+        if (QWidget* widget = widgetForAction(action)) {
+            widget->setAccessibleName(action->text());
+            widget->setAccessibleDescription(MainCommands::prompt(button.id));
+        }
     }
     setFormatImage(2);
 }

@@ -9,6 +9,7 @@
 #include "app/main_status_bar.h"
 #include "app/main_toolbar.h"
 #include "controls/folder_tree/file_tree_ctrl.h"
+#include "controls/keyboard/mnemonics.h"
 #include "controls/text/message_box.h"
 #include "controls/window_layout/screen_fit.h"
 #include "controls/window_layout/splitter.h"
@@ -40,6 +41,8 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
     resize(QSize(1000, 640).boundedTo(AvailableClientSize(this)));
 
     m_commands = new MainCommands(this);
+    // Its menus open with Alt and their letter, the first with F10.
+    setMenuBar(new MnemonicMenuBar(this));
     BuildMainMenu(*menuBar(), *m_commands);
 
     m_statusBar = new MainStatusBar(this);
@@ -49,10 +52,16 @@ CKESTODlg::CKESTODlg(EngineOwner& engine, ConverterSettings& settings, QWidget* 
 
     m_tree = new CFileTreeCtrl;
     m_tree->setObjectName(QStringLiteral("folderTree"));
+    m_tree->setAccessibleName(QStringLiteral("Folders"));
+    m_tree->setAccessibleDescription(
+        QStringLiteral("The folders of this computer; the list shows the chosen one's files"));
     m_tree->setAllowedOperations(TreeOperation::Open | TreeOperation::Properties | TreeOperation::Rename |
                                  TreeOperation::Delete | TreeOperation::CreateFolder);
     m_fileList = new FileListView;
     m_fileList->setObjectName(QStringLiteral("fileList"));
+    m_fileList->setAccessibleName(QStringLiteral("Files to convert"));
+    m_fileList->setAccessibleDescription(
+        QStringLiteral("The files to convert, one a row, with their tags and properties"));
     connect(m_fileList, &FileListView::paneTextChanged, m_statusBar, &MainStatusBar::setPane);
     connect(m_fileList, &FileListView::paneTooltipChanged, m_statusBar, &MainStatusBar::setPaneTooltip);
     restoreFileList();

@@ -4,6 +4,7 @@
 #include "batch/view/conversion_events.h"
 #include "batch/view/conversion_log_view.h"
 #include "batch/view/path_label.h"
+#include "controls/keyboard/mnemonics.h"
 #include "controls/text/message_box.h"
 #include "controls/window_layout/screen_fit.h"
 #include "controls/window_layout/window_placement.h"
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -91,6 +91,10 @@ QWidget* CConvProg::buildFigureGroup(const QString& title, const QString& name, 
     row.bar->setRange(0, 100);
     row.bar->setValue(0);
     row.bar->setTextVisible(false);
+    row.bar->setAccessibleName(title);
+    row.bar->setAccessibleDescription(name == QStringLiteral("file")
+                                          ? QStringLiteral("How much of the current file is converted")
+                                          : QStringLiteral("How much of the whole batch is converted"));
     // Flat bars: the default style animates stripes on a running bar at the screen's frame rate, which
     // would cost more than everything else the window does during a batch.
     row.bar->setStyleSheet(QStringLiteral(
@@ -137,15 +141,18 @@ void CConvProg::buildControls() {
     layout->addLayout(paths);
 
     m_log = new ConversionLogView;
+    m_log->setAccessibleName(QStringLiteral("Conversion log"));
+    m_log->setAccessibleDescription(
+        QStringLiteral("What the batch did, a line each, with its number and time"));
     layout->addWidget(m_log, 1);
 
-    m_clear = new QPushButton(QStringLiteral("Clear"));
-    m_pause = new QPushButton(QStringLiteral("Pause"));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_clear = new MnemonicButton(QStringLiteral("C&lear"));
+    m_pause = new MnemonicButton(QStringLiteral("&Pause"));
+    m_cancel = new MnemonicButton(QStringLiteral("&Cancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (QPushButton* button : {m_clear, m_pause, m_cancel}) {
-        // No default button: Enter must not press one.
+        // No default button while the batch runs: Enter must not press one.
         button->setAutoDefault(false);
         button->setDefault(false);
         buttons->addWidget(button);
@@ -300,9 +307,7 @@ void CConvProg::onDone() {
         row->bar->setValue(100);
         row->eta->setText(QStringLiteral("00:00:00"));
     }
-    m_pause->setText(QStringLiteral("Open Dir"));
-    m_pause->setEnabled(!m_destination.sameAsSource);
-    m_cancel->setText(QStringLiteral("Finish"));
+    showFinishButtons();
     setWindowTitle(QStringLiteral("Finished Converting"));
     // A batch that went on after failures has ended on the list of them.
     if (m_session->batch()->failedTasks.load() == 0)
@@ -342,7 +347,7 @@ void CConvProg::onPauseClicked() {
     if (m_phase == Phase::Running && isRunning()) {
         const bool paused = !m_session->isPaused();
         m_session->setPaused(paused);
-        m_pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        m_pause->setMarkedText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
         return;
     }
     if (!m_destination.sameAsSource)
@@ -421,10 +426,16 @@ void CConvProg::enterStopped() {
     m_phase = Phase::Stopped;
     m_stagePoll.stop();
     // The batch ended on a failure: the buttons say what they now do.
-    m_pause->setText(QStringLiteral("Open Dir"));
-    m_pause->setEnabled(!m_destination.sameAsSource);
-    m_cancel->setText(QStringLiteral("Finish"));
+    showFinishButtons();
     announceEnd(false);
+}
+
+void CConvProg::showFinishButtons() {
+    m_pause->setMarkedText(QStringLiteral("&Open Dir"));
+    m_pause->setEnabled(!m_destination.sameAsSource);
+    m_cancel->setMarkedText(QStringLiteral("&Finish"));
+    // The batch is over: Enter presses Finish, as Esc does.
+    m_cancel->setDefault(true);
 }
 
 void CConvProg::finishClose() {
@@ -451,6 +462,10 @@ void CConvProg::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         event->accept();
+        // While the batch runs these keys do nothing; once it is over they press Finish, which
+        // closes the window the way its click does.
+        if ((m_phase == Phase::Completed || m_phase == Phase::Stopped) && m_cancel->isEnabled())
+            m_cancel->click();
         return;
     default:
         QDialog::keyPressEvent(event);

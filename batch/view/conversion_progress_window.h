@@ -19,7 +19,7 @@
 class PathLabel;
 class QLabel;
 class QProgressBar;
-class QPushButton;
+class MnemonicButton;
 
 class CConvProg : public QDialog {
     Q_OBJECT
@@ -86,6 +86,8 @@ private:
     void closeWhenStagesEnd();
     void pollStages();
     void enterStopped();
+    // Open Dir and Finish in place of Pause and Cancel, Finish pressed by Enter.
+    void showFinishButtons();
     void finishClose();
     bool isRunning() const;
 
@@ -113,7 +115,7 @@ private:
     PathLabel* m_source = nullptr;
     PathLabel* m_target = nullptr;
     ConversionLogView* m_log = nullptr;
-    QPushButton* m_clear = nullptr;
-    QPushButton* m_pause = nullptr;
-    QPushButton* m_cancel = nullptr;
+    MnemonicButton* m_clear = nullptr;
+    MnemonicButton* m_pause = nullptr;
+    MnemonicButton* m_cancel = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "controls/folder_tree/folder_operations.h"
 #include "controls/folder_tree/folder_tree_model.h"
 #include "controls/folder_tree/tree_paths.h"
+#include "controls/keyboard/keyboard_menu.h"
 #include "controls/text/message_box.h"
 #include "platform/shell/shell_services.h"
 
@@ -335,6 +336,12 @@ bool CFileTreeCtrl::event(QEvent* event) {
 }
 
 void CFileTreeCtrl::keyPressEvent(QKeyEvent* event) {
+    if (IsContextMenuKey(*event) && state() != QAbstractItemView::EditingState) {
+        event->accept();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint());
+        contextMenuEvent(&menu);
+        return;
+    }
     const KeyCommand command =
         state() == QAbstractItemView::EditingState ? KeyCommand::None : keyCommand(event);
     if (command == KeyCommand::None) {
@@ -381,7 +388,13 @@ void CFileTreeCtrl::runKeyCommand(KeyCommand command) {
 
 void CFileTreeCtrl::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    // The menu key and Shift+F10 show no menu here; only the mouse does.
+    // The menu key and Shift+F10 open the menu at the current folder, or at the tree's corner
+    // without one, since the tree's commands do not all need a folder.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const std::optional<QPoint> at = CurrentItemMenuPosition(*this);
+        emit contextMenuRequested(at ? *at : viewport()->mapToGlobal(QPoint()));
+        return;
+    }
     if (event->reason() != QContextMenuEvent::Mouse)
         return;
     const QModelIndex item = indexAt(event->pos());

@@ -65,7 +65,8 @@ signals:
     // After every change of the back and forward history: a selection of any item, Computer and
     // Network included, and each step back or forward.
     void historyChanged();
-    // A right click, after the item under the cursor was selected: the owner shows its menu there.
+    // A right click, after the item under the cursor was selected, or the menu key or Shift+F10 at the
+    // current item: the owner shows its menu there.
     void contextMenuRequested(const QPoint& globalPos);
 
 protected:

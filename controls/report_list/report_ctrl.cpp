@@ -1,10 +1,13 @@
 #include "controls/report_list/report_ctrl.h"
 
+#include "controls/keyboard/keyboard_menu.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -450,5 +453,24 @@ void CReportCtrl::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // While a cell is edited the key belongs to the editor, not to the rows.
+    const bool editing = cellEditor() && cellEditor()->isVisible();
+    if (IsContextMenuKey(*event) && !editing) {
+        event->accept();
+        if (const std::optional<QPoint> at = CurrentItemMenuPosition(*this))
+            emit keyboardMenuRequested(*at);
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+void CReportCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key's event comes here, to the focused list; a mouse's goes to the rows' area.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QTreeView::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    if (const std::optional<QPoint> at = CurrentItemMenuPosition(*this))
+        emit keyboardMenuRequested(*at);
 }

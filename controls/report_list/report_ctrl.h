@@ -111,12 +111,15 @@ signals:
     // Sent synchronously when a committed edit changed a cell's text. The edit is already closed, so
     // the host may set the old text back.
     void edited(int row, int column);
+    // The menu key or Shift+F10 on a current row: the owner shows the rows' menu there.
+    void keyboardMenuRequested(const QPoint& globalPos);
 
 protected:
     // Called at the end of every SortRows.
     virtual void sortFinished() {}
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

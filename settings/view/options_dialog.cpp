@@ -68,9 +68,9 @@ void COption::buildControls() {
 
     auto* folderGroup = new QGroupBox(QStringLiteral("Output Folder"), this);
     auto* folderLayout = new QVBoxLayout(folderGroup);
-    m_sameAsSource = new QRadioButton(QStringLiteral("Same As Source"), folderGroup);
+    m_sameAsSource = new QRadioButton(QStringLiteral("Same &As Source"), folderGroup);
     m_sameAsSource->setObjectName(QStringLiteral("sameAsSource"));
-    m_saveFilesTo = new QRadioButton(QStringLiteral("Save Files to"), folderGroup);
+    m_saveFilesTo = new QRadioButton(QStringLiteral("Sa&ve Files to"), folderGroup);
     m_saveFilesTo->setObjectName(QStringLiteral("saveFilesTo"));
     auto* radios = new QButtonGroup(this);
     radios->addButton(m_sameAsSource);
@@ -83,6 +83,7 @@ void COption::buildControls() {
     m_folderEdit->setMinimumWidth(280);
     m_browseButton = new QPushButton(QStringLiteral("..."), folderGroup);
     m_browseButton->setObjectName(QStringLiteral("browseButton"));
+    m_browseButton->setAccessibleName(QStringLiteral("Browse for the output folder"));
     m_browseButton->setFixedWidth(m_browseButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) * 3);
     auto* saveRow = new QHBoxLayout;
     saveRow->addWidget(m_saveFilesTo);
@@ -107,7 +108,7 @@ void COption::buildControls() {
     m_previewLabel->setObjectName(QStringLiteral("previewLabel"));
     m_previewLabel->setTextFormat(Qt::PlainText);
     m_previewLabel->setWordWrap(true);
-    m_portableBox = new QCheckBox(QStringLiteral("Portable Names (without \\ : * ? \" < > |)"), folderGroup);
+    m_portableBox = new QCheckBox(QStringLiteral("Portable &Names (without \\ : * ? \" < > |)"), folderGroup);
     m_portableBox->setObjectName(QStringLiteral("portableBox"));
     // Position n is the stored choice n.
     m_existingList = new QComboBox(folderGroup);
@@ -116,13 +117,18 @@ void COption::buildControls() {
                               QStringLiteral(" Skip the File When Its Output Is Complete and Up to Date")});
     auto* layoutGrid = new QGridLayout;
     layoutGrid->setColumnStretch(1, 1);
-    layoutGrid->addWidget(new QLabel(QStringLiteral("Layout:"), folderGroup), 0, 0);
+    const auto gridLabel = [folderGroup](const QString& marked, QWidget* buddy) {
+        auto* label = new QLabel(marked, folderGroup);
+        label->setBuddy(buddy);
+        return label;
+    };
+    layoutGrid->addWidget(gridLabel(QStringLiteral("La&yout:"), m_layoutList), 0, 0);
     layoutGrid->addWidget(m_layoutList, 0, 1);
-    layoutGrid->addWidget(new QLabel(QStringLiteral("Name Pattern:"), folderGroup), 1, 0);
+    layoutGrid->addWidget(gridLabel(QStringLiteral("Name &Pattern:"), m_patternEdit), 1, 0);
     layoutGrid->addWidget(m_patternEdit, 1, 1);
     layoutGrid->addWidget(m_previewLabel, 2, 1);
     layoutGrid->addWidget(m_portableBox, 3, 1);
-    layoutGrid->addWidget(new QLabel(QStringLiteral("If the Output Exists:"), folderGroup), 4, 0);
+    layoutGrid->addWidget(gridLabel(QStringLiteral("If the Output E&xists:"), m_existingList), 4, 0);
     layoutGrid->addWidget(m_existingList, 4, 1);
     folderLayout->addLayout(layoutGrid);
     connect(m_sameAsSource, &QRadioButton::toggled, this, [this](bool sameAsSource) {
@@ -141,10 +147,13 @@ void COption::buildControls() {
     // A grid rather than a form layout: a third column holds the "As Source" boxes.
     auto* form = new QGridLayout;
     form->setColumnStretch(1, 1);
-    const auto addRow = [form](QWidget* label, QWidget* field) {
+    const auto addRow = [form](QLabel* label, QWidget* field) {
         const int row = form->rowCount();
-        if (label)
+        if (label) {
+            // A label's letter moves the focus to its list.
+            label->setBuddy(field);
             form->addWidget(label, row, 0);
+        }
         form->addWidget(field, row, 1);
     };
     const auto addList = [&](const char* name) {
@@ -163,7 +172,7 @@ void COption::buildControls() {
     m_formatList = addList("formatList");
     for (const FormatView& view : FormatViews())
         m_formatList->addItem(QString::fromLatin1(view.listText));
-    addRow(addLabel("formatLabel", QStringLiteral("Audio Format:")), m_formatList);
+    addRow(addLabel("formatLabel", QStringLiteral("Audio &Format:")), m_formatList);
     const auto addSourceBox = [&](const char* name, QComboBox* list, const QString& tip) {
         auto* box = new QCheckBox(QStringLiteral("As Source"), encoderGroup);
         box->setObjectName(QLatin1String(name));
@@ -221,7 +230,7 @@ void COption::buildControls() {
     m_onFailureList->setToolTip(
         QStringLiteral("When a file cannot be converted, end the batch there, or convert the other files "
                        "and list the failed ones at the end."));
-    addRow(addLabel("onFailureLabel", QStringLiteral("If a File Fails:")), m_onFailureList);
+    addRow(addLabel("onFailureLabel", QStringLiteral("If a File Fai&ls:")), m_onFailureList);
     m_loudnessList = addList("loudnessList");
     m_loudnessList->addItems({QStringLiteral("Off"), QStringLiteral("Write ReplayGain Tags (Track)"),
                               QStringLiteral("Write ReplayGain Tags (Track and Album)"),
@@ -230,8 +239,8 @@ void COption::buildControls() {
     m_loudnessList->setToolTip(
         QStringLiteral("Measure each file's loudness while converting it and write the gain that players "
                        "level it by, or measure it first and level the converted file itself."));
-    addRow(addLabel("loudnessLabel", QStringLiteral("Loudness:")), m_loudnessList);
-    m_verifyBox = new QCheckBox(QStringLiteral("Verify Each Output Once It Is Written"), encoderGroup);
+    addRow(addLabel("loudnessLabel", QStringLiteral("Lou&dness:")), m_loudnessList);
+    m_verifyBox = new QCheckBox(QStringLiteral("Verify Each &Output Once It Is Written"), encoderGroup);
     m_verifyBox->setObjectName(QStringLiteral("verifyBox"));
     m_verifyBox->setToolTip(
         QStringLiteral("Decode every output in full after writing it. An output that does "
@@ -253,12 +262,12 @@ void COption::buildControls() {
         connect(list, &QComboBox::currentIndexChanged, this, &COption::updateEncoderRows);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* resetButton = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::ResetRole);
+    auto* resetButton = buttons->addButton(QStringLiteral("&Reset"), QDialogButtonBox::ResetRole);
     resetButton->setObjectName(QStringLiteral("resetButton"));
     auto* okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
-    auto* cancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    auto* cancelButton = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     connect(resetButton, &QPushButton::clicked, this, &COption::onReset);
     connect(buttons, &QDialogButtonBox::accepted, this, &COption::accept);

@@ -3,6 +3,7 @@
 #include "batch/view/conversion_log_view.h"
 #include "batch/view/conversion_progress_window.h"
 #include "batch/view/path_label.h"
+#include "tests/batch/progress_window_helpers.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/wav_fixture.h"
 
@@ -23,26 +24,9 @@ using namespace fixture;
 
 namespace {
 
-std::shared_ptr<ConversionBatch> EmptyBatch() {
-    auto batch = std::make_shared<ConversionBatch>();
-    batch->startDelay = std::chrono::milliseconds(0);
-    return batch;
-}
-
-std::shared_ptr<BatchSession> Session(std::shared_ptr<ConversionBatch> batch) {
-    return std::make_shared<BatchSession>(std::move(batch));
-}
-
 QString Label(const CConvProg& window, const char* name) {
     const auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
-}
-
-QPushButton* Button(const CConvProg& window, const QString& text) {
-    for (QPushButton* button : window.findChildren<QPushButton*>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
 }
 
 QStringList ButtonTexts(const CConvProg& window) {
