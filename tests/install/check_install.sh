@@ -132,6 +132,19 @@ check "the desktop entry starts an installed command" \
     test -x "$prefix/bin/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
 check "the metainfo launches the installed desktop entry" \
     grep -q '<launchable type="desktop-id">sonavert.desktop</launchable>' "$metainfo"
+check "the desktop entry opens folders too" grep -q '^MimeType=.*inode/directory;' "$desktop"
+# "Convert with Sonavert" in Dolphin (a service menu, executable as KIO requires of one) and Nemo (an
+# action), each starting the installed command with the selection, as the menu entry does.
+servicemenu="$prefix/share/kio/servicemenus/sonavert-convert.desktop"
+nemoaction="$prefix/share/nemo/actions/sonavert-convert.nemo_action"
+file_manager_menus() {
+    [[ -x $servicemenu && -f $nemoaction ]] || return 1
+    grep -qx 'Name=Convert with Sonavert' "$servicemenu" && grep -qx 'Exec=sonavert %F' "$servicemenu" &&
+        grep -qx 'Name=Convert with Sonavert' "$nemoaction" && grep -qx 'Exec=sonavert %F' "$nemoaction" &&
+        grep -q '^MimeType=.*inode/directory;' "$servicemenu" && grep -q '^Extensions=.*dir;' "$nemoaction" &&
+        test -x "$prefix/bin/sonavert"
+}
+check "Dolphin's service menu and Nemo's action convert the selection with Sonavert" file_manager_menus
 icon_sizes() {
     local size icon=$(sed -n 's/^Icon=//p' "$desktop")
     [[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || return 1
@@ -191,6 +204,8 @@ if cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/c
             "./usr/bin/sonavert-cli -> ../lib/sonavert/sonavert-cli" \
             "./usr/bin/mendkit -> ../lib/sonavert/mendkit" \
             ./usr/share/applications/sonavert.desktop \
+            ./usr/share/kio/servicemenus/sonavert-convert.desktop \
+            ./usr/share/nemo/actions/sonavert-convert.nemo_action \
             ./usr/share/metainfo/com.brisklyn.sonavert.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/sonavert.svg \
             ./usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/sonavert.png \
