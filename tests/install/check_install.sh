@@ -224,6 +224,7 @@ if cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/c
         done
     }
     check "the package's Depends are computed from its libraries" computed_depends
+    check "the package recommends Qt's Wayland platform" grep -qw qt6-wayland <<<"$(dpkg-deb -f "$deb" Recommends)"
     check "the package is sonavert in section sound" \
         same "$(dpkg-deb -f "$deb" Package Section | tr '\n' ' ')" "Package: sonavert Section: sound "
     check "the package's version is the project's" same "$(dpkg-deb -f "$deb" Version)" "$version"
