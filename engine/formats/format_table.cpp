@@ -30,6 +30,10 @@ bool CodeTaken(const std::vector<AudioFormatEntry>& entries, int32_t code) {
 // The table's entries, then those added at start-up. Read-only once the table has been read, so it needs
 // no lock: every thread reads it as it stood.
 struct Registry {
+    Registry() {
+        for (const AudioFormatEntry* format : kFormats)
+            entries.push_back(*format);
+    }
     std::vector<AudioFormatEntry> entries;
     // Set by every reader, looked at by RegisterAudioFormat.
     std::atomic<bool> read{false};
@@ -37,12 +41,6 @@ struct Registry {
 
 Registry& TheRegistry() {
     static Registry registry;
-    static const bool filled = [] {
-        for (const AudioFormatEntry* format : kFormats)
-            registry.entries.push_back(*format);
-        return true;
-    }();
-    (void)filled;
     return registry;
 }
 
