@@ -325,8 +325,12 @@ void ReadFoundFileRows(const FoundFile& file, ReadingContexts& contexts,
     if (!image->read.entry.unreadable) {
         const EmbeddedCueSheet embedded = FindEmbeddedCueSheet(image->path, image->read.entry.format);
         if (!embedded.source.isEmpty()) {
+            // A folder walk has left out every file that a sheet beside it names: only a file named on
+            // its own (added, dropped, given to sonavert-cli) is looked up.
             QFileInfo besideFile;
-            if (const std::shared_ptr<CueSheet> beside = SheetBeside(file.file, besideFile)) {
+            const std::shared_ptr<CueSheet> beside =
+                file.addedFrom.isEmpty() ? SheetBeside(file.file, besideFile) : nullptr;
+            if (beside) {
                 ReadCueSheetRows(besideFile, contexts, addedFromWalk, beside.get());
                 return;
             }
