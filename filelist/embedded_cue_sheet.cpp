@@ -66,7 +66,9 @@ void TakeSheetTexts(CueSheet& sheet, const CueSheet& texts) {
         return;
     const std::vector<CueSheetTrack> positions = std::move(sheet.tracks);
     sheet = texts;
+    // The block's positions are all in this one file, whatever FILE lines the comment's sheet has.
     for (size_t index = 0; index < positions.size(); ++index) {
+        sheet.tracks[index].file.clear();
         sheet.tracks[index].index00Sample = positions[index].index00Sample;
         sheet.tracks[index].index01Sample = positions[index].index01Sample;
     }

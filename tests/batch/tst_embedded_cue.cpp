@@ -186,6 +186,23 @@ private slots:
         QCOMPARE(Names(rows), (QStringList{QStringLiteral("01 - Erste"), QStringLiteral("02 - Zweite"),
                                            QStringLiteral("03")}));
         QCOMPARE(rows[2].cells[ColumnAlbum], QStringLiteral("Tagged album"));
+
+        // A block and a comment with as many tracks: the block's positions, the comment's texts.
+        const QString texts = path(QStringLiteral("texts.txt"));
+        QVERIFY(WriteFile(
+            texts, "TITLE \"Both\"\nFILE \"other.wav\" WAVE\n TRACK 01 AUDIO\n  TITLE \"Eins\"\n"
+                   "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  TITLE \"Zwei\"\n  INDEX 01 00:00:10\n"
+                   "FILE \"more.wav\" WAVE\n TRACK 03 AUDIO\n  TITLE \"Drei\"\n  INDEX 01 00:00:00\n"));
+        const QString both = flacImage(QStringLiteral("block and comment"), wavExact,
+                                       {QStringLiteral("--cuesheet=") + path(QStringLiteral("exact.cue"))},
+                                       {QStringLiteral("--set-tag-from-file=CUESHEET=") + texts});
+        QVERIFY(!both.isEmpty());
+        rows = load(QFileInfo(both).absolutePath());
+        QCOMPARE(Names(rows), (QStringList{QStringLiteral("01 - Eins"), QStringLiteral("02 - Zwei"),
+                                           QStringLiteral("03 - Drei")}));
+        QCOMPARE(rows[1].cells[ColumnAlbum], QStringLiteral("Both"));
+        for (size_t track = 0; track < rows.size(); ++track)
+            QCOMPARE(rows[track].entry.cueTrack->startFrame, kSampleRanges[track].first);
     }
 
     // A sheet inside the file that cannot be used leaves the file one row, whole and convertible, with
