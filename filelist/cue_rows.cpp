@@ -324,7 +324,10 @@ void ReadFoundFileRows(const FoundFile& file, ReadingContexts& contexts,
     image->read.entry.addedFrom = file.addedFrom;
     if (!image->read.entry.unreadable) {
         const EmbeddedCueSheet embedded = FindEmbeddedCueSheet(image->path, image->read.entry.format);
-        if (!embedded.source.isEmpty()) {
+        // A sheet of one track (some rippers give every file of a track-by-track rip one) is the file
+        // itself: it keeps its own name and tags.
+        const bool oneTrack = embedded.sheet.error.isEmpty() && embedded.sheet.tracks.size() == 1;
+        if (!embedded.source.isEmpty() && !oneTrack) {
             // A folder walk has left out every file that a sheet beside it names: only a file named on
             // its own (added, dropped, given to sonavert-cli) is looked up.
             QFileInfo besideFile;

@@ -260,6 +260,23 @@ private slots:
         QCOMPARE(whole.samples.size(), size_t(kTracks * kTrackFrames * 2));
     }
 
+    // A sheet of one track names nothing the file does not: the file stays as it is, without a word.
+    void oneTrackSheetLeavesTheFileAsItIs() {
+        const QString wav = albumWav();
+        QVERIFY(!wav.isEmpty());
+        const QString sheet = path(QStringLiteral("one track.cue"));
+        QVERIFY(WriteFile(sheet, "FILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+        const QString image =
+            flacImage(QStringLiteral("one track"), wav, {QStringLiteral("--cuesheet=") + sheet}, {});
+        QVERIFY(!image.isEmpty());
+        QCOMPARE(FindEmbeddedCueSheet(image, AudioFormat::Flac).sheet.tracks.size(), size_t(1));
+        const std::vector<MediaRow> rows = load(QFileInfo(image).absolutePath());
+        QCOMPARE(Names(rows), QStringList{QStringLiteral("image.flac")});
+        QVERIFY(!rows[0].entry.cueTrack);
+        QVERIFY(rows[0].messages.isEmpty());
+        QVERIFY(rows[0].entry.listingNote.isEmpty());
+    }
+
     // A .cue beside the file is the user's own: the folder lists the album once, as that sheet's
     // tracks, and so does the file added on its own.
     void sheetBesideStandsBeforeTheEmbeddedOne() {
