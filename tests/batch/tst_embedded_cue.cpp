@@ -95,6 +95,30 @@ class TestEmbeddedCue : public CueTracksFixture {
         }
     }
 
+    // The album's WavPack image in a folder of its own, made by wavpack, its sheet in a Cuesheet APE
+    // tag written by TagLib as taggers write it; track 4's title only in a ripper's tag.
+    QString wavPackImage() {
+        const QString wav = albumWav();
+        const QString folder = path(QStringLiteral("wavpack"));
+        const QString image = folder + QStringLiteral("/album.wv");
+        if (wav.isEmpty() || !QDir().mkpath(folder))
+            return {};
+        if (QFileInfo::exists(image))
+            return image;
+        if (!RunTool(QStringLiteral("wavpack"),
+                     {QStringLiteral("-q"), QStringLiteral("-y"), wav, QStringLiteral("-o"), image}))
+            return {};
+        QByteArray sheet = AlbumSheet(QStringLiteral("CDImage.wav"));
+        sheet.replace("    TITLE \"Café\"\r\n", "");
+        TagLib::WavPack::File file(QFile::encodeName(image).constData(), false);
+        if (!file.isValid())
+            return {};
+        TagLib::APE::Tag* tag = file.APETag(true);
+        tag->addValue("Cuesheet", TagLib::String(sheet.constData(), TagLib::String::UTF8));
+        tag->addValue("Cue_Track04_Title", TagLib::String("Café", TagLib::String::UTF8));
+        return file.save() ? image : QString();
+    }
+
 private slots:
     void initTestCase() { setUpCase(); }
 
@@ -303,21 +327,9 @@ private slots:
 
     // WavPack's Cuesheet APE tag, written by TagLib as taggers write it, with a ripper's title tag.
     void wavPackCuesheetTagIsFound() {
+        const QString image = wavPackImage();
+        QVERIFY(!image.isEmpty());
         const QString wav = albumWav();
-        QVERIFY(!wav.isEmpty());
-        const QString image = path(QStringLiteral("album.wv"));
-        QVERIFY(RunTool(QStringLiteral("wavpack"),
-                        {QStringLiteral("-q"), QStringLiteral("-y"), wav, QStringLiteral("-o"), image}));
-        QByteArray sheet = AlbumSheet(QStringLiteral("CDImage.wav"));
-        sheet.replace("    TITLE \"Café\"\r\n", "");
-        {
-            TagLib::WavPack::File file(QFile::encodeName(image).constData(), false);
-            QVERIFY(file.isValid());
-            TagLib::APE::Tag* tag = file.APETag(true);
-            tag->addValue("Cuesheet", TagLib::String(sheet.constData(), TagLib::String::UTF8));
-            tag->addValue("Cue_Track04_Title", TagLib::String("Café", TagLib::String::UTF8));
-            QVERIFY(file.save());
-        }
         const EmbeddedCueSheet found = FindEmbeddedCueSheet(image, 0);
         QCOMPARE(found.source, QStringLiteral("Cuesheet APE tag"));
         QVERIFY2(found.sheet.error.isEmpty(), qPrintable(found.sheet.error));
@@ -334,6 +346,28 @@ private slots:
         QVERIFY(FindEmbeddedCueSheet(wav, AudioFormat::Wav).source.isEmpty());
         const QString plain = flacImage(QStringLiteral("plain"), wav, {}, {});
         QVERIFY(FindEmbeddedCueSheet(plain, AudioFormat::Flac).source.isEmpty());
+    }
+
+    // Where a format reads WavPack, the image is listed as its tracks and each converts to its range
+    // of the album exactly.
+    void wavPackTracksAreTheAlbumsRanges() {
+        const QString image = wavPackImage();
+        QVERIFY(!image.isEmpty());
+        if (FormatOfExtension(image) == 0)
+            QSKIP("no format reads WavPack files");
+        const std::vector<MediaRow> rows = load(QFileInfo(image).absolutePath());
+        QCOMPARE(Names(rows), (QStringList{QStringLiteral("01 - Тишина"), QStringLiteral("02 - 静かな夜"),
+                                           QStringLiteral("03 - Ωμέγα / Ψ"), QStringLiteral("04 - Café")}));
+        const QStringList outputs = convert(rows, WavSettings(), path(QStringLiteral("wavpack tracks")));
+        QCOMPARE(outputs.size(), kTracks);
+        WavContent album;
+        QVERIFY(ReadWav(albumWav(), album));
+        for (int track = 0; track < kTracks; ++track) {
+            WavContent content;
+            QVERIFY(ReadWav(outputs[track], content));
+            QVERIFY(content.samples == Range(album.samples, int64_t(track) * kTrackFrames,
+                                             int64_t(track + 1) * kTrackFrames, album.channels));
+        }
     }
 };
 
