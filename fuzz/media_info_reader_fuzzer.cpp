@@ -1,8 +1,7 @@
 // Fuzzes the media information reader: each input becomes a file with the extension the build gives
 // (FUZZ_EXTENSION: .wav, .mp3, .ogg, .wma or .flac, one target each) and is read into a row as the file
 // list reads a new file, so libsndfile, mpg123, vorbisfile, libFLAC, TagLib and the WMA component over
-// FFmpeg all meet untrusted bytes through our code. A file that carries a cue sheet (a FLAC's CUESHEET
-// block or comment) is read into its tracks, each inside the file.
+// FFmpeg all meet untrusted bytes through our code.
 #include "engine/audio_format.h"
 #include "engine/formats/mp3/mpg123_library.h"
 #include "engine/formats/wma/wma_resources.h"
@@ -42,6 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Libraries& libraries = TheLibraries();
     const QString path = WriteFuzzInput(data, size, QStringLiteral("input" FUZZ_EXTENSION));
+    // As a found file: one that carries a cue sheet (a FLAC's CUESHEET block or comment) is read into
+    // its tracks.
     std::vector<MediaRow> rows;
     ReadFoundFileRows(FoundFile::fromNative(QFile::encodeName(path)), libraries.contexts,
                       [&rows]() -> MediaRow& { return rows.emplace_back(); });
