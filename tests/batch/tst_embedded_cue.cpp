@@ -7,6 +7,7 @@
 #include "tests/batch/cue_tracks_fixture.h"
 
 #include <QTest>
+#include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/wavpackfile.h>
 
@@ -342,6 +343,23 @@ private slots:
         QCOMPARE(titles, (QStringList{QStringLiteral("Тишина"), QStringLiteral("静かな夜"),
                                       QStringLiteral("Ωμέγα / Ψ"), QStringLiteral("Café")}));
         QCOMPARE(found.sheet.tracks[1].index01, 75L);
+        // Monkey's Audio keeps the same tag: a stand-in whose header names it (no tool here writes one;
+        // the sheet is read from the tag alone).
+        QVERIFY(QDir().mkpath(path(QStringLiteral("monkeys"))));
+        const QString ape = path(QStringLiteral("monkeys/album.ape"));
+        QVERIFY(WriteFile(ape, QByteArray("MAC ") + QByteArray(60, '\0')));
+        {
+            TagLib::APE::File file(QFile::encodeName(ape).constData(), false);
+            QVERIFY(file.isValid());
+            file.APETag(true)->addValue(
+                "Cuesheet",
+                TagLib::String(AlbumSheet(QStringLiteral("x.wav")).constData(), TagLib::String::UTF8));
+            QVERIFY(file.save());
+        }
+        const EmbeddedCueSheet monkeys = FindEmbeddedCueSheet(ape, 0);
+        QCOMPARE(monkeys.source, QStringLiteral("Cuesheet APE tag"));
+        QCOMPARE(monkeys.sheet.tracks.size(), size_t(kTracks));
+        QCOMPARE(monkeys.sheet.tracks[3].file, QStringLiteral("album.ape"));
         // A file of a kind that holds no sheet, and a FLAC without one, give none.
         QVERIFY(FindEmbeddedCueSheet(wav, AudioFormat::Wav).source.isEmpty());
         const QString plain = flacImage(QStringLiteral("plain"), wav, {}, {});
