@@ -139,14 +139,16 @@ void TasksAtOnce::start(int index) {
     job->run = std::make_shared<TaskRun>();
     job->run->task = m_batch.tasks[static_cast<size_t>(index)];
     job->run->control = control;
-    job->run->verifyOutput = m_batch.verifyOutputs;
+    job->run->verifyOutput = m_batch.verifyOutputs && !job->run->task.copySource;
     CConversionTask& task = job->run->task;
-    if (m_batch.measureLoudness)
+    // A source copied as it is is neither measured nor given gain tags: its bytes stay the source's.
+    const bool copies = task.copySource;
+    if (m_batch.measureLoudness && !copies)
         job->run->loudness = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate);
     // Album gain tags wait for the album; a normalised album's gain was measured before the batch began,
     // and any other normalised source is measured by its job thread first.
-    job->run->awaitsAlbumGain = m_albums.awaitsAlbumGain(size_t(index));
-    if (m_batch.normalizeVolume) {
+    job->run->awaitsAlbumGain = !copies && m_albums.awaitsAlbumGain(size_t(index));
+    if (m_batch.normalizeVolume && !copies) {
         if (const std::optional<SourceLevel> level = m_albums.albumLevel(size_t(index)))
             SetLevel(*job, *level);
         else
