@@ -92,13 +92,7 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
         return {};
     }
 
-    BatchSession session(
-        std::move(request),
-        BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer,
-                   settings.existingOutputs == ConverterSettings::SkipUpToDate,
-                   !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat,
-                   settings.verifyOutputs, settings.loudness,
-                   settings.onFailure == ConverterSettings::GoOnWithTheNext});
+    BatchSession session(std::move(request), SetupFromSettings(settings, buffers.buffers(), observer));
     observer->watch(session.batch());
 
     if (!session.start())
