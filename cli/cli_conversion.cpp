@@ -68,6 +68,8 @@ int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, Te
         else if (PathIsTaken(destination) || planned.contains(destination))
             destination =
                 UniqueDestinationPath(destination, [&](const QString& p) { return planned.contains(p); });
+        if (task.copySource && note.isEmpty())
+            note = QStringLiteral(" (copied as it is)");
         planned.insert(destination);
         const QString line = QStringLiteral("%1 -> %2%3\n")
                                  .arg(VisibleText(tasklog::ShownSource(task)),

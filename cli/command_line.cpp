@@ -190,6 +190,14 @@ private:
             fail(QStringLiteral("--info takes no conversion options"));
         if (line().infoLoudness && line().mode != CommandLine::Mode::Info)
             fail(QStringLiteral("--loudness goes with --info"));
+        // What goes beside the outputs needs folders of their own, as the folder's covers do.
+        const bool copyAlsoGiven =
+            std::any_of(m_values.begin(), m_values.end(), [](const OptionValue& option) {
+                return option.name == QStringLiteral("copy-also") && !option.value.trimmed().isEmpty();
+            });
+        if ((copyAlsoGiven || m_playlists) && line().mode != CommandLine::Mode::Info &&
+            (line().settings.sameAsSource || line().settings.outputLayout == ConverterSettings::Flat))
+            fail(QStringLiteral("--copy-also and --playlists need --layout tree or tags"));
     }
 
     void applyFormat(const QString& value) {
