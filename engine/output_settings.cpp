@@ -77,11 +77,19 @@ int32_t WavSubFormatWithin(int32_t subFormat, int32_t maxBits) {
 void DeriveTaskOutput(CConversionTask& task, const OutputSettings& settings, uint64_t sourceTotalSamples) {
     task.outputFormat = settings.outputFormat;
     // A code without a format leaves rate and channels at their previous values.
-    if (const AudioFormatEntry* format = FindAudioFormat(task.outputFormat))
+    const auto limit = static_cast<uint32_t>(std::max(settings.maxSampleRate, 0));
+    if (const AudioFormatEntry* format = FindAudioFormat(task.outputFormat)) {
+        // Under a highest rate the format chooses as for a source at the rate the limit leaves it, so an
+        // automatic choice lands in the source's family (88.2 kHz to 44.1 kHz, not 48 kHz) too.
+        const uint32_t sourceRate = task.sourceSampleRate;
+        if (limit > 0 && sourceRate != 0xFFFFFFFFu && sourceRate > limit)
+            task.sourceSampleRate = LimitedSampleRate(sourceRate, limit);
         format->shapeOutput(task, settings);
-    if (settings.maxSampleRate > 0 && task.outputSampleRate > 0)
-        task.outputSampleRate = static_cast<int32_t>(LimitedSampleRate(
-            static_cast<uint32_t>(task.outputSampleRate), static_cast<uint32_t>(settings.maxSampleRate)));
+        task.sourceSampleRate = sourceRate;
+    }
+    if (limit > 0 && task.outputSampleRate > 0)
+        task.outputSampleRate =
+            static_cast<int32_t>(LimitedSampleRate(static_cast<uint32_t>(task.outputSampleRate), limit));
     task.mostOutputBits = static_cast<uint32_t>(std::max(settings.maxBits, 0));
     task.maxCoverSize = std::max(settings.maxCoverSize, 0);
 
