@@ -7,6 +7,7 @@
 #include "engine/pipeline/stage_thread.h"
 #include "engine/pipeline/task_run.h"
 
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,9 @@ struct Job {
     // is already known; either way `level` holds the source's figures and the gain in dB.
     bool measureFirst = false;
     std::optional<SourceLevel> level;
+    // Lines of what the worker did for the task before it started (the files copied beside its output),
+    // logged after the task's first lines.
+    QStringList startLines;
 
     bool threadEnded() const { return !thread || thread->hasEnded(); }
     // The run's state (its output, its reservation) is settled: no thread of the task can still
