@@ -194,6 +194,13 @@ private slots:
                                        QStringLiteral("--out"),
                                        out,
                                        folder};
+        const CliRun dry = run(arguments + QStringList{QStringLiteral("--dry-run")});
+        QVERIFY2(dry.out.contains(QStringLiteral("song.mp3 -> ") + out +
+                                  QStringLiteral("/song.mp3 (copied as it is)")),
+                 qPrintable(dry.out));
+        QVERIFY(dry.out.contains(QStringLiteral("alac.m4a -> ") + out + QStringLiteral("/alac.opus\n")));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/song.mp3")));
+
         const CliRun result = run(arguments);
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
         QCOMPARE(result.out.count(QStringLiteral("Copied as it is (lossy source): ")), 3);
