@@ -114,3 +114,8 @@ void DeviceRulesGroup::take(ConverterSettings& settings) const {
     settings.copyAlso = m_copyAlsoEdit->text().trimmed();
     settings.writePlaylists = m_playlistsBox->isChecked();
 }
+
+void DeviceRulesGroup::setFolderCopiesEnabled(bool enabled) {
+    m_copyAlsoEdit->setEnabled(enabled);
+    m_playlistsBox->setEnabled(enabled);
+}

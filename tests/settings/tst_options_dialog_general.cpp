@@ -330,6 +330,14 @@ private slots:
         QCOMPARE(d.list("coverSizeList")->currentText(), QStringLiteral("600 px"));
         QCOMPARE(d.find<QLineEdit>("copyAlsoEdit")->text(), QStringLiteral("*.pdf"));
         QVERIFY(d.find<QCheckBox>("playlistsBox")->isChecked());
+        // Edited() writes next to the sources: nothing goes beside them.
+        QVERIFY(!d.find<QLineEdit>("copyAlsoEdit")->isEnabled());
+        d.find<QRadioButton>("saveFilesTo")->click();
+        d.list("layoutList")->setCurrentIndex(ConverterSettings::Flat);
+        QVERIFY(!d.find<QCheckBox>("playlistsBox")->isEnabled());
+        d.list("layoutList")->setCurrentIndex(ConverterSettings::KeepFolderTree);
+        QVERIFY(d.find<QLineEdit>("copyAlsoEdit")->isEnabled());
+        QVERIFY(d.find<QCheckBox>("playlistsBox")->isEnabled());
         d.clickOk();
         QCOMPARE(settings.output.maxSampleRate, 32000);
 
