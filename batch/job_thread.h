@@ -7,12 +7,13 @@
 #include "engine/pipeline/stage_thread.h"
 #include "engine/pipeline/task_run.h"
 
-#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // A task started by the runner and not yet logged, owned by the batch worker. The worker fills in every
 // field before the job thread starts, except `thread`, which it sets as the start returns and alone reads,
@@ -41,7 +42,7 @@ struct Job {
     std::optional<SourceLevel> level;
     // Lines of what the worker did for the task before it started (the files copied beside its output),
     // logged after the task's first lines.
-    QStringList startLines;
+    std::vector<std::pair<QString, LogSeverity>> startLines;
 
     bool threadEnded() const { return !thread || thread->hasEnded(); }
     // The run's state (its output, its reservation) is settled: no thread of the task can still

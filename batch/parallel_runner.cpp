@@ -64,7 +64,8 @@ private:
     void finish(Job& job);
     void removeIncompleteOutput(Job& job);
     void nameOutputLeft(const Job& job);
-    void copyAlso(const QString& sourceFolder, const QString& outputFolder, QStringList& lines);
+    void copyAlso(const QString& sourceFolder, const QString& outputFolder,
+                  std::vector<std::pair<QString, LogSeverity>>& lines);
     void notePlaylistFolder(const CConversionTask& task);
     void writePlaylists();
     std::chrono::milliseconds sleepLimit(uint32_t noted) const;
@@ -434,18 +435,22 @@ void TasksAtOnce::notePlaylistFolder(const CConversionTask& task) {
 }
 
 // The batch's own sources are converted, not copied, whatever the patterns say.
-void TasksAtOnce::copyAlso(const QString& sourceFolder, const QString& outputFolder, QStringList& lines) {
+void TasksAtOnce::copyAlso(const QString& sourceFolder, const QString& outputFolder,
+                           std::vector<std::pair<QString, LogSeverity>>& lines) {
     if (m_sources.isEmpty()) {
         for (const CConversionTask& task : m_batch.tasks)
-            m_sources.insert(QFileInfo(task.sourcePath).absoluteFilePath());
+            m_sources.insert(QDir::cleanPath(QFileInfo(task.sourcePath).absoluteFilePath()));
     }
-    const FolderCopies copies =
-        CopyMatchingFiles(sourceFolder, outputFolder, m_batch.copyAlso,
-                          [this](const QString& path) { return m_sources.contains(path); });
+    const FolderCopies copies = CopyMatchingFiles(
+        sourceFolder, outputFolder, m_batch.copyAlso,
+        [this](const QString& path) { return m_sources.contains(path); }, m_batch.portableNames);
     for (const QString& copy : copies.copied)
-        lines.append(QStringLiteral("Also copied: %1").arg(Shown(copy)));
+        lines.emplace_back(QStringLiteral("Also copied: %1").arg(Shown(copy)), LOG_INFO);
     for (const QString& occupied : copies.occupied)
-        lines.append(QStringLiteral("Not copied, a file is there: %1").arg(Shown(occupied)));
+        lines.emplace_back(QStringLiteral("Not copied, a file is there: %1").arg(Shown(occupied)), LOG_INFO);
+    for (const QString& failed : copies.failed)
+        lines.emplace_back(QStringLiteral("Could not copy %1 beside the outputs.").arg(Shown(failed)),
+                           LOG_ERROR);
 }
 
 // Once every file is done, each source folder's playlists go beside its outputs, pointing at the outputs
