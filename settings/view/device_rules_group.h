@@ -28,5 +28,6 @@ private:
     QComboBox* m_bitsList = nullptr;
     QComboBox* m_coverList = nullptr;
     QLineEdit* m_copyAlsoEdit = nullptr;
+    QWidget* m_copyAlsoLabel = nullptr;
     QCheckBox* m_playlistsBox = nullptr;
 };
