@@ -248,6 +248,10 @@ bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrame
 
     // Every chunk submitted is joined unless the run stopped; the workers end before this returns.
     while (!failed && !inFlight.empty() && keepGoing()) {
+        if (control.isPaused()) {
+            stage::SleepMs(100);
+            continue;
+        }
         if (!joinDone(inFlight.size())) {
             failed = true;
             break;
