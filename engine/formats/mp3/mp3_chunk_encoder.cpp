@@ -11,10 +11,6 @@ namespace mp3 {
 namespace {
 
 constexpr float kToSixteenBitScale = 1.0f / 65536.0f;
-// Silence after a chunk's body: enough for the frames LAME holds back (its look-ahead and the frame in
-// the making), with room to spare; a chunk that still lacks frames after it fails.
-constexpr uint32_t kMostSilentBlocks = 8;
-
 // An open LAME stream, closed (unflushed unless finished) when it goes.
 class LameStream {
 public:
@@ -206,14 +202,13 @@ std::optional<CodedChunk> EncodeChunk(const LameEntryPoints& lame, const LameCon
             return std::nullopt;
         done += n;
     }
+    if (!stream.flush(coded.bytes))
+        return std::nullopt;
+    // The finished stream leaves its (empty) header frame with the library until a rewrite claims it;
+    // left there, a chunk's would push out the header frames other tasks have yet to write.
+    LibraryHeaderFrame(lame, stream.close(), coded.bytes);
     size_t parsed = 0;
-    uint64_t frames = CountFrames(coded.bytes, parsed);
-    for (uint32_t block = 0; frames < wanted && block < kMostSilentBlocks; ++block) {
-        if (!stream.encode(nullptr, stream.blockFrames(), coded.bytes))
-            return std::nullopt;
-        frames += CountFrames(coded.bytes, parsed);
-    }
-    if (frames < wanted)
+    if (CountFrames(coded.bytes, parsed) < wanted)
         return std::nullopt;
     size_t keep = 0;
     for (uint64_t i = 0; i < wanted; ++i)

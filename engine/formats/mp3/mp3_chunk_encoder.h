@@ -67,8 +67,8 @@ struct CodedChunk {
 };
 
 // Encodes `samples` (interleaved, full-scale 32-bit, pre-roll then body) with its own stream of
-// `config`, whose header frame is off. Silence follows the body until the last frame the joiner takes has
-// come out; the stream is then closed unflushed, so it leaves no header frame behind in the library.
+// `config`, whose header frame is off, and flushes it: the frames after the body's end are made with
+// silence after it, as the joiner expects (and takes from the last chunk only).
 std::optional<CodedChunk> EncodeChunk(const LameEntryPoints& lame, const lame_enc::LameConfig& config,
                                       const StreamShape& shape, const ChunkPlace& place,
                                       const int32_t* samples);

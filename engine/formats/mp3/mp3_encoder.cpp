@@ -1,4 +1,5 @@
 #include "engine/formats/mp3/lame_library.h"
+#include "engine/formats/mp3/mp3_chunked_encoder.h"
 #include "engine/formats/mp3/mp3_codec.h"
 #include "engine/pipeline/output_file.h"
 #include "engine/pipeline/stage_loops.h"
@@ -44,6 +45,11 @@ int EncodeMp3(TaskRun& run) {
     }
 
     const LameConfig config = MakeLameConfig(run);
+    // Chunks only where LAME keeps the rate: its resampler would not start again on the frame grid.
+    if (run.chunkThreads > 1) {
+        if (const std::optional<mp3::StreamShape> shape = mp3::ProbeStream(lame, config))
+            return EncodeMp3Chunked(run, lame, config, *shape);
+    }
 
     const int fd = CreateOutputFile(run);
     if (fd < 0)
