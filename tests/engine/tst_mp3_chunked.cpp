@@ -176,7 +176,6 @@ private slots:
                 return from < join + window && join - window < from + window;
             });
             (nearJoin ? joinPeaks : otherPeaks).push_back(peak);
-            if (peak > 0)
         }
         QVERIFY(joinPeaks.size() >= joins.size());
         std::vector<double> sorted = otherPeaks;
