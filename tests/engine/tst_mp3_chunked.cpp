@@ -5,14 +5,17 @@
 #include "engine/formats/mp3/mp3_chunk_encoder.h"
 #include "tests/engine/mp3_chunked_fixture.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/wav_fixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <sndfile.h>
 
 using namespace chunkedmp3;
+using namespace fixture;
 using namespace mp3inspect;
 
 namespace {
@@ -30,6 +33,18 @@ OutputSettings Mp3Settings(bool vbr, int bitrateIndex, int vbrQuality) {
 
 double Dbfs(double peak) {
     return peak > 0 ? 20.0 * std::log10(peak) : -200.0;
+}
+
+// The ID3v2 tag in front of the stream, and an ID3v1 tag after it if there is one.
+QByteArray TagBytes(const QByteArray& file) {
+    QByteArray tags;
+    if (file.startsWith("ID3") && file.size() >= 10) {
+        const auto* p = reinterpret_cast<const uint8_t*>(file.constData());
+        tags = file.left(10 + (qsizetype(p[6]) << 21 | qsizetype(p[7]) << 14 | qsizetype(p[8]) << 7 | p[9]));
+    }
+    if (file.size() >= 128 && file.right(128).startsWith("TAG"))
+        tags += file.right(128);
+    return tags;
 }
 
 size_t ThreadsOfThisProcess() {
@@ -197,6 +212,44 @@ private slots:
                  qPrintable(QStringLiteral("worst join %1 dBFS, elsewhere %2 dBFS")
                                 .arg(Dbfs(worstJoin))
                                 .arg(Dbfs(highest))));
+    }
+
+    // A batch of one file on two jobs: the runner lets it encode in chunks, and the tag writer tags the
+    // joined stream as it tags a single one.
+    void aBatchOfOneFileIsChunkedAndTagged() {
+        const qint64 frames = 2 * qint64(mp3::kChunkFrames) + 777;
+        const std::vector<int32_t> samples = MusicLikeSignal(44100, 2, frames, 5);
+        const QString source = m_dir.filePath(QStringLiteral("tagged.wav"));
+        QVERIFY(WriteWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, frames,
+                         [&](int64_t frame, int channel) {
+                             return samples[size_t(frame) * 2 + size_t(channel)] / 2147483648.0;
+                         }));
+        const OutputSettings settings = Mp3Settings(true, 0, 2);
+        QByteArray outputs[2];
+        for (const bool chunked : {false, true}) {
+            const QString output = m_dir.filePath(chunked ? QStringLiteral("tagged chunked.mp3")
+                                                          : QStringLiteral("tagged single.mp3"));
+            CConversionTask task = MakeWavTask(source, output, settings);
+            SetTaskTexts(task,
+                         {QStringLiteral("Artist"), QStringLiteral("Album Artist"), QStringLiteral("Album"),
+                          QStringLiteral("3/12"), QStringLiteral("Title"), QStringLiteral("Genre"),
+                          QStringLiteral("1999"), QStringLiteral("A comment")});
+            auto observer = std::make_shared<HeadlessObserver>();
+            const std::shared_ptr<ConversionBatch> batch = MakeBatch({task}, settings, observer);
+            batch->jobs = 2;
+            batch->chunked = chunked;
+            RunBatchToEnd(batch);
+            QVERIFY2(observer->errors().isEmpty(), qPrintable(observer->errors().join(u'\n')));
+            const Mp3Layout layout = ReadLayout(output);
+            VerifyHeaderFrame(layout, QByteArray("Xing"));
+            QCOMPARE(qint64(DecodeMp3File(output).frames()), frames);
+            outputs[chunked] = FileBytes(output);
+        }
+        const QByteArray tags = TagBytes(outputs[0]);
+        QVERIFY(tags.contains("Title"));
+        QCOMPARE(TagBytes(outputs[1]), tags);
+        // The joined stream is not the single one: its frames' data was laid out anew.
+        QVERIFY(outputs[1] != outputs[0]);
     }
 
     // LAME resamples 44100 Hz at 32 kbit/s; its resampler would not start again on the frame
