@@ -62,10 +62,11 @@ inline std::vector<int32_t> MusicLikeSignal(int rate, int channels, int64_t fram
 
 // The encoder stage on `samples`, fed by a producer thread as a decoder feeds it, with `chunkThreads`
 // as the batch runner sets it. When `cancelAfterSamples` is not 0, the run is cancelled once that many
-// samples were encoded. Returns EncodeMp3's result.
+// samples were encoded. The task expects the samples there are, or `expectedSamples` when not 0 (a
+// source whose length was misjudged). Returns EncodeMp3's result.
 inline int RunMp3Encoder(const QString& destination, const OutputSettings& settings, int rate, int channels,
                          const std::vector<int32_t>& samples, uint32_t chunkThreads,
-                         uint64_t cancelAfterSamples = 0, QStringList* errors = nullptr) {
+                         uint64_t cancelAfterSamples = 0, uint64_t expectedSamples = 0) {
     auto observer = std::make_shared<HeadlessObserver>();
     auto run = std::make_shared<TaskRun>();
     run->control = std::make_shared<ConversionControl>();
@@ -78,7 +79,7 @@ inline int RunMp3Encoder(const QString& destination, const OutputSettings& setti
     task.destinationPath = destination;
     task.outputSampleRate = rate;
     task.outputChannels = channels;
-    task.totalOutputSamples = samples.size();
+    task.totalOutputSamples = expectedSamples != 0 ? expectedSamples : samples.size();
     task.encoderInput = &run->control->buffers->decodedBuffer;
     task.decoderRunning = 1;
     std::thread producer([run, &samples, cancelAfterSamples] {
@@ -99,8 +100,8 @@ inline int RunMp3Encoder(const QString& destination, const OutputSettings& setti
     const int result = EncodeMp3(*run);
     run->task.decoderRunning = 0;
     producer.join();
-    if (errors)
-        *errors = observer->errors();
+    for (const QString& error : observer->errors())
+        qWarning("%s", qPrintable(error));
     return result;
 }
 

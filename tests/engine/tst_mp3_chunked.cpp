@@ -68,15 +68,22 @@ class TestMp3Chunked : public QObject {
         QTest::addColumn<int>("vbrQuality");
     }
 
-    // The same signal encoded as one stream and in chunks; false when either encoder failed.
+    // The same signal encoded as one stream and in chunks; false when either encoder failed. With
+    // `misjudged`, the chunked run's task expects more than a chunk whatever the signal's length, as
+    // for a source whose length was misjudged, so that a shorter stream is chunked too.
     bool encodeBoth(const QString& name, const std::vector<int32_t>& samples, int rate, int channels,
-                    const OutputSettings& settings, QString& single, QString& chunked) {
+                    const OutputSettings& settings, QString& single, QString& chunked,
+                    bool misjudged = false) {
+        const uint64_t expected =
+            misjudged
+                ? std::max<uint64_t>(samples.size(), (uint64_t(mp3::kChunkFrames) + 1) * uint64_t(channels))
+                : 0;
         QString file = name;
         file.replace(QLatin1Char('/'), QLatin1Char('-'));
         single = m_dir.filePath(file + QStringLiteral(" single.mp3"));
         chunked = m_dir.filePath(file + QStringLiteral(" chunked.mp3"));
         return RunMp3Encoder(single, settings, rate, channels, samples, 0) == 1 &&
-               RunMp3Encoder(chunked, settings, rate, channels, samples, kChunkThreads) == 1;
+               RunMp3Encoder(chunked, settings, rate, channels, samples, kChunkThreads, 0, expected) == 1;
     }
 
 private slots:
@@ -106,7 +113,7 @@ private slots:
         const std::vector<int32_t> samples = MusicLikeSignal(rate, channels, frames);
         QString single, chunked;
         QVERIFY(encodeBoth(QString::fromLatin1(QTest::currentDataTag()), samples, rate, channels,
-                           Mp3Settings(vbr, bitrateIndex, vbrQuality), single, chunked));
+                           Mp3Settings(vbr, bitrateIndex, vbrQuality), single, chunked, true));
 
         const Mp3Layout one = ReadLayout(single);
         const Mp3Layout joined = ReadLayout(chunked);
@@ -250,6 +257,22 @@ private slots:
         QCOMPARE(TagBytes(outputs[1]), tags);
         // The joined stream is not the single one: its frames' data was laid out anew.
         QVERIFY(outputs[1] != outputs[0]);
+    }
+
+    // A file expected to be no longer than a chunk is one stream: chunks would gain nothing, and the file
+    // is the same whatever the jobs.
+    void aFileShorterThanAChunkIsOneStream_data() {
+        QTest::addColumn<bool>("vbr");
+        QTest::newRow("128 kbit/s") << false;
+        QTest::newRow("V2") << true;
+    }
+    void aFileShorterThanAChunkIsOneStream() {
+        QFETCH(bool, vbr);
+        const std::vector<int32_t> samples = MusicLikeSignal(44100, 2, 88200);
+        QString single, chunked;
+        QVERIFY(encodeBoth(QStringLiteral("short %1").arg(vbr), samples, 44100, 2, Mp3Settings(vbr, 11, 2),
+                           single, chunked));
+        QCOMPARE(FileBytes(chunked), FileBytes(single));
     }
 
     // LAME resamples 44100 Hz at 32 kbit/s; its resampler would not start again on the frame

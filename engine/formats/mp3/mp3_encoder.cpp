@@ -45,8 +45,11 @@ int EncodeMp3(TaskRun& run) {
     }
 
     const LameConfig config = MakeLameConfig(run);
-    // Chunks only where LAME keeps the rate: its resampler would not start again on the frame grid.
-    if (run.chunkThreads > 1) {
+    // Chunks only for a stream expected to be longer than one (shorter, one LAME stream does the same
+    // work, and the file stays the same whatever the jobs), and only where LAME keeps the rate: its
+    // resampler would not start again on the frame grid.
+    const uint64_t channels = static_cast<uint64_t>(std::max(task.outputChannels, 1));
+    if (run.chunkThreads > 1 && task.totalOutputSamples > uint64_t(mp3::kChunkFrames) * channels) {
         if (const std::optional<mp3::StreamShape> shape = mp3::ProbeStream(lame, config))
             return EncodeMp3Chunked(run, lame, config, *shape);
     }
