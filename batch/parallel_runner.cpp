@@ -197,12 +197,9 @@ void TasksAtOnce::start(int index) {
 // budget finds idle, so that it takes over each job another task leaves and gives it back to a task that
 // starts. The format decides whether it can (TaskRun::chunkThreads).
 void TasksAtOnce::shareIdleJobs(TaskRun& run, int index) const {
-    const int jobs = std::max(m_batch.jobs, 1);
-    const int left = int(m_batch.tasks.size()) - index; // this file and those not started yet
-    if (!m_batch.chunked || jobs < 2 || left >= jobs)
-        return;
-    run.chunkThreads = uint32_t(jobs);
-    run.jobBudget = m_budget;
+    run.chunkThreads = ChunkThreadsFor(m_batch.chunked, m_batch.jobs, int(m_batch.tasks.size()) - index);
+    if (run.chunkThreads > 1)
+        run.jobBudget = m_budget;
 }
 
 // Decided by the output's name before any new name is chosen: a skipped task ends at once, converted as
@@ -425,4 +422,10 @@ BatchTally TasksAtOnce::run() {
 
 BatchTally RunTasksAtOnce(ConversionBatch& batch) {
     return TasksAtOnce(batch).run();
+}
+
+uint32_t ChunkThreadsFor(bool chunked, int jobs, int filesLeft) {
+    if (!chunked || jobs < 2 || filesLeft >= jobs)
+        return 0;
+    return uint32_t(jobs);
 }

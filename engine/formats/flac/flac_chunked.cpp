@@ -6,6 +6,8 @@
 #include <FLAC/stream_encoder.h>
 #include <QCryptographicHash>
 #include <algorithm>
+#include <array>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +33,18 @@ FLAC__StreamEncoderWriteStatus KeepFrame(const FLAC__StreamEncoder*, const FLAC_
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
+// Each chunk's encoder would hash its own samples for an MD5 that is of no use, the stream's being taken
+// as the chunks are joined: a tenth of the encoding's work. libFLAC exports the switch for its own tools
+// without declaring it in its public headers, so it is looked up, and where a build lacks it the
+// chunks are hashed as before.
+void SkipChunkMd5(FLAC__StreamEncoder* encoder) {
+    using SetDoMd5 = FLAC__bool (*)(FLAC__StreamEncoder*, FLAC__bool);
+    static const auto setDoMd5 =
+        reinterpret_cast<SetDoMd5>(::dlsym(RTLD_DEFAULT, "FLAC__stream_encoder_set_do_md5"));
+    if (setDoMd5)
+        setDoMd5(encoder, false);
+}
+
 struct EncoderHandle {
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
     ~EncoderHandle() {
@@ -40,15 +54,29 @@ struct EncoderHandle {
 };
 
 // The MD5 of STREAMINFO: every sample, interleaved, little-endian in whole bytes of its depth.
+// On the encoder thread, which every chunk passes through: packed a stretch at a time, 16-bit samples
+// (the common case) by a loop the compiler makes wide.
 void AddToMd5(QCryptographicHash& md5, const std::vector<int32_t>& samples, uint32_t bits) {
+    constexpr size_t kStretch = 16384;
     const uint32_t bytes = (bits + 7) / 8;
-    std::vector<char> packed(samples.size() * bytes);
-    char* to = packed.data();
-    for (const int32_t sample : samples) {
-        for (uint32_t b = 0; b < bytes; ++b)
-            *to++ = char(uint32_t(sample) >> (8 * b));
+    std::array<uint8_t, kStretch * 4> packed;
+    for (size_t from = 0; from < samples.size(); from += kStretch) {
+        const size_t n = std::min(kStretch, samples.size() - from);
+        const int32_t* in = samples.data() + from;
+        uint8_t* to = packed.data();
+        if (bytes == 2) {
+            for (size_t i = 0; i < n; ++i) {
+                to[2 * i] = uint8_t(in[i]);
+                to[2 * i + 1] = uint8_t(in[i] >> 8);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                for (uint32_t b = 0; b < bytes; ++b)
+                    *to++ = uint8_t(uint32_t(in[i]) >> (8 * b));
+            }
+        }
+        md5.addData(QByteArrayView(packed.data(), qsizetype(n * bytes)));
     }
-    md5.addData(QByteArrayView(packed.data(), qsizetype(packed.size())));
 }
 
 // Writes `bytes` at `offset` of the output, leaving its position where it was.
@@ -177,7 +205,10 @@ std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, con
               FLAC__stream_encoder_set_blocksize(encoder, format.blockSize);
     if (!FLAC__format_sample_rate_is_subset(format.sampleRate))
         ok = ok && FLAC__stream_encoder_set_streamable_subset(encoder, false);
+    SkipChunkMd5(encoder);
     ChunkOutput output;
+    // Room for frames of the raw samples' size, which a frame barely exceeds only on noise.
+    output.bytes.reserve(chunk.samples.size() * ((format.bits + 7) / 8) + 65536);
     if (!ok || FLAC__stream_encoder_init_stream(encoder, KeepFrame, nullptr, nullptr, nullptr, &output) !=
                    FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         return std::nullopt;
