@@ -63,10 +63,12 @@ inline std::vector<int32_t> MusicLikeSignal(int rate, int channels, int64_t fram
 // The encoder stage on `samples`, fed by a producer thread as a decoder feeds it, with `chunkThreads`
 // as the batch runner sets it. When `cancelAfterSamples` is not 0, the run is cancelled once that many
 // samples were encoded. The task expects the samples there are, or `expectedSamples` when not 0 (a
-// source whose length was misjudged). Returns EncodeMp3's result.
+// source whose length was misjudged). The lines the encoder logged go to `errors` when given. Returns
+// EncodeMp3's result.
 inline int RunMp3Encoder(const QString& destination, const OutputSettings& settings, int rate, int channels,
                          const std::vector<int32_t>& samples, uint32_t chunkThreads,
-                         uint64_t cancelAfterSamples = 0, uint64_t expectedSamples = 0) {
+                         uint64_t cancelAfterSamples = 0, uint64_t expectedSamples = 0,
+                         QStringList* errors = nullptr) {
     auto observer = std::make_shared<HeadlessObserver>();
     auto run = std::make_shared<TaskRun>();
     run->control = std::make_shared<ConversionControl>();
@@ -100,8 +102,11 @@ inline int RunMp3Encoder(const QString& destination, const OutputSettings& setti
     const int result = EncodeMp3(*run);
     run->task.decoderRunning = 0;
     producer.join();
-    for (const QString& error : observer->errors())
-        qWarning("%s", qPrintable(error));
+    if (errors)
+        *errors = observer->errors();
+    else
+        for (const QString& error : observer->errors())
+            qWarning("%s", qPrintable(error));
     return result;
 }
 

@@ -8,11 +8,14 @@
 #include "tests/support/wav_fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 using namespace chunkedmp3;
 using namespace fixture;
@@ -284,6 +287,27 @@ private slots:
                            chunked));
         QVERIFY(ReadLayout(chunked).audioFrames.front().sampleRate < 44100);
         QCOMPARE(FileBytes(chunked), FileBytes(single));
+    }
+
+    // A full disk (a file-size limit stands in for it) ends the task with the write error alone, and
+    // what reached the file is still MPEG audio.
+    void aFullDiskEndsTheTaskWithTheWriteError() {
+        const std::vector<int32_t> samples = MusicLikeSignal(44100, 2, 3 * qint64(mp3::kChunkFrames));
+        const QString output = m_dir.filePath(QStringLiteral("full disk.mp3"));
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 150000;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        QStringList errors;
+        const int result =
+            RunMp3Encoder(output, Mp3Settings(true, 0, 2), 44100, 2, samples, kChunkThreads, 0, 0, &errors);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(result, 0);
+        QCOMPARE(errors, QStringList{QStringLiteral("Output file write error")});
+        QVERIFY(QFileInfo(output).size() <= 150000);
+        QVERIFY(ReadLayout(output).audioFrames.size() > 100);
     }
 
     void cancelEndsEveryChunkThread_data() {
