@@ -102,6 +102,7 @@ private slots:
         QTest::newRow("48000 stereo 320 kbit/s") << 48000 << 2 << chunk + 1 << false << 16 << 0;
         // MPEG-2: frames of 576 samples, a reservoir window of 255 bytes.
         QTest::newRow("22050 mono V4") << 22050 << 1 << 3 * chunk + 99 << true << 0 << 4;
+        QTest::newRow("8000 mono V6 (MPEG-2.5)") << 8000 << 1 << 2 * chunk + 4321 << true << 0 << 6;
         QTest::newRow("24000 stereo 64 kbit/s") << 24000 << 2 << 2 * chunk + 5000 << false << 7 << 0;
         QTest::newRow("2 seconds V2") << 44100 << 2 << qint64(88200) << true << 0 << 2;
         QTest::newRow("2 seconds 128 kbit/s") << 44100 << 2 << qint64(88200) << false << 11 << 0;
@@ -123,6 +124,8 @@ private slots:
         VerifyHeaderFrame(joined, vbr ? QByteArray("Xing") : QByteArray("Info"));
         QCOMPARE(joined.audioFrames.size(), one.audioFrames.size());
         const QByteArray bytes = FileBytes(chunked);
+        // Joined, not one stream by another way: the chunks' LAME streams and the joiner's header frame.
+        QVERIFY(bytes != FileBytes(single));
         QCOMPARE(FirstFrameWithBadReservoir(bytes, joined), int64_t(-1));
         if (!vbr) {
             for (const FrameHeader& frame : joined.audioFrames)
@@ -142,7 +145,7 @@ private slots:
         QCOMPARE(b.rate, a.rate);
         QCOMPARE(qint64(a.frames()), frames);
         QCOMPARE(qint64(b.frames()), frames);
-        // FFmpeg's decoder stops at the first frame it finds damaged (a back-step into missing bytes).
+        // FFmpeg's decoder, told to stop at the first error, decodes it all.
         QVERIFY(RunTool(QStringLiteral("ffmpeg"),
                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror"),
                          QStringLiteral("-err_detect"), QStringLiteral("explode"), QStringLiteral("-i"),

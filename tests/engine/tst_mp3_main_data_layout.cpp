@@ -145,6 +145,23 @@ private slots:
             QVERIFY(out[size_t(raisedFrame)].bitrate > frames[size_t(raisedFrame)].header.bitrateKbps());
     }
 
+    // The check above finds a frame whose main_data_begin reaches over the previous frame's data.
+    void theCheckFindsABadPointer() {
+        const Laid laid = Lay(true, {MakeFrame(0, 9, 0), MakeFrame(1, 9, 300), MakeFrame(2, 9, 200)});
+        QVERIFY(laid.ok);
+        QByteArray stream = laid.stream;
+        std::vector<mp3inspect::FrameHeader> frames = FramesOf(stream);
+        mp3inspect::Mp3Layout layout;
+        layout.audioFrames = frames;
+        QCOMPARE(chunkedmp3::FirstFrameWithBadReservoir(stream, layout), int64_t(-1));
+        // Frame 2 pointing 511 bytes back, into frame 1's data.
+        auto* side = reinterpret_cast<uint8_t*>(stream.data()) + frames[2].offset + 4;
+        side[0] = 0xFF;
+        side[1] |= 0x80;
+        layout.audioFrames = FramesOf(stream);
+        QCOMPARE(chunkedmp3::FirstFrameWithBadReservoir(stream, layout), int64_t(2));
+    }
+
     // More data than 511 bytes back and the largest slot together hold, and data past its slot without
     // a reservoir: no stream can carry them, and the layout says so rather than cut them.
     void refusesDataNoFrameCanHold() {
