@@ -24,6 +24,8 @@ int EncodeMp3Chunked(TaskRun& run, const LameEntryPoints& lame, const lame_enc::
     std::atomic<bool> chunkFailed{false};
     bool joinFailed = false;
 
+    // `lame`, `config` and `shape` are read by every chunk's worker thread and written by nobody while
+    // they run; the joiner and the output belong to this thread.
     bool completed = joiner.begin();
     if (completed) {
         completed = RunChunkedEncoder<mp3::CodedChunk>(
