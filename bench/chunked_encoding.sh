@@ -63,8 +63,8 @@ best_of_three() {
         start=$(now)
         "$@" >/dev/null
         end=$(now)
-        took=$(echo "$end - $start" | bc -l)
-        if [[ -z $best ]] || (($(echo "$took < $best" | bc -l))); then best=$took; fi
+        took=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+        if [[ -z $best ]] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
     done
     echo "$best"
 }
@@ -87,9 +87,9 @@ for format in $formats; do
     ext=$(extension "$format")
     ours=$(best_of_three sonavert 0,1 "$work/out-$format" on "$format" "$work/long.wav")
     theirs=$(best_of_three peer_once "$format" "$work/peer.$ext")
-    ratio=$(echo "$ours / $theirs" | bc -l)
+    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')
     verdict=ok
-    (($(echo "$ratio <= 0.6" | bc -l))) || { verdict=MISSED; status=1; }
+    awk -v r="$ratio" 'BEGIN { exit !(r <= 0.6) }' || { verdict=MISSED; status=1; }
     printf '%-6s %12.2f %12.2f %8.2f %8s %s\n' "$format" "$ours" "$theirs" "$ratio" 0.6 "$verdict"
     if [[ -x $here/chunked_$format.sh ]]; then
         "$here/chunked_$format.sh" "$work/long.wav" "$work/out-$format/long.$ext" "$work/peer.$ext" "$work"
@@ -104,9 +104,9 @@ printf '%-22s %12s %12s %8s %8s\n' "three 300 s files" "chunked s" "one each s" 
 for format in $formats; do
     on=$(best_of_three sonavert 0,1 "$work/batch-on" on "$format" "${batch[@]}")
     off=$(best_of_three sonavert 0,1 "$work/batch-off" off "$format" "${batch[@]}")
-    ratio=$(echo "$on / $off" | bc -l)
+    ratio=$(awk -v a="$on" -v b="$off" 'BEGIN { print a / b }')
     verdict=ok
-    (($(echo "$ratio <= 0.8" | bc -l))) || { verdict=MISSED; status=1; }
+    awk -v r="$ratio" 'BEGIN { exit !(r <= 0.8) }' || { verdict=MISSED; status=1; }
     printf '%-22s %12.2f %12.2f %8.2f %8s %s\n' "$format" "$on" "$off" "$ratio" 0.8 "$verdict"
 done
 exit $status

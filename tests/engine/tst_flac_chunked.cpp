@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <csignal>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace fixture;
@@ -255,6 +257,28 @@ private slots:
         QCOMPARE(decoded.frameStarts.size(), size_t(4));
         for (size_t i = 0; i < 4; ++i)
             QCOMPARE(decoded.frameStarts[i], (firstNumber + i) * 4096);
+    }
+
+    // A disk that fills while the chunks are joined (here the process's file-size limit): the task fails
+    // with the write error, said once, and every chunk thread has ended.
+    void aFullDiskFailsTheTask() {
+        const QString source = m_dir.filePath(QStringLiteral("full.wav"));
+        QVERIFY(WriteWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100 * 40, Busy));
+        const QString output = m_dir.filePath(QStringLiteral("full.flac"));
+        const OutputSettings settings = FlacSettings(5);
+        const int threadsBefore = ThreadsOfThisProcess();
+        Run made = MakeRun(MakeTask(source, output, settings), settings, 3);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 1500000; // about a third of the output
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const TaskEnd end = ConvertTaskAndWait(made.run, kStageWaitLimit);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(!end.converted);
+        QCOMPARE(made.observer->errors(), QStringList{QStringLiteral("Output file write error")});
+        QCOMPARE(ThreadsOfThisProcess(), threadsBefore);
     }
 
     // A cancel while the chunks are encoded: the encoder thread ends with every chunk thread ended, and

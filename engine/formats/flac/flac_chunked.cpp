@@ -13,6 +13,9 @@
 namespace {
 
 constexpr uint32_t kChunkSeconds = 5;
+// At most this many samples in a chunk, so that a stream of many channels at a high rate keeps the
+// chunks in flight to a few megabytes each.
+constexpr uint64_t kMostChunkSamples = 1 << 20;
 // Seek points every ten seconds, as the single-stream encoder places them.
 constexpr uint64_t kSeekPointSeconds = 10;
 
@@ -188,7 +191,8 @@ uint32_t FlacLevelBlockSize(uint32_t compression) {
 uint32_t FlacChunkFrames(const FlacChunkFormat& format) {
     if (format.blockSize == 0)
         return 1;
-    const uint64_t wanted = uint64_t(format.sampleRate) * kChunkSeconds;
+    const uint64_t wanted = std::min<uint64_t>(uint64_t(format.sampleRate) * kChunkSeconds,
+                                               kMostChunkSamples / std::max(format.channels, 1u));
     const uint64_t blocks = std::max<uint64_t>((wanted + format.blockSize - 1) / format.blockSize, 1);
     return uint32_t(std::min<uint64_t>(blocks * format.blockSize, UINT32_MAX / 2));
 }
@@ -240,28 +244,24 @@ bool EncodeFlacInChunks(TaskRun& run, int fd, const FlacChunkFormat& format, uin
     FlacJoin join(run, fd, format, seekPoints, writes);
     if (!join.writeHeader())
         return false;
-    std::atomic<bool> chunkFailed{false}; // written by any worker, read here once they ended
     const bool encoded = RunChunkedEncoder<CodedFlacChunk>(
         run, FlacChunkFrames(format), 0, run.chunkThreads,
-        [&format, &chunkFailed](const AudioChunk& chunk) {
-            std::optional<CodedFlacChunk> coded = EncodeFlacChunk(format, chunk);
-            if (!coded)
-                chunkFailed = true;
-            return coded;
-        },
+        [&format](const AudioChunk& chunk) { return EncodeFlacChunk(format, chunk); },
         [&join](CodedFlacChunk&& coded, const AudioChunk& chunk) {
             return join.add(std::move(coded), chunk);
         },
         [&reducer](AudioChunk& chunk) {
             reducer.reduce(chunk.samples.data(), chunk.samples.data(), chunk.samples.size());
         });
-    if (chunkFailed && !writes.failed()) {
+    // A run stopped from outside (a cancel, another stage's failure) is no failure of the encoder's; a
+    // failed write has been reported; anything else is a chunk libFLAC did not encode.
+    const bool chunkFailed = !encoded && run.isRunning() && !writes.failed();
+    if (chunkFailed) {
         run.postError(QStringLiteral("Invalid FLAC format."));
         run.control->stop();
     }
     // A cancelled run still completes its STREAMINFO, as a single encoder's does.
     if (!writes.failed())
         join.finish();
-    // Stopped from outside (a cancel, another stage's failure) is no failure of the encoder's.
-    return !chunkFailed && !writes.failed() && (encoded || !run.isRunning());
+    return !chunkFailed && !writes.failed();
 }

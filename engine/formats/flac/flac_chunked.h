@@ -33,7 +33,8 @@ std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, con
 // chunks' encoders are all given it, so the joined stream has one block size.
 uint32_t FlacLevelBlockSize(uint32_t compression);
 
-// A chunk of about five seconds, a whole number of blocks, so that only the stream's last frame is short.
+// A chunk of about five seconds (less where that would be more than a million samples), a whole
+// number of blocks, so that only the stream's last frame is short.
 uint32_t FlacChunkFrames(const FlacChunkFormat& format);
 
 // Encodes the run's input into `fd`, a new, empty output, on run.chunkThreads threads; the header is
