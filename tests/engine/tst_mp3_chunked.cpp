@@ -38,6 +38,10 @@ double Dbfs(double peak) {
     return peak > 0 ? 20.0 * std::log10(peak) : -200.0;
 }
 
+QString PeakText(double peak) {
+    return peak > 0 ? QString::number(Dbfs(peak), 'f', 1) + QStringLiteral(" dBFS") : QStringLiteral("none");
+}
+
 // The ID3v2 tag in front of the stream, and an ID3v1 tag after it if there is one.
 QByteArray TagBytes(const QByteArray& file) {
     QByteArray tags;
@@ -211,13 +215,14 @@ private slots:
         const double median = sorted[sorted.size() / 2];
         const double highest = sorted.back();
         const double worstJoin = *std::max_element(joinPeaks.begin(), joinPeaks.end());
-        QString joinList;
+        QStringList joinList;
         for (const double peak : joinPeaks)
-            joinList += QString::number(Dbfs(peak), 'f', 1) + QLatin1Char(' ');
-        qInfo("%s: signal peak %.1f dBFS; difference peak at joins %s dBFS; elsewhere median %.1f, highest "
-              "%.1f dBFS (%zu stretches)",
-              QTest::currentDataTag(), Dbfs(signalPeak), qPrintable(joinList), Dbfs(median), Dbfs(highest),
-              otherPeaks.size());
+            joinList.append(PeakText(peak));
+        qInfo("%s: signal peak %s; difference peaks at the joins: %s; elsewhere: median %s, highest %s (%zu "
+              "stretches of %lld samples)",
+              QTest::currentDataTag(), qPrintable(PeakText(signalPeak)),
+              qPrintable(joinList.join(QStringLiteral(", "))), qPrintable(PeakText(median)),
+              qPrintable(PeakText(highest)), otherPeaks.size(), static_cast<long long>(window));
         // No join's stretch differs more than the stretch that differs most elsewhere, or than 40 dB under
         // the signal's peak where the encodes agree elsewhere to the bit (far under LAME's noise at these
         // rates; a faulty join differs by about the signal's own level).
