@@ -1,5 +1,7 @@
 #include "engine/formats/mp3/mp3_chunk_encoder.h"
 
+#include "engine/formats/mp3/mp3_info_frame.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <sys/mman.h>
@@ -147,6 +149,10 @@ std::optional<StreamShape> ProbeStream(const LameEntryPoints& lame, const LameCo
         return std::nullopt;
     const std::optional<FrameHeader> header = ReadFrameHeader(headerFrame->data(), headerFrame->size());
     if (!header || header->sampleRate != static_cast<int>(config.sampleRate))
+        return std::nullopt;
+    // A header frame the joiner could not fill in (another library's layout) keeps the task to one stream
+    // now rather than failing it after the last chunk.
+    if (!BuildInfoFrame(*headerFrame, JoinedStreamFacts{}))
         return std::nullopt;
     StreamShape shape;
     shape.frameSamples = header->samples;
