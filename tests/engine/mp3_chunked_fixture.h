@@ -156,6 +156,7 @@ struct LameTag {
     uint32_t delay = 0;
     uint32_t padding = 0;
     uint32_t musicLength = 0;
+    QByteArray settings; // version, method, lowpass, gains, flags, rates, stereo mode, preset
     bool tagCrcRight = false;
     bool musicCrcRight = false;
 };
@@ -186,6 +187,7 @@ inline LameTag ReadLameTag(const QByteArray& file, const mp3inspect::Mp3Layout& 
     tag.delay = uint32_t(lame[21]) << 4 | lame[22] >> 4;
     tag.padding = uint32_t(lame[22] & 0x0F) << 8 | lame[23];
     tag.musicLength = mp3inspect::BigEndian32(file, size_t(lame + 28 - p));
+    tag.settings = file.mid(qsizetype(lame - p), 21) + file.mid(qsizetype(lame + 24 - p), 4);
     tag.tagCrcRight =
         LameCrc(p + start, size_t(lame + 34 - (p + start))) == (uint16_t(lame[34]) << 8 | lame[35]);
     tag.musicCrcRight = LameCrc(p + audioStart, audioBytes) == (uint16_t(lame[32]) << 8 | lame[33]);

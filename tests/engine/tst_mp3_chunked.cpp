@@ -139,6 +139,7 @@ private slots:
         const LameTag singleTag = ReadLameTag(FileBytes(single), one);
         QCOMPARE(tag.delay, 576u);
         QCOMPARE(tag.padding, singleTag.padding);
+        QCOMPARE(tag.settings, singleTag.settings);
         QCOMPARE(size_t(tag.musicLength), joined.streamBytes);
         QVERIFY(tag.tagCrcRight);
         QVERIFY(tag.musicCrcRight);
