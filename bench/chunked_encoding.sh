@@ -81,16 +81,18 @@ peer_once() { # FORMAT OUT
     taskset -c 0 bash -c "$(declare -f peer); peer $1 '$work/long.wav' '$2'"
 }
 
-printf '%-6s %12s %12s %8s %8s\n' format "sonavert s" "peer s" ratio target
+# "one stream s" is sonavert-cli itself with --chunked off on one core, for comparison.
+printf '%-6s %12s %12s %12s %8s %8s\n' format "sonavert s" "one stream s" "peer s" ratio target
 status=0
 for format in $formats; do
     ext=$(extension "$format")
     ours=$(best_of_three sonavert 0,1 "$work/out-$format" on "$format" "$work/long.wav")
+    alone=$(best_of_three sonavert 0 "$work/alone-$format" off "$format" "$work/long.wav")
     theirs=$(best_of_three peer_once "$format" "$work/peer.$ext")
     ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')
     verdict=ok
     awk -v r="$ratio" 'BEGIN { exit !(r <= 0.6) }' || { verdict=MISSED; status=1; }
-    printf '%-6s %12.2f %12.2f %8.2f %8s %s\n' "$format" "$ours" "$theirs" "$ratio" 0.6 "$verdict"
+    printf '%-6s %12.2f %12.2f %12.2f %8.2f %8s %s\n' "$format" "$ours" "$alone" "$theirs" "$ratio" 0.6 "$verdict"
     if [[ -x $here/chunked_$format.sh ]]; then
         "$here/chunked_$format.sh" "$work/long.wav" "$work/out-$format/long.$ext" "$work/peer.$ext" "$work"
     fi

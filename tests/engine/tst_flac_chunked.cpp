@@ -208,6 +208,33 @@ private slots:
         QVERIFY(back.samples == original.samples);
     }
 
+    // A source deeper than the output is dithered on its way to 24 bits, in stream order however the
+    // chunks are spread: the stream's MD5 and the samples hashed for the check are those the file
+    // decodes to, each within the dither of the source.
+    void ditheredChunksKeepTheirOrder() {
+        const QString source = m_dir.filePath(QStringLiteral("float.wav"));
+        QVERIFY(WriteWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100 * 17 + 11, Busy));
+        const QString output = m_dir.filePath(QStringLiteral("float.flac"));
+        const OutputSettings settings = FlacSettings(5);
+        Run made = MakeRun(MakeTask(source, output, settings), settings, 3);
+        QVERIFY(ConvertTaskAndWait(made.run, kStageWaitLimit).converted);
+        QVERIFY(FlacToolAccepts(output));
+        QCOMPARE(ReadHeader(output).info.bits_per_sample, 24u);
+        WavContent original;
+        WavContent back;
+        QVERIFY(ReadWav(source, original));
+        QVERIFY(ReadWav(output, back));
+        QCOMPARE(back.samples.size(), original.samples.size());
+        double worst = 0;
+        for (size_t i = 0; i < original.samples.size(); ++i)
+            worst = std::max(worst, std::abs(double(back.samples[i]) - double(original.samples[i])));
+        QVERIFY2(worst <= 2 * 256.0, qPrintable(QString::number(worst)));
+        PcmHash decoded;
+        decoded.add(back.samples.data(), back.samples.size());
+        QVERIFY(made.run->writtenPcmHashed);
+        QVERIFY(decoded == made.run->writtenPcm);
+    }
+
     // Frame numbers whose coding takes one to six bytes: libFLAC takes each frame, its header and frame
     // checksums right, at the sample its new number says.
     void renumberedFramesDecodeAtTheirPlace_data() {

@@ -113,9 +113,10 @@ public:
     }
 
     bool add(CodedFlacChunk&& coded, const AudioChunk& chunk) {
+        const std::vector<int32_t>& samples = coded.samples.empty() ? chunk.samples : coded.samples;
         if (m_run.verifyOutput)
-            m_run.writtenPcm.addRightJustified(chunk.samples.data(), chunk.samples.size(), m_format.bits);
-        AddToMd5(m_md5, chunk.samples, m_format.bits);
+            m_run.writtenPcm.addRightJustified(samples.data(), samples.size(), m_format.bits);
+        AddToMd5(m_md5, samples, m_format.bits);
         uint64_t frameStart = chunk.firstFrame;
         const uint64_t chunkEnd = chunk.firstFrame + chunk.bodyFrames();
         for (const uint32_t size : coded.frameSizes) {
@@ -198,9 +199,16 @@ uint32_t FlacChunkFrames(const FlacChunkFormat& format) {
 }
 
 std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, const AudioChunk& chunk) {
+    return EncodeFlacChunk(format, chunk.firstFrame,
+                           chunk.samples.data() + size_t(chunk.prerollFrames) * format.channels,
+                           chunk.bodyFrames());
+}
+
+std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, uint64_t firstFrame,
+                                              const int32_t* body, uint64_t frames) {
     EncoderHandle handle;
     FLAC__StreamEncoder* encoder = handle.encoder;
-    if (!encoder || format.blockSize == 0 || chunk.firstFrame % format.blockSize != 0)
+    if (!encoder || format.blockSize == 0 || firstFrame % format.blockSize != 0)
         return std::nullopt;
     bool ok = FLAC__stream_encoder_set_channels(encoder, format.channels) &&
               FLAC__stream_encoder_set_bits_per_sample(encoder, format.bits) &&
@@ -212,12 +220,10 @@ std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, con
     SkipChunkMd5(encoder);
     ChunkOutput output;
     // Room for frames of the raw samples' size, which a frame barely exceeds only on noise.
-    output.bytes.reserve(chunk.samples.size() * ((format.bits + 7) / 8) + 65536);
+    output.bytes.reserve(frames * format.channels * ((format.bits + 7) / 8) + 65536);
     if (!ok || FLAC__stream_encoder_init_stream(encoder, KeepFrame, nullptr, nullptr, nullptr, &output) !=
                    FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         return std::nullopt;
-    const uint64_t frames = chunk.bodyFrames();
-    const int32_t* body = chunk.samples.data() + size_t(chunk.prerollFrames) * format.channels;
     const bool encoded =
         frames == 0 || FLAC__stream_encoder_process_interleaved(encoder, body, uint32_t(frames));
     if (!(FLAC__stream_encoder_finish(encoder) && encoded))
@@ -227,7 +233,7 @@ std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, con
     CodedFlacChunk coded;
     coded.bytes.reserve(output.bytes.size() + output.frameSizes.size() * 4);
     coded.frameSizes.reserve(output.frameSizes.size());
-    uint64_t number = chunk.firstFrame / format.blockSize;
+    uint64_t number = firstFrame / format.blockSize;
     size_t offset = 0;
     for (const uint32_t size : output.frameSizes) {
         const size_t before = coded.bytes.size();
@@ -244,15 +250,32 @@ bool EncodeFlacInChunks(TaskRun& run, int fd, const FlacChunkFormat& format, uin
     FlacJoin join(run, fd, format, seekPoints, writes);
     if (!join.writeHeader())
         return false;
+    // Dither goes through the stream in order, on the encoder thread; a plain shift is made by the
+    // chunk's worker, off the thread every chunk passes through.
+    const bool dithers = reducer.dithers();
+    std::function<void(AudioChunk&)> reduceInOrder;
+    if (dithers) {
+        reduceInOrder = [&reducer](AudioChunk& chunk) {
+            reducer.reduce(chunk.samples.data(), chunk.samples.data(), chunk.samples.size());
+        };
+    }
     const bool encoded = RunChunkedEncoder<CodedFlacChunk>(
         run, FlacChunkFrames(format), 0, run.chunkThreads,
-        [&format](const AudioChunk& chunk) { return EncodeFlacChunk(format, chunk); },
+        [&format, dithers](const AudioChunk& chunk) -> std::optional<CodedFlacChunk> {
+            if (dithers)
+                return EncodeFlacChunk(format, chunk);
+            std::vector<int32_t> reduced(chunk.samples.size());
+            ReduceWithoutDither(chunk.samples.data(), reduced.data(), reduced.size(), format.bits);
+            std::optional<CodedFlacChunk> coded =
+                EncodeFlacChunk(format, chunk.firstFrame, reduced.data(), chunk.bodyFrames());
+            if (coded)
+                coded->samples = std::move(reduced);
+            return coded;
+        },
         [&join](CodedFlacChunk&& coded, const AudioChunk& chunk) {
             return join.add(std::move(coded), chunk);
         },
-        [&reducer](AudioChunk& chunk) {
-            reducer.reduce(chunk.samples.data(), chunk.samples.data(), chunk.samples.size());
-        });
+        reduceInOrder);
     // A run stopped from outside (a cancel, another stage's failure) is no failure of the encoder's; a
     // failed write has been reported; anything else is a chunk libFLAC did not encode.
     const bool chunkFailed = !encoded && run.isRunning() && !writes.failed();
