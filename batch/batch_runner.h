@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -83,6 +84,12 @@ struct ConversionBatch {
     // A task that fails does not end the batch: the tasks after it still convert, and the batch ends
     // completed, naming the tasks that failed.
     bool keepGoing = false;
+    // Each source's decoded audio is hashed as it converts (TaskRun::sourcePcm).
+    bool hashSources = false;
+    // Called on the worker thread for each task as it is logged, in list order, with whether it
+    // converted (and passed its check); the run's job thread has ended. Set by the owner before the
+    // worker starts; whatever it touches is the worker's until the batch has ended.
+    std::function<void(size_t index, TaskRun& run, bool converted)> taskLogged;
     // Written by the worker: the tasks skipped as up to date.
     std::atomic<int> skippedUpToDate{0};
     // Written by the worker as it logs each failed task, in list order; read by the owner once the worker

@@ -140,6 +140,7 @@ void TasksAtOnce::start(int index) {
     job->run->task = m_batch.tasks[static_cast<size_t>(index)];
     job->run->control = control;
     job->run->verifyOutput = m_batch.verifyOutputs;
+    job->run->hashSource = m_batch.hashSources;
     CConversionTask& task = job->run->task;
     if (m_batch.measureLoudness)
         job->run->loudness = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate);
@@ -327,6 +328,8 @@ void TasksAtOnce::finish(Job& job) {
         m_batch.failedTasks.fetch_add(1);
     }
     m_albums.noteLogged(size_t(job.index), job.run, converted && !job.skipped);
+    if (m_batch.taskLogged && job.settled())
+        m_batch.taskLogged(size_t(job.index), run, converted && !job.skipped);
 }
 
 BatchTally TasksAtOnce::run() {

@@ -44,6 +44,11 @@ struct TaskRun {
     // Set by the runner before the stages start when the volume is normalised: the factor the decoder
     // scales its samples by as it hands them on, after the meter (1 leaves them as they are).
     double gain = 1.0;
+    // Set by the runner before the stages start when the source's decoded audio is hashed (a mirror
+    // records it to tell a tag edit from new audio): fed by the decoder with the samples it hands on,
+    // before any gain; read by the runner once the job thread ended.
+    bool hashSource = false;
+    PcmHash sourcePcm;
     // The output gets its album's gain once the album is done: createdOutput stays open until then.
     bool awaitsAlbumGain = false;
     // The encoder leaves createdOutput open after the tags for the check or the album gain.

@@ -1,0 +1,148 @@
+#include "batch/mirror/mirror_convert.h"
+
+#include "batch/mirror/mirror_fingerprint.h"
+#include "engine/output_settings.h"
+#include "engine/visible_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString Shown(const QString& path) {
+    return VisibleText(QDir::toNativeSeparators(path));
+}
+
+// Hidden, and with the output's extension, which the tag library goes by.
+QString TemporaryName(const QString& relativeOutput, size_t number) {
+    const qsizetype slash = relativeOutput.lastIndexOf(u'/');
+    const QString folder = relativeOutput.left(slash + 1);
+    const QString suffix = QFileInfo(relativeOutput).suffix();
+    return folder + QStringLiteral(".sonavert-part-%1-%2.%3").arg(::getpid()).arg(number).arg(suffix);
+}
+
+} // namespace
+
+MirrorConversion::MirrorConversion(MirrorFiles files, std::vector<MirrorAction>& actions,
+                                   bool measureLoudness)
+    : m_files(std::move(files)), m_actions(actions), m_measureLoudness(measureLoudness) {}
+
+ConversionRequest MirrorConversion::request() {
+    ConversionRequest request;
+    QStringList pending;
+    for (size_t index = 0; index < m_actions.size(); ++index) {
+        MirrorAction& action = m_actions[index];
+        if (action.kind != MirrorActionKind::Convert)
+            continue;
+        if (!m_files.makeFolderFor(action.output)) {
+            action.kind = MirrorActionKind::Failed;
+            ++m_failed;
+            continue;
+        }
+        CConversionTask task = action.task;
+        const QString temporary = TemporaryName(action.output, index);
+        task.destinationPath = m_files.absolute(temporary);
+        pending.append(temporary);
+        request.samplesTotal += task.totalOutputSamples;
+        request.tasks.push_back(std::move(task));
+        m_indexes.push_back(index);
+    }
+    m_files.record->notePending(pending);
+    return request;
+}
+
+void MirrorConversion::attach(ConversionBatch& batch) {
+    batch.hashSources = true;
+    // Album gains come from the record once the batch has ended, so that every file of an album gets
+    // the same one, also those this run did not convert.
+    batch.albumGain = false;
+    batch.keepGoing = true;
+    batch.taskLogged = [this](size_t index, TaskRun& run, bool converted) {
+        taskLogged(index, run, converted);
+    };
+}
+
+// The complete output takes its name: over the mirror's own earlier output there, which the record
+// says is still as written; beside anything else that took the name meanwhile. The name it got.
+QString MirrorConversion::settle(const MirrorAction& action, const QString& temporary) {
+    QString relative = action.output;
+    const QString target = m_files.absolute(relative);
+    const FileStamp there = StampOf(target);
+    const bool ours = action.recorded && action.entry.output == relative && there.exists &&
+                      there.size == action.entry.outputSize && there.time == action.entry.outputTime;
+    if (ours) {
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+            return relative;
+        return {};
+    }
+    for (int n = 2;
+         QFileInfo::exists(m_files.absolute(relative)) || QFileInfo(m_files.absolute(relative)).isSymLink();
+         ++n) {
+        const QString base = action.output.left(action.output.lastIndexOf(u'.'));
+        relative = QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(QFileInfo(action.output).suffix());
+    }
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(m_files.absolute(relative));
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ||
+        ((errno == EINVAL || errno == ENOSYS) && std::rename(from.constData(), to.constData()) == 0))
+        return relative;
+    return {};
+}
+
+void MirrorConversion::taskLogged(size_t taskIndex, TaskRun& run, bool converted) {
+    MirrorAction& action = m_actions[m_indexes[taskIndex]];
+    const QString temporary = run.task.destinationPath;
+    const QString relativeTemporary = temporary.mid(m_files.root.size() + 1);
+    if (!converted) {
+        if (QFileInfo::exists(temporary))
+            QFile::remove(temporary);
+        m_files.record->forgetPending(relativeTemporary);
+        action.kind = MirrorActionKind::Failed;
+        ++m_failed;
+        return;
+    }
+    const QString settled = settle(action, temporary);
+    m_files.record->forgetPending(relativeTemporary);
+    if (settled.isEmpty()) {
+        m_files.logError(QStringLiteral("Cannot rename %1 to %2")
+                             .arg(Shown(temporary), Shown(m_files.absolute(action.output))));
+        QFile::remove(temporary);
+        action.kind = MirrorActionKind::Failed;
+        ++m_failed;
+        return;
+    }
+    action.output = settled;
+    action.converted = true;
+    m_files.logInfo(QStringLiteral("Saved as %1.").arg(Shown(m_files.absolute(settled))));
+    // A replacement that lands under another name (other settings, other tags) takes the old one's place.
+    if (!action.oldOutput.isEmpty() && action.oldOutput != settled) {
+        MirrorAction old = action;
+        old.output = action.oldOutput;
+        old.source = action.source;
+        const QString path = m_files.absolute(old.output);
+        const FileStamp stamp = StampOf(path);
+        if (stamp.exists && stamp.size == action.entry.outputSize && stamp.time == action.entry.outputTime)
+            RemoveOutput(m_files, old);
+    }
+    action.audioKnown = true;
+    action.audio = run.sourcePcm;
+    action.tagHash = TagHash(run.task);
+    MirrorEntry base;
+    if (m_measureLoudness && run.loudness) {
+        const LoudnessFigures figures = run.loudness->figures();
+        base.measured = figures.measured;
+        base.loudness = figures.integrated;
+        base.truePeak = figures.truePeak;
+    }
+    base.seconds = SecondsOfSamples(run.task, run.task.totalOutputSamples);
+    const MirrorEntry entry = EntryFor(m_files, action, base);
+    m_files.record->put(entry);
+    if (!entry.album.isEmpty())
+        m_albums.append(entry.album);
+    ++m_converted;
+}

@@ -1,0 +1,72 @@
+// One mirror run from its request to its end line, for both front ends: the checks that keep a mirror
+// safe (its root must exist, nothing outside it is touched, a record that cannot be trusted is moved
+// aside and rebuilt), the plan, the actions that need no conversion, the batch of conversions (which the
+// front end drives as it drives any batch), then the album gains, the empty folders and the counts.
+#pragma once
+
+#include "batch/batch_session.h"
+#include "batch/mirror/mirror_action.h"
+#include "batch/mirror/mirror_convert.h"
+#include "batch/mirror/mirror_record.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+struct MirrorRequest {
+    QString root;        // the mirror's folder
+    QStringList sources; // the source folders, with their subfolders
+    ConverterSettings settings;
+    bool adopt = false;         // a folder without a record that is not empty is taken in
+    bool deleteRemoved = false; // outputs whose source is gone are deleted, not moved to the trash
+    bool create = false;        // a missing root is made
+    bool dryRun = false;        // plan and list, write nothing
+};
+
+// Lives on its front end's thread and is used from there, except that the conversion batch's worker
+// records each converted file while the batch runs (see MirrorConversion); the front end calls
+// finish() only once that batch has ended.
+class MirrorRun {
+public:
+    MirrorRun(MirrorRequest request, std::shared_ptr<ConversionObserver> observer);
+    ~MirrorRun();
+
+    // Checks, opens the record and plans. Empty when the run can go on; otherwise why it cannot, and
+    // nothing was written.
+    QString prepare();
+    // Stops the planning's decoding; any thread.
+    void cancel() { m_control->stop(); }
+
+    const std::vector<MirrorAction>& actions() const { return m_actions; }
+    MirrorCounts counts() const;
+    // Posts a line for every action (those up to date only `withUpToDate`) and, with `endLine`, the
+    // counts: the dry run's listing.
+    void listActions(bool withUpToDate, bool endLine);
+
+    // Removals, moves, retags and new stamps, each recorded as it is done.
+    void applyFileActions();
+    // The batch of the conversions on `setup`'s settings, buffers and observer; null when nothing
+    // converts.
+    std::shared_ptr<BatchSession> conversionSession(BatchSetup setup);
+    // Once the batch has ended (or there was none): the album gains, the empty folders the mirror
+    // made, and the end line with the counts.
+    void finish(bool cancelled);
+    bool anyFailed() const { return counts()[MirrorActionKind::Failed] > 0; }
+    QString root() const { return m_root; }
+
+private:
+    QString checkFolders();
+    QString openRecord(bool& adopting);
+    void removeLeftovers();
+
+    MirrorRequest m_request;
+    QString m_root; // absolute, clean, without a trailing '/'
+    ConverterSettings m_settings;
+    QString m_fingerprint;
+    std::shared_ptr<ConversionObserver> m_observer;
+    std::shared_ptr<ConversionControl> m_control;
+    MirrorRecord m_record;
+    std::vector<MirrorAction> m_actions;
+    std::unique_ptr<MirrorConversion> m_conversion;
+};
