@@ -94,10 +94,13 @@ MirrorRecord::OpenResult MirrorRecord::open(const QString& root, bool create, QS
         close();
         return existed ? OpenResult::Damaged : OpenResult::Failed;
     }
+    // A finished file's transaction is in the WAL once it commits, which a crash of the program cannot
+    // undo; a power cut may lose the last few, whose outputs are then strangers' files to the next run
+    // (never overwritten). Syncing every commit instead would make a first run several times slower.
     // Another run at the same time waits for this one's writes rather than failing at once.
     sqlite3_busy_timeout(m_db, 5000);
     if (!existed) {
-        if (!exec("PRAGMA journal_mode=WAL") || !createSchema()) {
+        if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !createSchema()) {
             error = m_error;
             close();
             QFile::remove(path);
@@ -110,8 +113,6 @@ MirrorRecord::OpenResult MirrorRecord::open(const QString& root, bool create, QS
         close();
         return OpenResult::Damaged;
     }
-    // A finished file's transaction is on disk once it commits; the WAL's normal syncing keeps that
-    // through a crash of the program, which is what the record must survive.
     exec("PRAGMA synchronous=NORMAL");
     return OpenResult::Opened;
 }
