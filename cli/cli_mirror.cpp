@@ -19,7 +19,8 @@ int RunMirror(const CommandLine& line, const std::shared_ptr<TerminalObserver>& 
     request.sources = line.paths;
     request.settings = line.settings;
     request.adopt = line.adopt;
-    request.deleteRemoved = line.deleteRemoved;
+    request.deleteRemoved =
+        line.deleteRemoved || line.settings.mirrorRemoved == ConverterSettings::MirrorDeletes;
     request.create = line.createMirror;
     request.dryRun = line.dryRun;
     MirrorRun run(request, observer);

@@ -141,6 +141,10 @@ const std::vector<NumberKey>& NumberKeys() {
                                   &ConverterSettings::loudness));
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OnFailure"), false, 0, 1,
                                   &ConverterSettings::onFailure));
+        NumberKey mirrorRemoved = IntegerKey(QLatin1String("OUTPUT"), QLatin1String("MirrorRemoved"), false,
+                                             0, 1, &ConverterSettings::mirrorRemoved);
+        mirrorRemoved.writtenWhenSet = true;
+        list.push_back(mirrorRemoved);
         return list;
     }();
     return keys;

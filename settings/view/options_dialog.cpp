@@ -231,6 +231,14 @@ void COption::buildControls() {
         QStringLiteral("When a file cannot be converted, end the batch there, or convert the other files "
                        "and list the failed ones at the end."));
     addRow(addLabel("onFailureLabel", QStringLiteral("If a File Fai&ls:")), m_onFailureList);
+    m_mirrorRemovedList = addList("mirrorRemovedList");
+    m_mirrorRemovedList->addItems({QStringLiteral("Move to the Trash"), QStringLiteral("Delete")});
+    m_mirrorRemovedList->setToolTip(QStringLiteral(
+        "Mirror to Output Folder keeps the output folder in step with the folders in the list; "
+        "when a source is gone, its output goes to the trash, or is deleted (for a device "
+        "without a trash)."));
+    addRow(addLabel("mirrorRemovedLabel", QStringLiteral("Mirror, Outputs of Removed Files:")),
+           m_mirrorRemovedList);
     m_loudnessList = addList("loudnessList");
     m_loudnessList->addItems({QStringLiteral("Off"), QStringLiteral("Write ReplayGain Tags (Track)"),
                               QStringLiteral("Write ReplayGain Tags (Track and Album)"),
@@ -336,6 +344,7 @@ void COption::OnInitDialog() {
     m_existingList->setCurrentIndex(m_settings.existingOutputs);
     m_verifyBox->setChecked(m_settings.verifyOutputs);
     m_onFailureList->setCurrentIndex(m_settings.onFailure);
+    m_mirrorRemovedList->setCurrentIndex(m_settings.mirrorRemoved);
     m_loudnessList->setCurrentIndex(m_settings.loudness);
     updateLayoutControls();
 
@@ -486,6 +495,7 @@ void COption::accept() {
     TakeFrom(m_settings.existingOutputs, m_existingList);
     m_settings.verifyOutputs = m_verifyBox->isChecked();
     TakeFrom(m_settings.onFailure, m_onFailureList);
+    TakeFrom(m_settings.mirrorRemoved, m_mirrorRemovedList);
     TakeFrom(m_settings.loudness, m_loudnessList);
 
     int32_t filter = 0;

@@ -93,6 +93,7 @@ private:
     QComboBox* m_existingList = nullptr;
     QCheckBox* m_verifyBox = nullptr;
     QComboBox* m_onFailureList = nullptr;
+    QComboBox* m_mirrorRemovedList = nullptr;
     QComboBox* m_loudnessList = nullptr;
     NamePreviewer m_previewer;
     QComboBox* m_formatList = nullptr;
