@@ -6,6 +6,7 @@
 #include "engine/pipeline/pipeline.h"
 #include "settings/settings_store.h"
 
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -90,6 +91,13 @@ struct ConversionBatch {
     // converted (and passed its check); the run's job thread has ended. Set by the owner before the
     // worker starts; whatever it touches is the worker's until the batch has ended.
     std::function<void(size_t index, TaskRun& run, bool converted)> taskLogged;
+    // Where outputs go into folders of their own (copyCovers): the other files of each source folder
+    // whose names match one of these patterns ("*.pdf") are copied beside its outputs too, never over a
+    // file that is there, and, with writePlaylists, its .m3u and .m3u8 playlists are written there once
+    // the batch's files are done, each entry pointing at its output (portable names where portableNames).
+    QStringList copyAlso;
+    bool writePlaylists = false;
+    bool portableNames = false;
     // Written by the worker: the tasks skipped as up to date.
     std::atomic<int> skippedUpToDate{0};
     // Written by the worker as it logs each failed task, in list order; read by the owner once the worker

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,4 +52,29 @@ int CopyFolderCovers(const QString& sourceFolder, const QString& outputFolder) {
             ++copied;
     }
     return copied;
+}
+
+FolderCopies CopyMatchingFiles(const QString& sourceFolder, const QString& outputFolder,
+                               const QStringList& patterns, const std::function<bool(const QString&)>& skip) {
+    std::vector<QRegularExpression> expressions;
+    for (const QString& pattern : patterns)
+        expressions.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
+                                 QRegularExpression::CaseInsensitiveOption);
+    FolderCopies copies;
+    const QFileInfoList files = QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        const bool matches = std::any_of(expressions.begin(), expressions.end(), [&](const auto& expression) {
+            return expression.match(name).hasMatch();
+        });
+        // The covers went with CopyFolderCovers already.
+        if (!matches || file.isSymLink() || IsCoverName(file) || (skip && skip(file.absoluteFilePath())))
+            continue;
+        const QString copy = QDir(outputFolder).filePath(name);
+        if (CopyExclusively(file.filePath(), copy))
+            copies.copied.append(copy);
+        else if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
+            copies.occupied.append(copy);
+    }
+    return copies;
 }

@@ -2,6 +2,7 @@
 
 #include "batch/loudness_pass.h"
 #include "batch/output_check.h"
+#include "batch/source_copy.h"
 #include "batch/task_log_lines.h"
 #include "engine/loudness/replay_gain_tags.h"
 #include "engine/pipeline/output_file.h"
@@ -67,6 +68,13 @@ void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLi
         run.control->stop();
         LogTaskEnd(false, job->startTick, *run.control, *job->log);
         job->converted.store(0);
+        return;
+    }
+    if (run.task.copySource) {
+        const bool copied = CopySourceAsItIs(run);
+        ReleaseCreatedOutput(run);
+        LogTaskEnd(copied, job->startTick, *run.control, *job->log);
+        job->converted.store(copied ? 1 : 0);
         return;
     }
     TaskEnd end = ConvertTaskAndWait(job->run, waitLimit);

@@ -4,6 +4,7 @@
 #include "controls/text/message_box.h"
 #include "controls/window_layout/screen_fit.h"
 #include "engine/formats/format_table.h"
+#include "settings/view/device_rules_group.h"
 #include "settings/view/formats/format_views.h"
 #include "settings/view/formats/options_page_rows.h"
 
@@ -289,6 +290,8 @@ void COption::buildControls() {
     groupLayout->addWidget(filterGroup);
     groupLayout->addWidget(folderGroup);
     groupLayout->addWidget(encoderGroup);
+    m_deviceRules = new DeviceRulesGroup(this);
+    groupLayout->addWidget(m_deviceRules);
     groupLayout->addStretch(1);
     m_groupArea = new QScrollArea(this);
     m_groupArea->setObjectName(QStringLiteral("groupArea"));
@@ -346,6 +349,7 @@ void COption::OnInitDialog() {
     m_onFailureList->setCurrentIndex(m_settings.onFailure);
     m_mirrorRemovedList->setCurrentIndex(m_settings.mirrorRemoved);
     m_loudnessList->setCurrentIndex(m_settings.loudness);
+    m_deviceRules->load(m_settings);
     updateLayoutControls();
 
     int position = -1;
@@ -497,6 +501,7 @@ void COption::accept() {
     TakeFrom(m_settings.onFailure, m_onFailureList);
     TakeFrom(m_settings.mirrorRemoved, m_mirrorRemovedList);
     TakeFrom(m_settings.loudness, m_loudnessList);
+    m_deviceRules->take(m_settings);
 
     int32_t filter = 0;
     for (const auto& [box, bit] : m_filterBoxes) {
