@@ -53,8 +53,9 @@ ConverterSettings UserSettings(QStringList& messages) {
 // starts when a file of it is among the sources at all.
 int RunMirrorProgram(const CommandLine& line, const std::shared_ptr<TerminalObserver>& observer) {
     QSet<int32_t> present;
-    for (const SourceFile& file :
-         ScanSources(line.paths, line.settings.ExtensionFilter, line.settings.OutputFolder)) {
+    ScanChoices audioOnly;
+    audioOnly.extensionFilter = line.settings.ExtensionFilter;
+    for (const SourceFile& file : ScanSources(line.paths, audioOnly, line.settings.OutputFolder)) {
         if (const AudioFormatEntry* format = FormatOfFileName(file.path))
             present.insert(format->code);
     }

@@ -51,6 +51,8 @@ QString MirrorReasonText(MirrorReason reason) {
         return QStringLiteral("not a readable audio file");
     case MirrorReason::Lossy:
         return QStringLiteral("lossy source copied as it is");
+    case MirrorReason::SourceChanged:
+        return QStringLiteral("source changed");
     }
     return {};
 }

@@ -26,6 +26,7 @@ enum class MirrorReason {
     OutputChanged,   // conflict: the output is not as the mirror left it
     Unreadable,      // failed: the source cannot be read
     Lossy,           // copy: a lossy source copied as it is
+    SourceChanged,   // copy: a file copied as it is changed
 };
 
 struct MirrorAction {

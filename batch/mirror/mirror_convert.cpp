@@ -37,7 +37,9 @@ ConversionRequest MirrorConversion::request() {
     QStringList pending;
     for (size_t index = 0; index < m_actions.size(); ++index) {
         MirrorAction& action = m_actions[index];
-        if (action.kind != MirrorActionKind::Convert)
+        const bool copiesAudio =
+            action.kind == MirrorActionKind::Copy && action.file.kind == SourceKind::Audio;
+        if (action.kind != MirrorActionKind::Convert && !copiesAudio)
             continue;
         if (!m_files.makeFolderFor(action.output)) {
             action.kind = MirrorActionKind::Failed;
@@ -129,7 +131,8 @@ void MirrorConversion::taskLogged(size_t taskIndex, TaskRun& run, bool converted
         if (stamp.exists && stamp.size == action.entry.outputSize && stamp.time == action.entry.outputTime)
             RemoveOutput(m_files, old);
     }
-    action.audioKnown = true;
+    // A lossy source copied as it is was not decoded: its audio stays unknown, so any change copies it.
+    action.audioKnown = !run.task.copySource;
     action.audio = run.sourcePcm;
     action.tagHash = TagHash(run.task);
     MirrorEntry base;

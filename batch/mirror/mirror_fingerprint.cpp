@@ -20,7 +20,19 @@ QString SettingsFingerprint(const ConverterSettings& settings) {
     if (settings.outputLayout == ConverterSettings::NameFromTags)
         parts.append(QStringLiteral("pattern=") + settings.namePattern);
     parts.append(QStringLiteral("loudness=%1").arg(settings.loudness));
+    parts.append(QStringLiteral("lossy=%1").arg(settings.lossySources));
+    parts.append(QStringLiteral("maxRate=%1").arg(output.maxSampleRate));
+    parts.append(QStringLiteral("maxBits=%1").arg(output.maxBits));
+    parts.append(QStringLiteral("coverSize=%1").arg(output.maxCoverSize));
     return parts.join(u';');
+}
+
+QString CopiedFileFingerprint() {
+    return QStringLiteral("copied");
+}
+
+QString PlaylistFingerprint() {
+    return QStringLiteral("playlist");
 }
 
 namespace {

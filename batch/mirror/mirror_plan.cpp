@@ -3,8 +3,10 @@
 #include "batch/folder_paths.h"
 #include "batch/mirror/mirror_fingerprint.h"
 #include "batch/mirror/mirror_sources.h"
+#include "batch/name_pattern.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -37,6 +39,8 @@ public:
 private:
     bool running() const { return m_in.control->isRunning(); }
     void decideRecorded(MirrorAction& action);
+    void decideCopied(MirrorAction& action);
+    void placeCopies();
     void readWhatIsNeeded();
     void compareChanged(MirrorAction& action);
     void findMoves();
@@ -92,7 +96,55 @@ void Planner::readWhatIsNeeded() {
         action.task = read[at].task;
         if (!action.recorded || action.kind == Kind::Convert)
             action.output = read[at].output;
+        // A lossy source copied as it is: its bytes are its audio, so a change of them copies it again.
+        if (action.task.copySource && action.kind == Kind::Convert) {
+            action.kind = Kind::Copy;
+            if (action.reason == MirrorReason::New)
+                action.reason = MirrorReason::Lossy;
+            else if (action.reason == MirrorReason::AudioChanged)
+                action.reason = MirrorReason::SourceChanged;
+            m_changed[m_toRead[at]] = 0;
+        }
     }
+}
+
+// Another file of a source folder, or a playlist: copied (or rewritten) again when it changed.
+void Planner::decideCopied(MirrorAction& action) {
+    const MirrorEntry& entry = action.entry;
+    action.output = entry.output;
+    const FileStamp output = StampOf(m_root + entry.output);
+    if (!output.exists) {
+        action.kind = Kind::Copy;
+        action.reason = MirrorReason::OutputMissing;
+    } else if (output.size != entry.outputSize || output.time != entry.outputTime) {
+        action.kind = Kind::Conflict;
+        action.reason = MirrorReason::OutputChanged;
+    } else if (action.file.stamp.size == entry.sourceSize && action.file.stamp.time == entry.sourceTime) {
+        action.kind = Kind::UpToDate;
+    } else {
+        action.kind = Kind::Copy;
+        action.reason = MirrorReason::SourceChanged;
+    }
+}
+
+// A new file to copy goes beside the outputs of its folder's audio; a folder without any gets none.
+void Planner::placeCopies() {
+    QHash<QString, QString> outputFolderOf;
+    for (const MirrorAction& action : m_actions) {
+        if (action.file.kind == SourceKind::Audio && !action.output.isEmpty() && action.kind != Kind::Remove)
+            outputFolderOf.insert(QFileInfo(action.source).path(), QFileInfo(action.output).path());
+    }
+    const bool portable = m_in.settings.portableNames || FolderNeedsPortableNames(m_in.root);
+    std::erase_if(m_actions, [&](MirrorAction& action) {
+        if (action.file.kind == SourceKind::Audio || action.recorded || action.kind == Kind::Remove)
+            return false;
+        const auto folder = outputFolderOf.constFind(QFileInfo(action.source).path());
+        if (folder == outputFolderOf.cend())
+            return true;
+        const QString name = SafeNamePart(QFileInfo(action.source).fileName(), portable);
+        action.output = *folder == QLatin1String(".") ? name : *folder + u'/' + name;
+        return false;
+    });
 }
 
 // Stamps changed: the same audio with other tags is retagged (and renamed, when its name comes from
@@ -161,7 +213,7 @@ void Planner::findMoves() {
 }
 
 bool Planner::writesOutput(const MirrorAction& action) const {
-    return action.kind == Kind::Convert || action.kind == Kind::Move ||
+    return action.kind == Kind::Convert || action.kind == Kind::Move || action.kind == Kind::Copy ||
            (action.kind == Kind::Retag && !action.oldOutput.isEmpty());
 }
 
@@ -194,8 +246,8 @@ void Planner::placeOutputs() {
         }
         held.insert(action.output);
         freed.remove(action.output);
-        if (action.kind == Kind::Convert && action.recorded && action.entry.output != action.output &&
-            action.reason != MirrorReason::OutputMissing)
+        if ((action.kind == Kind::Convert || action.kind == Kind::Copy) && action.recorded &&
+            action.entry.output != action.output && action.reason != MirrorReason::OutputMissing)
             action.oldOutput = action.entry.output;
     }
 }
@@ -209,15 +261,19 @@ std::vector<MirrorAction> Planner::plan() {
         action.source = file.path;
         action.file = file;
         const auto recorded = m_in.entries.constFind(file.path);
+        const bool audio = file.kind == SourceKind::Audio;
         if (recorded == m_in.entries.cend()) {
-            action.kind = Kind::Convert;
+            action.kind = audio ? Kind::Convert : Kind::Copy;
             action.reason = MirrorReason::New;
         } else {
             action.recorded = true;
             action.entry = *recorded;
-            decideRecorded(action);
+            if (audio)
+                decideRecorded(action);
+            else
+                decideCopied(action);
         }
-        if (action.kind == Kind::Convert)
+        if (audio && action.kind == Kind::Convert)
             m_toRead.push_back(m_actions.size());
         m_actions.push_back(std::move(action));
     }
@@ -248,6 +304,7 @@ std::vector<MirrorAction> Planner::plan() {
     std::sort(m_actions.begin() + qsizetype(m_in.sources.size()), m_actions.end(),
               [](const MirrorAction& a, const MirrorAction& b) { return a.source < b.source; });
     findMoves();
+    placeCopies();
     placeOutputs();
     return std::move(m_actions);
 }

@@ -2,6 +2,7 @@
 
 #include "batch/mirror/mirror_adopt.h"
 #include "batch/mirror/mirror_album_gain.h"
+#include "batch/mirror/mirror_copies.h"
 #include "batch/mirror/mirror_fingerprint.h"
 #include "batch/mirror/mirror_plan.h"
 #include "batch/mirror/mirror_sources.h"
@@ -131,7 +132,11 @@ QString MirrorRun::prepare() {
     input.root = m_root;
     input.settings = m_settings;
     input.fingerprint = m_fingerprint;
-    input.sources = ScanSources(m_request.sources, m_settings.ExtensionFilter, m_root);
+    ScanChoices choices;
+    choices.extensionFilter = m_settings.ExtensionFilter;
+    choices.otherFiles = CopyAlsoPatterns(m_settings.copyAlso);
+    choices.playlists = m_settings.writePlaylists;
+    input.sources = ScanSources(m_request.sources, choices, m_root);
     input.threads = JobsFor(m_settings.jobs);
     input.control = m_control;
     if (m_record.isOpen())
@@ -189,6 +194,8 @@ void MirrorRun::applyFileActions() {
             done = MoveOutput(files, action);
         else if (action.kind == MirrorActionKind::Retag)
             done = RetagOutput(files, action);
+        else if (action.kind == MirrorActionKind::Copy && action.file.kind == SourceKind::OtherFile)
+            done = CopyOtherFile(files, action);
         else if (action.kind == MirrorActionKind::UpToDate && action.recorded &&
                  (action.file.stamp.size != action.entry.sourceSize ||
                   action.file.stamp.time != action.entry.sourceTime))
@@ -212,6 +219,9 @@ std::shared_ptr<BatchSession> MirrorRun::conversionSession(BatchSetup setup) {
     setup.verifyOutputs = m_settings.verifyOutputs;
     setup.loudness = m_settings.loudness;
     setup.keepGoing = true;
+    // The mirror copies the folders' other files and writes their playlists itself, recorded.
+    setup.copyAlso.clear();
+    setup.writePlaylists = false;
     auto session = std::make_shared<BatchSession>(std::move(request), std::move(setup));
     m_conversion->attach(*session->batch());
     return session;
@@ -221,9 +231,14 @@ void MirrorRun::finish(bool cancelled) {
     MirrorFiles files{m_root, &m_record, m_request.deleteRemoved, m_fingerprint, m_observer};
     // A conversion that never completed (cancelled, or never started) did not happen.
     for (MirrorAction& action : m_actions) {
-        if (action.kind == MirrorActionKind::Convert && !action.converted)
+        const bool converts =
+            action.kind == MirrorActionKind::Convert ||
+            (action.kind == MirrorActionKind::Copy && action.file.kind == SourceKind::Audio);
+        if (converts && !action.converted)
             action.kind = MirrorActionKind::Failed;
     }
+    if (!cancelled)
+        WriteMirrorPlaylists(files, m_actions);
     if (m_settings.loudness == ConverterSettings::ReplayGainAlbum && !cancelled) {
         QStringList albums = m_conversion ? m_conversion->albums() : QStringList();
         for (const MirrorAction& action : m_actions) {

@@ -20,9 +20,18 @@ FileStamp StampOf(const QString& path) {
     return stamp;
 }
 
-std::vector<SourceFile> ScanSources(const QStringList& roots, int extensionFilter, const QString& skipped) {
+namespace {
+
+bool IsPlaylist(const QString& suffix) {
+    return suffix == QLatin1String("M3U") || suffix == QLatin1String("M3U8");
+}
+
+} // namespace
+
+std::vector<SourceFile> ScanSources(const QStringList& roots, const ScanChoices& choices,
+                                    const QString& skipped) {
     QSet<QString> extensions;
-    for (const QString& extension : FilterExtensions(extensionFilter)) {
+    for (const QString& extension : FilterExtensions(choices.extensionFilter)) {
         if (extension != QLatin1String("CUE"))
             extensions.insert(extension);
     }
@@ -36,14 +45,24 @@ std::vector<SourceFile> ScanSources(const QStringList& roots, int extensionFilte
         while (walk.hasNext()) {
             const QString path = walk.next();
             const QFileInfo info = walk.fileInfo();
-            if (info.isSymLink() || !extensions.contains(info.suffix().toUpper()))
+            if (info.isSymLink())
+                continue;
+            const QString suffix = info.suffix().toUpper();
+            SourceKind kind = SourceKind::Audio;
+            if (extensions.contains(suffix))
+                kind = SourceKind::Audio;
+            else if (choices.playlists && IsPlaylist(suffix))
+                kind = SourceKind::Playlist;
+            else if (QDir::match(choices.otherFiles, info.fileName()))
+                kind = SourceKind::OtherFile;
+            else
                 continue;
             if (!skippedPrefix.isEmpty() && path.startsWith(skippedPrefix))
                 continue;
             if (seen.contains(path))
                 continue;
             seen.insert(path);
-            SourceFile file{path, root, StampOf(path)};
+            SourceFile file{path, root, StampOf(path), kind};
             if (file.stamp.exists)
                 below.push_back(std::move(file));
         }

@@ -17,17 +17,30 @@ struct FileStamp {
 
 FileStamp StampOf(const QString& path);
 
+// What the mirror makes of a source: converts it (or copies it, when lossy sources are copied), copies it
+// as it is (another file of the folder that the user asked for), or rewrites it (a playlist).
+enum class SourceKind { Audio, OtherFile, Playlist };
+
 struct SourceFile {
     QString path; // absolute
     QString root; // the source folder it was found below, with a trailing '/'
     FileStamp stamp;
+    SourceKind kind = SourceKind::Audio;
 };
 
-// Every regular file below each folder of `roots` (with their subfolders) whose extension the
-// file-type filter takes, in a stable order (by root, then path); cue sheets are not sources of a
-// mirror (their image is). Nothing below `skipped` (the mirror's own root, when it lies inside a source
-// folder) is taken, and a file found below two roots is taken once.
-std::vector<SourceFile> ScanSources(const QStringList& roots, int extensionFilter, const QString& skipped);
+// What a scan takes besides the audio files the file-type filter allows.
+struct ScanChoices {
+    int extensionFilter = -1;
+    QStringList otherFiles; // name patterns ("*.pdf") of other files copied beside the outputs
+    bool playlists = false; // .m3u and .m3u8 files
+};
+
+// Every regular file below each folder of `roots` (with their subfolders) that `choices` take, in a
+// stable order (by root, then path); cue sheets are not sources of a mirror (their image is). Nothing
+// below `skipped` (the mirror's own root, when it lies inside a source folder) is taken, and a file
+// found below two roots is taken once.
+std::vector<SourceFile> ScanSources(const QStringList& roots, const ScanChoices& choices,
+                                    const QString& skipped);
 
 // Whether `folder` holds anything at all besides the names in `ignored`.
 bool FolderHoldsFiles(const QString& folder, const QStringList& ignored = {});
