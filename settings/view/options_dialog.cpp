@@ -233,13 +233,12 @@ void COption::buildControls() {
                        "and list the failed ones at the end."));
     addRow(addLabel("onFailureLabel", QStringLiteral("If a File Fai&ls:")), m_onFailureList);
     m_mirrorRemovedList = addList("mirrorRemovedList");
-    m_mirrorRemovedList->addItems({QStringLiteral("Move to the Trash"), QStringLiteral("Delete")});
+    m_mirrorRemovedList->addItems({QStringLiteral("To the Trash"), QStringLiteral("Deleted")});
     m_mirrorRemovedList->setToolTip(QStringLiteral(
         "Mirror to Output Folder keeps the output folder in step with the folders in the list; "
         "when a source is gone, its output goes to the trash, or is deleted (for a device "
         "without a trash)."));
-    addRow(addLabel("mirrorRemovedLabel", QStringLiteral("Mirror, Outputs of Removed Files:")),
-           m_mirrorRemovedList);
+    addRow(addLabel("mirrorRemovedLabel", QStringLiteral("Mirror's Removals:")), m_mirrorRemovedList);
     m_loudnessList = addList("loudnessList");
     m_loudnessList->addItems({QStringLiteral("Off"), QStringLiteral("Write ReplayGain Tags (Track)"),
                               QStringLiteral("Write ReplayGain Tags (Track and Album)"),
