@@ -71,7 +71,8 @@ QString MirrorActionLine(const MirrorAction& action, const QString& root) {
     if (const QString reason = MirrorReasonText(action.reason); !reason.isEmpty())
         line += QStringLiteral(" (%1)").arg(reason);
     line += QStringLiteral(": ") + Shown(action.source);
-    if (action.kind == MirrorActionKind::Move)
+    const bool renames = action.kind == MirrorActionKind::Retag && !action.oldOutput.isEmpty();
+    if (action.kind == MirrorActionKind::Move || renames)
         line += QStringLiteral(" : %1 -> %2")
                     .arg(Shown(mirror.filePath(action.oldOutput)), Shown(mirror.filePath(action.output)));
     else if (!action.output.isEmpty())

@@ -203,6 +203,43 @@ private slots:
         QCOMPARE(Count(mirrorRun().out, QStringLiteral("up to date")), 3);
     }
 
+    // A name made from the tags follows them: the output is renamed and retagged, not encoded again.
+    void namesFromTagsFollowARetag() {
+        resetFolders();
+        MakeFlac(inLibrary(QStringLiteral("A/x.flac")), 440, 1.0, QStringLiteral("Old Title"));
+        const QStringList tags{QStringLiteral("--pattern"), QStringLiteral("{artist}/{title}")};
+        QCOMPARE(mirrorRun(tags).exitCode, 0);
+        const QString before = inMirror(QStringLiteral("Artist/Old Title.opus"));
+        const QString packets = AudioPackets(before);
+        QVERIFY(!packets.isEmpty());
+        SetTags(inLibrary(QStringLiteral("A/x.flac")), {QStringLiteral("TITLE=New Title")});
+
+        const Run again = mirrorRun(tags);
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(Count(again.out, QStringLiteral("retag")), 1);
+        const QString after = inMirror(QStringLiteral("Artist/New Title.opus"));
+        QVERIFY(!QFileInfo::exists(before));
+        QCOMPARE(AudioPackets(after), packets);
+        QCOMPARE(OpusComment(after, QStringLiteral("TITLE")), QStringLiteral("New Title"));
+    }
+
+    // A source that cannot be read fails alone: the others are mirrored, and the run says so.
+    void unreadableSourceFailsAndTheRestGoOn() {
+        resetFolders();
+        MakeFlac(inLibrary(QStringLiteral("A/good.flac")), 440);
+        QDir().mkpath(inLibrary(QStringLiteral("A")));
+        QFile bad(inLibrary(QStringLiteral("A/bad.flac")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not audio at all");
+        bad.close();
+        const Run first = mirrorRun();
+        QCOMPARE(first.exitCode, 1);
+        QCOMPARE(Count(first.out + first.err, QStringLiteral("failed")), 1);
+        QCOMPARE(Count(first.out + first.err, QStringLiteral("convert")), 1);
+        QVERIFY(std::abs(Duration(inMirror(QStringLiteral("A/good.opus"))) - 1.0) < 0.03);
+        QVERIFY(!QFileInfo::exists(inMirror(QStringLiteral("A/bad.opus"))));
+    }
+
     // Each kind of action with its reason, and nothing written.
     void dryRunListsEveryActionAndWritesNothing() {
         makeMirrored();
