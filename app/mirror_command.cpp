@@ -67,6 +67,8 @@ bool Ask(QWidget& window, const QString& text) {
 // The questions a terminal answers with --create and --adopt; false when the user said no.
 bool AskWhatTheFolderNeeds(QWidget& window, MirrorRequest& request) {
     const QString root = request.root;
+    if (request.adopt || request.create)
+        return true; // asked already, for the preview
     if (!QFileInfo::exists(root)) {
         if (request.dryRun)
             return true; // the preview says why it cannot go on

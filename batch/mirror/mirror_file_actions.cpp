@@ -80,14 +80,23 @@ MirrorEntry EntryFor(const MirrorFiles& files, const MirrorAction& action, const
 
 bool RemoveOutput(const MirrorFiles& files, const MirrorAction& action) {
     const QString path = files.absolute(action.output);
-    if (StampOf(path).exists) {
-        QString error;
-        const bool removed = files.deleteRemoved ? QFile::remove(path) : MoveToTrash(path, error);
-        if (!removed) {
-            files.logError(QStringLiteral("Cannot remove %1: %2")
-                               .arg(Shown(path), error.isEmpty() ? QStringLiteral("refused") : error));
-            return false;
-        }
+    if (!StampOf(path).exists) {
+        files.record->remove(action.source);
+        files.logInfo(QStringLiteral("Forgot %1, which was already gone.").arg(Shown(path)));
+        return true;
+    }
+    QString error;
+    const bool removed =
+        files.deleteRemoved
+            ? QFile::remove(path)
+            : MoveToTrash(
+                  path, error,
+                  QStringLiteral(" Delete instead with --delete-removed, or in the window with Options' "
+                                 "Mirror's Removals: Deleted."));
+    if (!removed) {
+        files.logError(QStringLiteral("Cannot remove %1: %2")
+                           .arg(Shown(path), error.isEmpty() ? QStringLiteral("refused") : error));
+        return false;
     }
     files.record->remove(action.source);
     files.logInfo(QStringLiteral("Removed %1 (%2).")
