@@ -1,5 +1,7 @@
 #include "batch/batch_session.h"
 
+#include "batch/name_pattern.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -41,7 +43,9 @@ BatchSetup SetupFromSettings(const ConverterSettings& settings, std::shared_ptr<
                      settings.onFailure == ConverterSettings::GoOnWithTheNext};
     setup.copyAlso = CopyAlsoPatterns(settings.copyAlso);
     setup.writePlaylists = settings.writePlaylists;
-    setup.portableNames = settings.portableNames;
+    // As the request names the outputs: a folder on FAT or exFAT makes every name portable.
+    setup.portableNames =
+        settings.portableNames || (!settings.sameAsSource && FolderNeedsPortableNames(settings.OutputFolder));
     return setup;
 }
 

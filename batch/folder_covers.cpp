@@ -1,5 +1,7 @@
 #include "batch/folder_covers.h"
 
+#include "batch/folder_paths.h"
+#include "batch/name_pattern.h"
 #include "engine/pipeline/output_file.h"
 
 #include <QDir>
@@ -55,7 +57,8 @@ int CopyFolderCovers(const QString& sourceFolder, const QString& outputFolder) {
 }
 
 FolderCopies CopyMatchingFiles(const QString& sourceFolder, const QString& outputFolder,
-                               const QStringList& patterns, const std::function<bool(const QString&)>& skip) {
+                               const QStringList& patterns, const std::function<bool(const QString&)>& skip,
+                               bool portable) {
     std::vector<QRegularExpression> expressions;
     for (const QString& pattern : patterns)
         expressions.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
@@ -68,13 +71,20 @@ FolderCopies CopyMatchingFiles(const QString& sourceFolder, const QString& outpu
             return expression.match(name).hasMatch();
         });
         // The covers went with CopyFolderCovers already.
-        if (!matches || file.isSymLink() || IsCoverName(file) || (skip && skip(file.absoluteFilePath())))
+        if (!matches || file.isSymLink() || IsCoverName(file) ||
+            (skip && skip(QDir::cleanPath(file.absoluteFilePath()))))
             continue;
-        const QString copy = QDir(outputFolder).filePath(name);
-        if (CopyExclusively(file.filePath(), copy))
-            copies.copied.append(copy);
-        else if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
+        const QString copyName =
+            portable ? SafeNamePart(file.completeBaseName(), true, 240) + u'.' + file.suffix() : name;
+        const QString copy = QDir(outputFolder).filePath(copyName);
+        if (PathIsTaken(copy))
             copies.occupied.append(copy);
+        else if (CopyExclusively(file.filePath(), copy))
+            copies.copied.append(copy);
+        else if (PathIsTaken(copy))
+            copies.occupied.append(copy); // taken meanwhile
+        else
+            copies.failed.append(file.filePath());
     }
     return copies;
 }

@@ -15,10 +15,13 @@ int CopyFolderCovers(const QString& sourceFolder, const QString& outputFolder);
 struct FolderCopies {
     QStringList copied;   // the copies' paths
     QStringList occupied; // the paths that a file held already, so nothing was copied there
+    QStringList failed;   // the files that could not be copied (unreadable, a full disk)
 };
 
 // Copies each file of `sourceFolder` (not a link, not a folder) whose name matches one of `patterns`
 // (wildcards, any case) and that `skip` does not hold back (the batch's own sources) into `outputFolder`
-// under its own name, never over a file that is there. Cover images are left to CopyFolderCovers.
+// under its own name (made portable with `portable`), never over a file that is there. Cover images are
+// left to CopyFolderCovers.
 FolderCopies CopyMatchingFiles(const QString& sourceFolder, const QString& outputFolder,
-                               const QStringList& patterns, const std::function<bool(const QString&)>& skip);
+                               const QStringList& patterns, const std::function<bool(const QString&)>& skip,
+                               bool portable = false);

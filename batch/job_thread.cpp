@@ -63,6 +63,8 @@ bool MeasureFirst(Job& job, std::chrono::milliseconds waitLimit) {
 void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLimit) {
     TaskRun& run = *job->run;
     LogTaskStart(run.task, *job->log);
+    for (const auto& [line, severity] : job->startLines)
+        job->log->postLog(line, severity);
     if (job->measureFirst && !MeasureFirst(*job, waitLimit)) {
         // A source that does not decode has said why; the task fails as its conversion would have.
         run.control->stop();

@@ -64,7 +64,9 @@ private:
     void finish(Job& job);
     void removeIncompleteOutput(Job& job);
     void nameOutputLeft(const Job& job);
-    void copyAlso(const QString& sourceFolder, const QString& outputFolder, ConversionObserver& log);
+    void copyAlso(const QString& sourceFolder, const QString& outputFolder,
+                  std::vector<std::pair<QString, LogSeverity>>& lines);
+    void notePlaylistFolder(const CConversionTask& task);
     void writePlaylists();
     std::chrono::milliseconds sleepLimit(uint32_t noted) const;
 
@@ -83,8 +85,10 @@ private:
     uint32_t m_batchStopTick = 0;
     bool m_ownerWaiting = false;  // the owner began its limited wait for the batch
     QSet<QString> m_coversCopied; // source and output folder pairs whose covers were copied
-    std::vector<std::pair<QString, QString>> m_folderPairs; // the same pairs, in the order they came
-    QSet<QString> m_sources;                                // the tasks' sources, once copyAlso needs them
+    // Source and output folder pairs whose playlists are written at the end, in the order they came.
+    QSet<QString> m_playlistFolders;
+    std::vector<std::pair<QString, QString>> m_folderPairs;
+    QSet<QString> m_sources; // the tasks' sources, once copyAlso needs them
     AlbumLoudness m_albums;
     std::vector<char> m_upToDate; // of the tasks checked so far, whether each output is up to date
     std::vector<std::pair<QString, QString>> m_outputs; // source and output of each task done, for playlists
@@ -165,6 +169,8 @@ void TasksAtOnce::start(int index) {
     }
     m_jobs.push_back(job);
 
+    if (m_batch.writePlaylists && m_batch.copyCovers)
+        notePlaylistFolder(task);
     if (m_batch.skipUpToDate && skipUpToDate(*job))
         return;
     const QString folder = QFileInfo(task.destinationPath).path();
@@ -177,10 +183,9 @@ void TasksAtOnce::start(int index) {
         const QString sourceFolder = QFileInfo(task.sourcePath).path();
         if (!m_coversCopied.contains(sourceFolder + u'\n' + folder)) {
             m_coversCopied.insert(sourceFolder + u'\n' + folder);
-            m_folderPairs.emplace_back(sourceFolder, folder);
             CopyFolderCovers(sourceFolder, folder);
             if (!m_batch.copyAlso.isEmpty())
-                copyAlso(sourceFolder, folder, *job->log);
+                copyAlso(sourceFolder, folder, job->startLines);
         }
     }
     // Decided here, in list order, and held from now on. A name that cannot be created is left to the
@@ -422,20 +427,33 @@ BatchTally TasksAtOnce::run() {
     return m_tally;
 }
 
+// A folder whose outputs are all up to date still gets its playlists.
+void TasksAtOnce::notePlaylistFolder(const CConversionTask& task) {
+    const QString sourceFolder = QFileInfo(task.sourcePath).path();
+    const QString outputFolder = QFileInfo(task.destinationPath).path();
+    if (!m_playlistFolders.contains(sourceFolder + u'\n' + outputFolder)) {
+        m_playlistFolders.insert(sourceFolder + u'\n' + outputFolder);
+        m_folderPairs.emplace_back(sourceFolder, outputFolder);
+    }
+}
+
 // The batch's own sources are converted, not copied, whatever the patterns say.
 void TasksAtOnce::copyAlso(const QString& sourceFolder, const QString& outputFolder,
-                           ConversionObserver& log) {
+                           std::vector<std::pair<QString, LogSeverity>>& lines) {
     if (m_sources.isEmpty()) {
         for (const CConversionTask& task : m_batch.tasks)
-            m_sources.insert(QFileInfo(task.sourcePath).absoluteFilePath());
+            m_sources.insert(QDir::cleanPath(QFileInfo(task.sourcePath).absoluteFilePath()));
     }
-    const FolderCopies copies =
-        CopyMatchingFiles(sourceFolder, outputFolder, m_batch.copyAlso,
-                          [this](const QString& path) { return m_sources.contains(path); });
+    const FolderCopies copies = CopyMatchingFiles(
+        sourceFolder, outputFolder, m_batch.copyAlso,
+        [this](const QString& path) { return m_sources.contains(path); }, m_batch.portableNames);
     for (const QString& copy : copies.copied)
-        log.postLog(QStringLiteral("Also copied: %1").arg(Shown(copy)), LOG_INFO);
+        lines.emplace_back(QStringLiteral("Also copied: %1").arg(Shown(copy)), LOG_INFO);
     for (const QString& occupied : copies.occupied)
-        log.postLog(QStringLiteral("Not copied, a file is there: %1").arg(Shown(occupied)), LOG_INFO);
+        lines.emplace_back(QStringLiteral("Not copied, a file is there: %1").arg(Shown(occupied)), LOG_INFO);
+    for (const QString& failed : copies.failed)
+        lines.emplace_back(QStringLiteral("Could not copy %1 beside the outputs.").arg(Shown(failed)),
+                           LOG_ERROR);
 }
 
 // Once every file is done, each source folder's playlists go beside its outputs, pointing at the outputs

@@ -3,6 +3,7 @@
 #include "batch/task_log_lines.h"
 #include "engine/pipeline/open_failure.h"
 #include "engine/pipeline/output_file.h"
+#include "engine/pipeline/stage_loops.h"
 
 #include <QFile>
 #include <algorithm>
@@ -27,8 +28,10 @@ bool CopySourceAsItIs(TaskRun& run) {
         return false;
     }
     const int fd = CreateOutputFile(run);
-    if (fd < 0)
-        return FailOutputCreation(run) != 0;
+    if (fd < 0) {
+        FailOutputCreation(run);
+        return false;
+    }
     const qint64 size = source.size();
     const double seconds = task.outputSampleRate > 0 && task.outputChannels > 0
                                ? double(task.totalOutputSamples) / task.outputChannels / task.outputSampleRate
@@ -37,6 +40,11 @@ bool CopySourceAsItIs(TaskRun& run) {
     uint64_t counted = 0;
     bool written = true;
     while (written && run.isRunning()) {
+        // Pause holds a copy as it holds an encoder.
+        if (run.control->isPaused()) {
+            stage::SleepMs(100);
+            continue;
+        }
         const QByteArray block = source.read(kBlockBytes);
         if (block.isEmpty())
             break;

@@ -2,11 +2,13 @@
 
 #include "engine/formats/m4a/ffmpeg_library.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -166,6 +168,61 @@ QByteArray EncodeJpeg(const uint8_t* rgb, int width, int height) {
     return jpeg;
 }
 
+// What a cover's image became under a limit: a JPEG of its own size, or nothing when it fits (or cannot
+// be decoded), so the cover stays as it is.
+struct ScaledImage {
+    QByteArray jpeg;
+    int width = 0;
+    int height = 0;
+};
+
+// The images scaled last, by the cover's bytes and the limit: the tracks of an album share one cover, and
+// each of them would otherwise decode, scale and encode it again. Written and read by the encoder threads
+// of a batch, under its lock; a handful of entries, so it never holds much.
+class ScaledImages {
+public:
+    bool find(const QByteArray& key, ScaledImage& image) {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [entryKey, entry] : m_entries) {
+            if (entryKey == key) {
+                image = entry;
+                return true;
+            }
+        }
+        return false;
+    }
+    void keep(const QByteArray& key, const ScaledImage& image) {
+        std::lock_guard lock(m_mutex);
+        if (m_entries.size() >= kEntries)
+            m_entries.erase(m_entries.begin());
+        m_entries.emplace_back(key, image);
+    }
+
+private:
+    static constexpr size_t kEntries = 8;
+    std::mutex m_mutex;
+    std::vector<std::pair<QByteArray, ScaledImage>> m_entries;
+};
+
+ScaledImages& ScaledImageCache() {
+    static ScaledImages images;
+    return images;
+}
+
+ScaledImage ScaledToFit(const QByteArray& data, int maxSide) {
+    const DecodedImage image(data);
+    const AVFrame* frame = image.frame();
+    if (!frame || (frame->width <= maxSide && frame->height <= maxSide))
+        return {};
+    const double scale = double(maxSide) / double(std::max(frame->width, frame->height));
+    const int width = std::clamp(int(std::lround(frame->width * scale)), 1, maxSide);
+    const int height = std::clamp(int(std::lround(frame->height * scale)), 1, maxSide);
+    const std::vector<uint8_t> rgb = ScaledRgb(*frame, width, height);
+    if (rgb.empty())
+        return {};
+    return {EncodeJpeg(rgb.data(), width, height), width, height};
+}
+
 } // namespace
 
 std::optional<CoverSize> DecodedCoverSize(const QByteArray& data) {
@@ -178,23 +235,19 @@ std::optional<CoverSize> DecodedCoverSize(const QByteArray& data) {
 CoverPicture FittedCover(CoverPicture cover, int maxSide) {
     if (maxSide <= 0 || cover.data.isEmpty())
         return cover;
-    const DecodedImage image(cover.data);
-    const AVFrame* frame = image.frame();
-    if (!frame || (frame->width <= maxSide && frame->height <= maxSide))
+    const QByteArray key =
+        QCryptographicHash::hash(cover.data, QCryptographicHash::Sha256) + QByteArray::number(maxSide);
+    ScaledImage image;
+    if (!ScaledImageCache().find(key, image)) {
+        image = ScaledToFit(cover.data, maxSide);
+        ScaledImageCache().keep(key, image);
+    }
+    if (image.jpeg.isEmpty())
         return cover;
-    const double scale = double(maxSide) / double(std::max(frame->width, frame->height));
-    const int width = std::clamp(int(std::lround(frame->width * scale)), 1, maxSide);
-    const int height = std::clamp(int(std::lround(frame->height * scale)), 1, maxSide);
-    const std::vector<uint8_t> rgb = ScaledRgb(*frame, width, height);
-    if (rgb.empty())
-        return cover;
-    QByteArray jpeg = EncodeJpeg(rgb.data(), width, height);
-    if (jpeg.isEmpty())
-        return cover;
-    cover.data = std::move(jpeg);
+    cover.data = image.jpeg;
     cover.mimeType = QStringLiteral("image/jpeg");
-    cover.width = width;
-    cover.height = height;
+    cover.width = image.width;
+    cover.height = image.height;
     cover.colorDepth = 24;
     cover.colorCount = 0;
     return cover;

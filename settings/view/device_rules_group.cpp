@@ -45,13 +45,15 @@ DeviceRulesGroup::DeviceRulesGroup(QWidget* parent) : QGroupBox(QStringLiteral("
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    const auto addPair = [&](int row, int column, const char* name, const QString& text, QWidget* field) {
+    const auto addPair = [&](int row, int column, const char* name, const QString& text,
+                             QWidget* field) -> QLabel* {
         auto* label = new QLabel(text, this);
         label->setObjectName(QLatin1String(name));
         // A label's letter moves the focus to its list.
         label->setBuddy(field);
         grid->addWidget(label, row, column);
         grid->addWidget(field, row, column + 1);
+        return label;
     };
 
     m_lossyList = new QComboBox(this);
@@ -85,7 +87,8 @@ DeviceRulesGroup::DeviceRulesGroup(QWidget* parent) : QGroupBox(QStringLiteral("
     m_copyAlsoEdit->setToolTip(QStringLiteral(
         "The other files of a source folder that match these patterns are copied beside its outputs, "
         "never over a file that is there. Where outputs keep the folder tree or are named from tags."));
-    addPair(3, 0, "copyAlsoLabel", QStringLiteral("Also Copy Files &Matching:"), m_copyAlsoEdit);
+    m_copyAlsoLabel =
+        addPair(3, 0, "copyAlsoLabel", QStringLiteral("Also Copy Files &Matching:"), m_copyAlsoEdit);
     grid->addWidget(m_copyAlsoEdit, 3, 1, 1, 3);
 
     m_playlistsBox = new QCheckBox(QStringLiteral("Write the Folders' Playlists B&eside the Outputs"), this);
@@ -113,4 +116,10 @@ void DeviceRulesGroup::take(ConverterSettings& settings) const {
     settings.output.maxCoverSize = ChosenLimit(m_coverList);
     settings.copyAlso = m_copyAlsoEdit->text().trimmed();
     settings.writePlaylists = m_playlistsBox->isChecked();
+}
+
+void DeviceRulesGroup::setFolderCopiesEnabled(bool enabled) {
+    m_copyAlsoEdit->setEnabled(enabled);
+    m_copyAlsoLabel->setEnabled(enabled);
+    m_playlistsBox->setEnabled(enabled);
 }

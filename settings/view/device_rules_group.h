@@ -19,6 +19,8 @@ public:
 
     void load(const ConverterSettings& settings);
     void take(ConverterSettings& settings) const;
+    // What goes beside a folder's outputs needs folders of their own: the layout's choice.
+    void setFolderCopiesEnabled(bool enabled);
 
 private:
     QComboBox* m_lossyList = nullptr;
@@ -26,5 +28,6 @@ private:
     QComboBox* m_bitsList = nullptr;
     QComboBox* m_coverList = nullptr;
     QLineEdit* m_copyAlsoEdit = nullptr;
+    QWidget* m_copyAlsoLabel = nullptr;
     QCheckBox* m_playlistsBox = nullptr;
 };

@@ -453,6 +453,9 @@ void COption::updateLayoutControls() {
     m_layoutList->setEnabled(inFolder);
     m_patternEdit->setEnabled(inFolder && fromTags);
     m_portableBox->setEnabled(inFolder);
+    if (m_deviceRules)
+        m_deviceRules->setFolderCopiesEnabled(inFolder &&
+                                              m_layoutList->currentIndex() != ConverterSettings::Flat);
     QString preview;
     QString color;
     if (m_previewer && inFolder) {

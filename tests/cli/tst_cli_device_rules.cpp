@@ -169,6 +169,45 @@ private slots:
         QCOMPARE(ProbeDepth(out + QStringLiteral("/dat.flac")), QStringLiteral("48000,24"));
     }
 
+    // The depth of WAV and ALAC outputs too: a 24-bit or float WAV and a 24-bit ALAC become 16-bit.
+    void highestDepthOfEachLosslessFormat_data() {
+        QTest::addColumn<QStringList>("format");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("expected"); // ffprobe's codec and bits per sample
+        QTest::newRow("wav s24") << QStringList{QStringLiteral("wav"), QStringLiteral("--wav-format"),
+                                                QStringLiteral("s24")}
+                                 << QStringLiteral("deep.wav") << QStringLiteral("pcm_s16le");
+        QTest::newRow("wav f32") << QStringList{QStringLiteral("wav"), QStringLiteral("--wav-format"),
+                                                QStringLiteral("f32")}
+                                 << QStringLiteral("deep.wav") << QStringLiteral("pcm_s16le");
+        QTest::newRow("alac") << QStringList{QStringLiteral("alac")} << QStringLiteral("deep.m4a")
+                              << QStringLiteral("alac,16");
+    }
+    void highestDepthOfEachLosslessFormat() {
+        QFETCH(QStringList, format);
+        QFETCH(QString, output);
+        QFETCH(QString, expected);
+        const QString source = path(QStringLiteral("depth/src/deep.flac"));
+        if (!QFileInfo::exists(source))
+            makeFlac(source, 48000, 24);
+        const QString out =
+            path(QStringLiteral("depth/out-") + QString::number(QDateTime::currentMSecsSinceEpoch()));
+        const CliRun result =
+            run(QStringList{QStringLiteral("--format")} + format +
+                QStringList{QStringLiteral("--max-bits"), QStringLiteral("16"), QStringLiteral("--quiet"),
+                            QStringLiteral("--out"), out, source});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                     QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                     QStringLiteral("stream=codec_name,bits_per_raw_sample"), QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"), out + u'/' + output});
+        probe.waitForFinished();
+        const QString found = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+        QVERIFY2(found.startsWith(expected), qPrintable(found));
+    }
+
     // Copied or converted by what the reader finds in the file: AAC and ALAC are both .m4a.
     void copiesLossySourcesAsTheyAre() {
         const QString folder = path(QStringLiteral("lossy/src"));
@@ -194,6 +233,13 @@ private slots:
                                        QStringLiteral("--out"),
                                        out,
                                        folder};
+        const CliRun dry = run(arguments + QStringList{QStringLiteral("--dry-run")});
+        QVERIFY2(dry.out.contains(QStringLiteral("song.mp3 -> ") + out +
+                                  QStringLiteral("/song.mp3 (copied as it is)")),
+                 qPrintable(dry.out));
+        QVERIFY(dry.out.contains(QStringLiteral("alac.m4a -> ") + out + QStringLiteral("/alac.opus\n")));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/song.mp3")));
+
         const CliRun result = run(arguments);
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
         QCOMPARE(result.out.count(QStringLiteral("Copied as it is (lossy source): ")), 3);
