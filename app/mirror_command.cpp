@@ -173,9 +173,8 @@ void RunMirrorCommand(QWidget& window, const FileListModel& model, LoadingTrigge
         ShowMessageBox(&window, {.icon = QMessageBox::Critical, .text = tasklog::kNoSampleBuffers});
         return;
     }
-    const std::shared_ptr<BatchSession> session = run->conversionSession(
-        BatchSetup{settings.output, std::move(buffers), JobsFor(settings.jobs), nullptr, false, true,
-                   settings.verifyOutputs, settings.loudness, true});
+    const std::shared_ptr<BatchSession> session =
+        run->conversionSession(SetupFromSettings(settings, std::move(buffers), nullptr));
     if (!session) {
         run->finish(false);
         MirrorPreviewDialog done(kTitle, collector->lines, false, &window);

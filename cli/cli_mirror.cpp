@@ -54,8 +54,7 @@ int RunMirror(const CommandLine& line, const std::shared_ptr<TerminalObserver>& 
 
     bool cancelled = false;
     const std::shared_ptr<BatchSession> session =
-        run.conversionSession(BatchSetup{line.settings.output, buffers.buffers(), JobsFor(line.settings.jobs),
-                                         observer, false, true, false, 0, true});
+        run.conversionSession(SetupFromSettings(line.settings, buffers.buffers(), observer));
     if (session) {
         observer->watch(session->batch());
         if (session->start()) {

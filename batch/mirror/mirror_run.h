@@ -46,8 +46,8 @@ public:
 
     // Removals, moves, retags and new stamps, each recorded as it is done.
     void applyFileActions();
-    // The batch of the conversions on `setup`'s settings, buffers and observer; null when nothing
-    // converts.
+    // The batch of the conversions on `setup`'s buffers, jobs and observer (the mirror sets the rest from
+    // its own settings); null when nothing converts.
     std::shared_ptr<BatchSession> conversionSession(BatchSetup setup);
     // Once the batch has ended (or there was none): the album gains, the empty folders the mirror
     // made, and the end line with the counts.

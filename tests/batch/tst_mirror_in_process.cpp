@@ -55,8 +55,8 @@ private:
         if (!refusal.isEmpty())
             qFatal("refused: %s", qPrintable(refusal));
         run.applyFileActions();
-        const std::shared_ptr<BatchSession> session = run.conversionSession(BatchSetup{
-            request().settings.output, m_buffers.buffers(), 2, observer, false, true, false, 0, true});
+        const std::shared_ptr<BatchSession> session =
+            run.conversionSession(SetupFromSettings(request().settings, m_buffers.buffers(), observer));
         if (session) {
             if (!session->start() || !session->wait(std::chrono::seconds(60)))
                 qFatal("the batch did not end");
