@@ -153,6 +153,7 @@ void TasksAtOnce::start(int index) {
     job->run->control = control;
     job->run->verifyOutput = m_batch.verifyOutputs && !job->run->task.copySource;
     job->run->hashSource = m_batch.hashSources;
+    job->afterConversion = m_batch.taskConverted;
     CConversionTask& task = job->run->task;
     // A source copied as it is is neither measured nor given gain tags: its bytes stay the source's.
     const bool copies = task.copySource;

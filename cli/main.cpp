@@ -204,7 +204,7 @@ int main(int argc, char* argv[]) {
     // A stage left behind uses this function's objects and the libraries' statics: then the program
     // ends without destroying them. Either way the last lines name what the batch left incomplete.
     return EndProgram(outcome.exitCode, [&](const QStringList& lines) {
-        for (const QString& line : lines)
-            observer->printError(line);
+        for (const QString& text : lines)
+            observer->printError(text);
     });
 }

@@ -55,6 +55,7 @@ ConversionRequest MirrorConversion::request() {
         m_indexes.push_back(index);
     }
     m_files.record->notePending(pending);
+    m_tagHashes.assign(request.tasks.size(), 0);
     return request;
 }
 
@@ -96,6 +97,10 @@ QString MirrorConversion::settle(const MirrorAction& action, const QString& temp
     return {};
 }
 
+void MirrorConversion::taskConverted(size_t taskIndex, TaskRun& run) {
+    m_tagHashes[taskIndex] = TagHash(run.task);
+}
+
 void MirrorConversion::taskLogged(size_t taskIndex, TaskRun& run, bool converted) {
     MirrorAction& action = m_actions[m_indexes[taskIndex]];
     const QString temporary = run.task.destinationPath;
@@ -134,7 +139,7 @@ void MirrorConversion::taskLogged(size_t taskIndex, TaskRun& run, bool converted
     // A lossy source copied as it is was not decoded: its audio stays unknown, so any change copies it.
     action.audioKnown = !run.task.copySource;
     action.audio = run.sourcePcm;
-    action.tagHash = TagHash(run.task);
+    action.tagHash = m_tagHashes[taskIndex];
     MirrorEntry base;
     if (m_measureLoudness && run.loudness) {
         const LoudnessFigures figures = run.loudness->figures();

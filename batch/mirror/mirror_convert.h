@@ -32,12 +32,16 @@ public:
     const QStringList& albums() const { return m_albums; }
 
 private:
+    void taskConverted(size_t index, TaskRun& run);
     void taskLogged(size_t index, TaskRun& run, bool converted);
     QString settle(const MirrorAction& action, const QString& temporary);
 
     MirrorFiles m_files;
     std::vector<MirrorAction>& m_actions;
     std::vector<size_t> m_indexes; // by task: its action
+    // By task: the hash of its source's tags, read on the task's job thread as it ends (written there
+    // alone, read by the worker once that thread has ended).
+    std::vector<uint64_t> m_tagHashes;
     bool m_measureLoudness;
     std::atomic<int> m_converted{0};
     std::atomic<int> m_failed{0};
