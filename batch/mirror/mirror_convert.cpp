@@ -68,6 +68,9 @@ void MirrorConversion::attach(ConversionBatch& batch) {
     batch.taskLogged = [this](size_t index, TaskRun& run, bool converted) {
         taskLogged(index, run, converted);
     };
+    // Reading the source's tags again costs a file open: done on the job threads, beside the encoders,
+    // rather than one after another on the worker.
+    batch.taskConverted = [this](size_t index, TaskRun& run) { taskConverted(index, run); };
 }
 
 // The complete output takes its name: over the mirror's own earlier output there, which the record
