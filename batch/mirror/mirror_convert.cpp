@@ -129,16 +129,6 @@ void MirrorConversion::taskLogged(size_t taskIndex, TaskRun& run, bool converted
     action.output = settled;
     action.converted = true;
     m_files.logInfo(QStringLiteral("Saved as %1.").arg(Shown(m_files.absolute(settled))));
-    // A replacement that lands under another name (other settings, other tags) takes the old one's place.
-    if (!action.oldOutput.isEmpty() && action.oldOutput != settled) {
-        MirrorAction old = action;
-        old.output = action.oldOutput;
-        old.source = action.source;
-        const QString path = m_files.absolute(old.output);
-        const FileStamp stamp = StampOf(path);
-        if (stamp.exists && stamp.size == action.entry.outputSize && stamp.time == action.entry.outputTime)
-            RemoveOutput(m_files, old);
-    }
     // A lossy source copied as it is was not decoded: its audio stays unknown, so any change copies it.
     action.audioKnown = !run.task.copySource;
     action.audio = run.sourcePcm;
@@ -152,7 +142,17 @@ void MirrorConversion::taskLogged(size_t taskIndex, TaskRun& run, bool converted
     }
     base.seconds = SecondsOfSamples(run.task, run.task.totalOutputSamples);
     const MirrorEntry entry = EntryFor(m_files, action, base);
-    m_files.record->put(entry);
+    if (!m_files.record->put(entry))
+        m_files.logError(QStringLiteral("Cannot record %1: %2")
+                             .arg(Shown(m_files.absolute(settled)), m_files.record->lastError()));
+    // A replacement that lands under another name (other settings, other tags) takes the old one's
+    // place, recorded first, so that a crash in between leaves the old file as a stranger's, never a
+    // new output unrecorded.
+    if (!action.oldOutput.isEmpty() && action.oldOutput != settled) {
+        const FileStamp stamp = StampOf(m_files.absolute(action.oldOutput));
+        if (stamp.exists && stamp.size == action.entry.outputSize && stamp.time == action.entry.outputTime)
+            DiscardOutputFile(m_files, m_files.absolute(action.oldOutput));
+    }
     if (!entry.album.isEmpty())
         m_albums.append(entry.album);
     ++m_converted;

@@ -78,13 +78,7 @@ MirrorEntry EntryFor(const MirrorFiles& files, const MirrorAction& action, const
     return entry;
 }
 
-bool RemoveOutput(const MirrorFiles& files, const MirrorAction& action) {
-    const QString path = files.absolute(action.output);
-    if (!StampOf(path).exists) {
-        files.record->remove(action.source);
-        files.logInfo(QStringLiteral("Forgot %1, which was already gone.").arg(Shown(path)));
-        return true;
-    }
+bool DiscardOutputFile(const MirrorFiles& files, const QString& path) {
     QString error;
     const bool removed =
         files.deleteRemoved
@@ -98,10 +92,22 @@ bool RemoveOutput(const MirrorFiles& files, const MirrorAction& action) {
                            .arg(Shown(path), error.isEmpty() ? QStringLiteral("refused") : error));
         return false;
     }
-    files.record->remove(action.source);
     files.logInfo(QStringLiteral("Removed %1 (%2).")
                       .arg(Shown(path), files.deleteRemoved ? QStringLiteral("deleted")
                                                             : QStringLiteral("moved to the trash")));
+    return true;
+}
+
+bool RemoveOutput(const MirrorFiles& files, const MirrorAction& action) {
+    const QString path = files.absolute(action.output);
+    if (!StampOf(path).exists) {
+        files.record->remove(action.source);
+        files.logInfo(QStringLiteral("Forgot %1, which was already gone.").arg(Shown(path)));
+        return true;
+    }
+    if (!DiscardOutputFile(files, path))
+        return false;
+    files.record->remove(action.source);
     return true;
 }
 
@@ -130,14 +136,12 @@ bool MoveOutput(const MirrorFiles& files, const MirrorAction& action) {
             files.logError(QStringLiteral("Cannot move %1 to %2: %3").arg(Shown(from), Shown(to), error));
             return false;
         }
-        // The source's old path is gone; its entry goes with the new one in one transaction.
         files.logInfo(QStringLiteral("Moved %1 to %2.").arg(Shown(from), Shown(to)));
     }
     if (action.retag && !WriteTagsInPlace(files, action.task, to))
         return false;
-    const MirrorEntry entry = EntryFor(files, action, action.entry);
-    files.record->remove(action.entry.source);
-    files.record->put(entry);
+    if (!files.record->move(action.entry.source, EntryFor(files, action, action.entry)))
+        files.logError(QStringLiteral("Cannot record %1: %2").arg(Shown(to), files.record->lastError()));
     return true;
 }
 

@@ -30,6 +30,10 @@ struct MirrorFiles {
 // output's path and stamps, the settings; `base` gives the loudness and album.
 MirrorEntry EntryFor(const MirrorFiles& files, const MirrorAction& action, const MirrorEntry& base);
 
+// Moves the file at `path` (an output of the mirror's) to the trash, or deletes it, as the mirror removes;
+// logs it, or why not. The record is left to the caller.
+bool DiscardOutputFile(const MirrorFiles& files, const QString& path);
+
 // Each logs what it did (or why not) and returns whether it succeeded.
 bool RemoveOutput(const MirrorFiles& files, const MirrorAction& action);
 bool MoveOutput(const MirrorFiles& files, const MirrorAction& action);

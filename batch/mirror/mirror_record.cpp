@@ -254,6 +254,16 @@ bool MirrorRecord::putAll(const std::vector<MirrorEntry>& entries) {
     return exec("COMMIT");
 }
 
+bool MirrorRecord::move(const QString& oldSource, const MirrorEntry& entry) {
+    if (!m_db || !exec("BEGIN IMMEDIATE"))
+        return false;
+    if (!pathStatement("DELETE FROM outputs WHERE source = ?1", oldSource) || !putOne(entry)) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return exec("COMMIT");
+}
+
 bool MirrorRecord::pathStatement(const char* sql, const QString& path) {
     if (!m_db)
         return false;

@@ -65,6 +65,8 @@ public:
     // with `lastError()` saying why.
     bool put(const MirrorEntry& entry);
     bool remove(const QString& source);
+    // The entry of a source that moved: the old source's row goes in the same transaction.
+    bool move(const QString& oldSource, const MirrorEntry& entry);
     // put() of several entries in one transaction (an adopted mirror, album gains).
     bool putAll(const std::vector<MirrorEntry>& entries);
 

@@ -110,6 +110,25 @@ private slots:
         QVERIFY2(other.out.contains(QStringLiteral("convert (settings changed): ")), qPrintable(other.out));
     }
 
+    // Another layout places every output elsewhere: each is converted again there and the old one goes,
+    // with the folder the mirror made for it.
+    void otherLayoutReplacesOutputsElsewhere() {
+        resetFolders();
+        MakeFlac(inLibrary(QStringLiteral("Folder/x.flac")), 440, 1.0, QStringLiteral("Song"));
+        QCOMPARE(mirrorRun().exitCode, 0);
+        QVERIFY(QFileInfo::exists(inMirror(QStringLiteral("Folder/x.opus"))));
+        const Run again = mirrorRun({QStringLiteral("--pattern"), QStringLiteral("{artist}/{title}")});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.out.contains(QStringLiteral("convert (settings changed): ")), qPrintable(again.out));
+        QVERIFY(std::abs(Duration(inMirror(QStringLiteral("Artist/Song.opus"))) - 1.0) < 0.03);
+        QVERIFY(!QFileInfo::exists(inMirror(QStringLiteral("Folder"))));
+        QCOMPARE(QDir(trash() + QStringLiteral("/files")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("x.opus")});
+        QCOMPARE(Count(mirrorRun({QStringLiteral("--pattern"), QStringLiteral("{artist}/{title}")}).out,
+                       QStringLiteral("up to date")),
+                 1);
+    }
+
     void otherFilesAndPlaylistsAreKeptInStep() {
         resetFolders();
         MakeFlac(inLibrary(QStringLiteral("A/one.flac")), 440);
