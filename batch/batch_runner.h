@@ -102,8 +102,9 @@ struct ConversionBatch {
     QStringList copyAlso;
     bool writePlaylists = false;
     bool portableNames = false;
-    // Written by the worker: the tasks skipped as up to date.
+    // Written by the worker: the tasks skipped as up to date, and those whose source was copied as it is.
     std::atomic<int> skippedUpToDate{0};
+    std::atomic<int> copiedAsTheyAre{0};
     // Written by the worker as it logs each failed task, in list order; read by the owner once the worker
     // has ended (or, for the count, at any time).
     std::atomic<int> failedTasks{0};

@@ -340,6 +340,8 @@ void TasksAtOnce::finish(Job& job) {
     if (converted) {
         ForgetOutput(run.task.destinationPath);
         ++m_tally.converted;
+        if (run.task.copySource && !job.skipped)
+            m_batch.copiedAsTheyAre.fetch_add(1);
         // A track of an album image is only part of the file a playlist names.
         if (m_batch.writePlaylists && run.task.sourceStartFrame == 0 && run.task.sourceFrameCount == 0)
             m_outputs.emplace_back(QDir::cleanPath(QFileInfo(run.task.sourcePath).absoluteFilePath()),

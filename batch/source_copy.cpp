@@ -19,6 +19,10 @@ QString CopiedAsItIsText(const QString& destination) {
     return QStringLiteral("Copied as it is (lossy source): %1").arg(tasklog::Shown(destination));
 }
 
+QString CopiedAsTheyAreText(int copied, size_t taskCount) {
+    return QStringLiteral("%1 of %2 files copied as they are (lossy sources).").arg(copied).arg(taskCount);
+}
+
 bool CopySourceAsItIs(TaskRun& run) {
     const CConversionTask& task = run.task;
     QFile source(task.sourcePath);

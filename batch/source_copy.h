@@ -13,3 +13,5 @@ bool CopySourceAsItIs(TaskRun& run);
 
 // "Copied as it is (lossy source): DESTINATION".
 QString CopiedAsItIsText(const QString& destination);
+// The batch's last lines: "N of M files copied as they are (lossy sources)."
+QString CopiedAsTheyAreText(int copied, size_t taskCount);

@@ -243,6 +243,7 @@ private slots:
         const CliRun result = run(arguments);
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
         QCOMPARE(result.out.count(QStringLiteral("Copied as it is (lossy source): ")), 3);
+        QVERIFY(result.out.contains(QStringLiteral("3 of 5 files copied as they are (lossy sources).")));
         QCOMPARE(Bytes(out + QStringLiteral("/song.mp3")), Bytes(folder + QStringLiteral("/song.mp3")));
         QCOMPARE(Bytes(out + QStringLiteral("/aac.m4a")), Bytes(folder + QStringLiteral("/aac.m4a")));
         QCOMPARE(Bytes(out + QStringLiteral("/voice (2).ogg")), Bytes(folder + QStringLiteral("/voice.ogg")));

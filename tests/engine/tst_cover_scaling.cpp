@@ -97,7 +97,7 @@ private slots:
     // Bytes that decode to no image are carried as they are.
     void keepsWhatIsNoImage() {
         CoverPicture cover;
-        cover.data = QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24);
+        cover.data = QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG");
         cover.mimeType = QStringLiteral("image/jpeg");
         QCOMPARE(FittedCover(cover, 16).data, cover.data);
         cover.data = QByteArray(5000, 'x');
