@@ -15,13 +15,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QTimer>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
 const QString kTitle = QStringLiteral("Mirror to Output Folder");
+// A plan that takes longer than this shows its small window with Cancel.
+constexpr int kPlanningShownAfterMs = 500;
+constexpr int kPlanningPollMs = 20;
 
 // The run's lines go to the lines gathered while planning until the progress window exists, then to
 // its log. Its target is set on the window's thread before the batch's worker starts and read by
@@ -89,14 +96,38 @@ bool AskWhatTheFolderNeeds(QWidget& window, MirrorRequest& request) {
     return true;
 }
 
-// Plans under a wait cursor; false, with the reason shown, when the mirror cannot go on.
+// Plans on a thread of its own, so that the window goes on drawing while changed sources are decoded
+// to compare their audio; a small window offers Cancel when it takes longer than a moment. The planning
+// thread never waits for the window's; the window's thread only looks whether it has ended. False, with
+// the reason shown unless the user cancelled, when the mirror cannot go on.
 bool Prepare(QWidget& window, MirrorRun& run) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString refusal = run.prepare();
-    QApplication::restoreOverrideCursor();
+    QString refusal; // written by the planning thread, read once it has ended
+    std::atomic<bool> planned{false};
+    std::thread planner([&] {
+        refusal = run.prepare();
+        planned.store(true);
+    });
+    QProgressDialog waiting(QStringLiteral("Comparing the folders with the mirror..."),
+                            QStringLiteral("Cancel"), 0, 0, &window);
+    waiting.setWindowTitle(kTitle);
+    waiting.setWindowModality(Qt::WindowModal);
+    waiting.setMinimumDuration(kPlanningShownAfterMs);
+    QObject::connect(&waiting, &QProgressDialog::canceled, &waiting, [&run] { run.cancel(); });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (planned.load())
+            loop.quit();
+    });
+    poll.start(kPlanningPollMs);
+    loop.exec();
+    planner.join();
+    const bool cancelled = waiting.wasCanceled();
+    waiting.reset();
     if (refusal.isEmpty())
         return true;
-    ShowMessageBox(&window, {.icon = QMessageBox::Warning, .title = kTitle, .text = refusal});
+    if (!cancelled)
+        ShowMessageBox(&window, {.icon = QMessageBox::Warning, .title = kTitle, .text = refusal});
     return false;
 }
 

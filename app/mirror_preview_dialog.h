@@ -6,24 +6,32 @@
 
 #include <QDialog>
 #include <QString>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 class QPlainTextEdit;
 
-// Log lines gathered on the window's thread while a mirror is planned, before any progress window
-// exists; used from that thread alone.
+// Log lines gathered while a mirror is planned (on its planning thread) and acts before any progress
+// window exists (on the window's thread); one thread writes at a time, and the window's reads `lines`
+// once the planning thread has ended. The mutex covers appends all the same.
 class LineCollector : public ConversionObserver {
 public:
-    void postLog(const QString& line, LogSeverity severity) override { lines.emplace_back(line, severity); }
+    void postLog(const QString& line, LogSeverity severity) override {
+        std::lock_guard lock(m_mutex);
+        lines.emplace_back(line, severity);
+    }
     void ReportProgress(float, float, bool) override {}
     void setTitle(const QString&) override {}
     void setSourceText(const QString&) override {}
     void setDestinationText(const QString&) override {}
     void postDone() override {}
-    void showErrorBox(const QString& text) override { lines.emplace_back(text, LOG_ERROR); }
+    void showErrorBox(const QString& text) override { postLog(text, LOG_ERROR); }
 
     std::vector<std::pair<QString, LogSeverity>> lines;
+
+private:
+    std::mutex m_mutex;
 };
 
 class MirrorPreviewDialog : public QDialog {

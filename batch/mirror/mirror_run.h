@@ -24,9 +24,10 @@ struct MirrorRequest {
     bool dryRun = false;        // plan and list, write nothing
 };
 
-// Lives on its front end's thread and is used from there, except that the conversion batch's worker
-// records each converted file while the batch runs (see MirrorConversion); the front end calls
-// finish() only once that batch has ended.
+// Used by one thread at a time: the front end's, or a planning thread the front end starts for prepare()
+// and waits for without blocking (the window); the conversion batch's worker records each converted file
+// while the batch runs (see MirrorConversion), and the front end calls finish() only once that batch has
+// ended. cancel() may come from any thread.
 class MirrorRun {
 public:
     MirrorRun(MirrorRequest request, std::shared_ptr<ConversionObserver> observer);
