@@ -53,6 +53,8 @@ QString MirrorReasonText(MirrorReason reason) {
         return QStringLiteral("lossy source copied as it is");
     case MirrorReason::SourceChanged:
         return QStringLiteral("source changed");
+    case MirrorReason::AlbumChanged:
+        return QStringLiteral("its album's gain changed");
     }
     return {};
 }

@@ -27,6 +27,7 @@ enum class MirrorReason {
     Unreadable,      // failed: the source cannot be read
     Lossy,           // copy: a lossy source copied as it is
     SourceChanged,   // copy: a file copied as it is changed
+    AlbumChanged,    // convert: normalised by album, and another track of its album changed
 };
 
 struct MirrorAction {

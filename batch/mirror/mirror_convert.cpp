@@ -61,9 +61,11 @@ ConversionRequest MirrorConversion::request() {
 
 void MirrorConversion::attach(ConversionBatch& batch) {
     batch.hashSources = true;
-    // Album gains come from the record once the batch has ended, so that every file of an album gets
-    // the same one, also those this run did not convert.
-    batch.albumGain = false;
+    // Album gain tags come from the record once the batch has ended, so that every file of an album
+    // gets the same one, also those this run did not convert. Normalised by album, the planner has put
+    // every file of a changed album into the batch, which measures them together.
+    if (!batch.normalizeVolume)
+        batch.albumGain = false;
     batch.keepGoing = true;
     batch.taskLogged = [this](size_t index, TaskRun& run, bool converted) {
         taskLogged(index, run, converted);

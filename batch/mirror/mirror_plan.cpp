@@ -41,6 +41,7 @@ private:
     void decideRecorded(MirrorAction& action);
     void decideCopied(MirrorAction& action);
     void placeCopies();
+    void convertWholeAlbums();
     void readWhatIsNeeded();
     void compareChanged(MirrorAction& action);
     void findMoves();
@@ -212,6 +213,49 @@ void Planner::findMoves() {
     });
 }
 
+// Normalised by album, every file of an album is scaled by the album's loudness: when a track comes,
+// goes or changes its audio, the album's other files are converted again with it, so the batch measures
+// the whole album together and every file gets the same gain.
+void Planner::convertWholeAlbums() {
+    if (m_in.settings.loudness != ConverterSettings::NormalizeAlbum)
+        return;
+    QSet<QString> changed;
+    for (const MirrorAction& action : m_actions) {
+        if (action.file.kind != SourceKind::Audio)
+            continue;
+        if (action.kind == Kind::Convert && !action.task.sourcePath.isEmpty())
+            changed.insert(AlbumKey(action.task));
+        if (action.kind == Kind::Remove && action.recorded)
+            changed.insert(action.entry.album);
+    }
+    changed.remove(QString());
+    if (changed.isEmpty())
+        return;
+    std::vector<size_t> others;
+    for (size_t index = 0; index < m_actions.size(); ++index) {
+        const MirrorAction& action = m_actions[index];
+        if (action.file.kind == SourceKind::Audio && action.recorded &&
+            changed.contains(action.entry.album) &&
+            (action.kind == Kind::UpToDate || action.kind == Kind::Retag))
+            others.push_back(index);
+    }
+    std::vector<SourceFile> files;
+    for (size_t index : others)
+        files.push_back(m_actions[index].file);
+    const std::vector<ReadSource> read =
+        ReadSources(files, m_in.settings, m_in.threads, [this] { return running(); });
+    for (size_t at = 0; at < others.size(); ++at) {
+        MirrorAction& action = m_actions[others[at]];
+        if (!read[at].readable)
+            continue;
+        action.kind = Kind::Convert;
+        action.reason = MirrorReason::AlbumChanged;
+        action.task = read[at].task;
+        action.output = read[at].output;
+        action.oldOutput.clear();
+    }
+}
+
 bool Planner::writesOutput(const MirrorAction& action) const {
     return action.kind == Kind::Convert || action.kind == Kind::Move || action.kind == Kind::Copy ||
            (action.kind == Kind::Retag && !action.oldOutput.isEmpty());
@@ -304,6 +348,7 @@ std::vector<MirrorAction> Planner::plan() {
     std::sort(m_actions.begin() + qsizetype(m_in.sources.size()), m_actions.end(),
               [](const MirrorAction& a, const MirrorAction& b) { return a.source < b.source; });
     findMoves();
+    convertWholeAlbums();
     placeCopies();
     placeOutputs();
     return std::move(m_actions);

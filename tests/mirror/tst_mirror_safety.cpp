@@ -172,6 +172,44 @@ private slots:
         QVERIFY2(drop > 2.0 && drop < 4.5, qPrintable(QString::number(drop)));
         QCOMPARE(Count(mirrorRun(gain).out, QStringLiteral("up to date")), 3);
     }
+
+    // Normalised by album, every file of an album is scaled alike: a track made louder converts the
+    // others again with it, and each output keeps its source's level against the others.
+    void normalisedAlbumIsConvertedTogether() {
+        resetFolders();
+        for (int track = 1; track <= 3; ++track)
+            MakeFlac(inLibrary(QStringLiteral("Album/t%1.flac").arg(track)), 300 + 110 * track, 2.0,
+                     QStringLiteral("t%1").arg(track), QStringLiteral("Album"), -20.0 + 3 * track);
+        const QStringList normalise{QStringLiteral("--format"), QStringLiteral("flac"),
+                                    QStringLiteral("--normalize"), QStringLiteral("album")};
+        const auto mirrorFlac = [&] {
+            return run(QStringList{QStringLiteral("--mirror"), QStringLiteral("--out"), mirror()} +
+                       normalise + QStringList{library()});
+        };
+        QCOMPARE(mirrorFlac().exitCode, 0);
+        MakeFlac(inLibrary(QStringLiteral("Album/t3.flac")), 630, 2.0, QStringLiteral("t3"),
+                 QStringLiteral("Album"), -4);
+        const Run again = mirrorFlac();
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(Count(again.out, QStringLiteral("convert")), 3);
+        QCOMPARE(again.out.count(QStringLiteral("convert (its album's gain changed): ")), 2);
+        // One gain for all: each output's peak over its source's is the same factor.
+        const auto peak = [](const QString& file) {
+            QProcess sox;
+            sox.start(QStringLiteral("sox"), {file, QStringLiteral("-n"), QStringLiteral("stat")});
+            sox.waitForFinished();
+            const QString text = QString::fromUtf8(sox.readAllStandardError());
+            const QRegularExpression maximum(QStringLiteral("Maximum amplitude:\\s+([0-9.]+)"));
+            return maximum.match(text).captured(1).toDouble();
+        };
+        QList<double> factors;
+        for (int track = 1; track <= 3; ++track)
+            factors << peak(inMirror(QStringLiteral("Album/t%1.flac").arg(track))) /
+                           peak(inLibrary(QStringLiteral("Album/t%1.flac").arg(track)));
+        QVERIFY2(std::abs(factors[1] - factors[0]) < 0.01 && std::abs(factors[2] - factors[0]) < 0.01,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(factors[0]).arg(factors[1]).arg(factors[2])));
+        QVERIFY2(factors[0] < 0.99, "the album was not brought down");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMirrorSafety)
