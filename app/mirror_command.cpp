@@ -85,7 +85,8 @@ bool AskWhatTheFolderNeeds(QWidget& window, MirrorRequest& request) {
                             .arg(Shown(root)));
         return request.create;
     }
-    if (!QFileInfo::exists(MirrorRecord::pathIn(root)) && FolderHoldsFiles(root)) {
+    if (!QFileInfo::exists(MirrorRecord::pathIn(root)) &&
+        FolderHoldsFiles(root, MirrorRun::ignoredInNewMirror())) {
         request.adopt =
             Ask(window, QStringLiteral("The output folder %1 holds files but is not a mirror yet.\n\n"
                                        "Take it in? The outputs in it that match their sources are "

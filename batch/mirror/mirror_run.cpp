@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +37,13 @@ MirrorRun::MirrorRun(MirrorRequest request, std::shared_ptr<ConversionObserver> 
 }
 
 MirrorRun::~MirrorRun() = default;
+
+QStringList MirrorRun::ignoredInNewMirror() {
+    // What a fresh device's root holds anyway (its trash, the file system's own folders) is no one's
+    // music: such a folder counts as empty.
+    return {MirrorRecord::fileName(), QStringLiteral(".Trash"), QStringLiteral(".Trash-%1").arg(::getuid()),
+            QStringLiteral("lost+found"), QStringLiteral("System Volume Information")};
+}
 
 // A missing root is an unmounted device as often as a typing error: never made unless asked for.
 QString MirrorRun::checkFolders() {
@@ -68,7 +76,7 @@ QString MirrorRun::openRecord(bool& adopting) {
     adopting = false;
     const bool exists = QFileInfo::exists(MirrorRecord::pathIn(m_root));
     if (!exists) {
-        const QStringList ours{MirrorRecord::fileName()};
+        const QStringList ours = ignoredInNewMirror();
         if (FolderHoldsFiles(m_root, ours) && !m_request.adopt)
             return QStringLiteral(
                        "%1 is not empty and is not a mirror yet. Use --adopt to record the outputs "

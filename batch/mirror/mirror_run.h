@@ -55,6 +55,8 @@ public:
     void finish(bool cancelled);
     bool anyFailed() const { return counts()[MirrorActionKind::Failed] > 0; }
     QString root() const { return m_root; }
+    // The names a folder may hold and still be taken as an empty one, to become a mirror without adopting.
+    static QStringList ignoredInNewMirror();
 
 private:
     QString checkFolders();

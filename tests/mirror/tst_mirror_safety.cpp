@@ -4,6 +4,7 @@
 #include "tests/mirror/mirror_fixture.h"
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace mirrortest;
 
@@ -33,6 +34,17 @@ private slots:
         const Run created = mirrorRun({QStringLiteral("--create")});
         QCOMPARE(created.exitCode, 0);
         QVERIFY(QFileInfo::exists(inMirror(QStringLiteral("Album/t1.opus"))));
+    }
+
+    // A fresh device's root holds its trash and the file system's own folder: no one's music.
+    void freshDeviceRootNeedsNoAdopt() {
+        makeLibrary(1);
+        QVERIFY(QDir().mkpath(inMirror(QStringLiteral("lost+found"))));
+        QVERIFY(QDir().mkpath(inMirror(QStringLiteral(".Trash-%1").arg(::getuid()))));
+        const Run first = mirrorRun();
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(Count(first.out, QStringLiteral("convert")), 1);
+        QVERIFY(QFileInfo(inMirror(QStringLiteral("lost+found"))).isDir());
     }
 
     void folderWithoutRecordNeedsAdopt() {
