@@ -41,7 +41,8 @@ MirrorRun::~MirrorRun() = default;
 QStringList MirrorRun::ignoredInNewMirror() {
     // What a fresh device's root holds anyway (its trash, the file system's own folders) is no one's
     // music: such a folder counts as empty.
-    return {MirrorRecord::fileName(), QStringLiteral(".Trash"), QStringLiteral(".Trash-%1").arg(::getuid()),
+    return {MirrorRecord::fileName(),     QStringLiteral(".sonavert-mirror.lock"),
+            QStringLiteral(".Trash"),     QStringLiteral(".Trash-%1").arg(::getuid()),
             QStringLiteral("lost+found"), QStringLiteral("System Volume Information")};
 }
 
@@ -130,6 +131,14 @@ void MirrorRun::removeLeftovers() {
 QString MirrorRun::prepare() {
     if (const QString refusal = checkFolders(); !refusal.isEmpty())
         return refusal;
+    if (!m_request.dryRun) {
+        m_lock = std::make_unique<QLockFile>(m_root + QStringLiteral("/.sonavert-mirror.lock"));
+        if (!m_lock->tryLock(0)) {
+            m_lock.reset();
+            return QStringLiteral("Another run is mirroring into %1; try again once it has ended.")
+                .arg(Shown(m_root));
+        }
+    }
     bool adopting = false;
     if (const QString refusal = openRecord(adopting); !refusal.isEmpty())
         return refusal;
@@ -261,4 +270,5 @@ void MirrorRun::finish(bool cancelled) {
     m_observer->postLog(QStringLiteral("Mirror %1: %2.").arg(Shown(m_root), MirrorCountsText(counts())),
                         anyFailed() ? LOG_ERROR : LOG_INFO);
     m_record.close();
+    m_lock.reset();
 }

@@ -9,6 +9,7 @@
 #include "batch/mirror/mirror_convert.h"
 #include "batch/mirror/mirror_record.h"
 
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -72,4 +73,6 @@ private:
     MirrorRecord m_record;
     std::vector<MirrorAction> m_actions;
     std::unique_ptr<MirrorConversion> m_conversion;
+    // Held from the plan to the end line, so that two runs never write one mirror at once.
+    std::unique_ptr<QLockFile> m_lock;
 };

@@ -128,6 +128,23 @@ private slots:
         QCOMPARE(counts[MirrorActionKind::Retag], 0);
     }
 
+    // Two runs never write one mirror at once; a dry run only reads it.
+    void secondRunWaitsForTheFirst() {
+        const auto observer = std::make_shared<HeadlessObserver>();
+        MirrorRun first(request(), observer);
+        QVERIFY(first.prepare().isEmpty());
+        MirrorRun second(request(), observer);
+        QVERIFY(second.prepare().contains(QStringLiteral("Another run is mirroring")));
+        MirrorRequest dry = request();
+        dry.dryRun = true;
+        MirrorRun preview(dry, observer);
+        QVERIFY(preview.prepare().isEmpty());
+        first.finish(false);
+        MirrorRun third(request(), observer);
+        QVERIFY(third.prepare().isEmpty());
+        third.finish(false);
+    }
+
     void recordRefusesWhatIsNotOne_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("garbage") << QByteArray(8192, 'x');
