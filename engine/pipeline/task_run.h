@@ -4,6 +4,7 @@
 #include "engine/conversion_task.h"
 #include "engine/loudness/loudness_meter.h"
 #include "engine/pipeline/conversion_control.h"
+#include "engine/pipeline/job_budget.h"
 #include "engine/pipeline/pcm_hash.h"
 #include "engine/pipeline/source_range.h"
 
@@ -49,6 +50,13 @@ struct TaskRun {
     // before any gain; read by the runner once the job thread ended.
     bool hashSource = false;
     PcmHash sourcePcm;
+    // Set by the batch runner before the stages start: 0 or 1 encodes the output as one stream; 2 or
+    // more lets an encoder that can cut its stream into chunks (RunChunkedEncoder) encode that many at
+    // once. The batch gives a task the jobs its other running tasks leave unused.
+    uint32_t chunkThreads = 0;
+    // The batch's idle jobs, set by the runner with chunkThreads: every chunk worker but the first runs a
+    // chunk only on a job borrowed here. Null lets all chunkThreads run at once.
+    std::shared_ptr<JobBudget> jobBudget;
     // The output gets its album's gain once the album is done: createdOutput stays open until then.
     bool awaitsAlbumGain = false;
     // The encoder leaves createdOutput open after the tags for the check or the album gain.
