@@ -186,14 +186,16 @@ private:
 
     void applyFormat(const QString& value) {
         for (const AudioFormatEntry& format : AudioFormats()) {
-            if (value.compare(QLatin1String(format.cliName), Qt::CaseInsensitive) == 0) {
+            if (format.writes() && value.compare(QLatin1String(format.cliName), Qt::CaseInsensitive) == 0) {
                 output().outputFormat = format.code;
                 return;
             }
         }
         QStringList names;
-        for (const AudioFormatEntry& format : AudioFormats())
-            names << QString::fromLatin1(format.cliName).toLower();
+        for (const AudioFormatEntry& format : AudioFormats()) {
+            if (format.writes())
+                names << QString::fromLatin1(format.cliName).toLower();
+        }
         const QString last = names.takeLast();
         fail(QStringLiteral("--format must be %1 or %2, not \"%3\"")
                  .arg(names.join(QStringLiteral(", ")), last, value));
@@ -313,6 +315,8 @@ namespace {
 QString FormatNames(const QString& separator, bool lower) {
     QStringList names;
     for (const AudioFormatEntry& format : AudioFormats()) {
+        if (!format.writes())
+            continue;
         const QString name = QString::fromLatin1(format.cliName);
         names << (lower ? name.toLower() : name);
     }

@@ -9,7 +9,8 @@ namespace AudioFormat {
 // The first four are stored in Config.ini files of every version and never change; later formats
 // take the codes after them. AAC and ALAC outputs are both ".m4a"; a ".m4a" source is Aac, whichever
 // of the two codecs it holds.
-enum : int32_t { Wav = 1, Mp3 = 2, Wma = 3, Ogg = 4, Flac = 5, Opus = 6, Aac = 7, Alac = 8 };
+// Other is the read-only entry of every audio file that only FFmpeg reads; it is never an output.
+enum : int32_t { Wav = 1, Mp3 = 2, Wma = 3, Ogg = 4, Flac = 5, Opus = 6, Aac = 7, Alac = 8, Other = 9 };
 // The output format of settings that name none (a new Config.ini).
 inline constexpr int32_t DefaultOutput = Mp3;
 

@@ -75,4 +75,7 @@ struct CConversionTask {
     QString composer;
     QString discNumber;
     QString discTotal;
+    // The audio stream of a source with several (a video's languages) to convert, counted from 1; 0
+    // for the file's default one.
+    int32_t sourceStream = 0;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -51,6 +52,12 @@ struct MediaEntry {
     QString addedFrom;
     // Set for a track of a cue sheet; shared, never changed once read.
     std::shared_ptr<const CueTrack> cueTrack;
+    // The audio stream converted, for a file with several (a video's languages), counted from 1; 0
+    // for the file's default one. Chosen in the row's menu or by sonavert-cli's --stream.
+    int32_t audioStream = 0;
+    // The file's audio streams as the row's menu offers them, when it has more than one; shared, never
+    // changed once read.
+    std::shared_ptr<const QStringList> audioStreams;
 
     // The file the row's audio is read from.
     QString sourcePath(const QString& folder, const QString& name) const {

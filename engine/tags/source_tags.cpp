@@ -65,7 +65,7 @@ void ReadTexts(SourceTags& read, const TagLib::PropertyMap& properties) {
 SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
     SourceTags read;
     const AudioFormatEntry* format = FindAudioFormat(task.sourceFormat);
-    if (task.sourcePath.isEmpty() || !format || !format->readCover)
+    if (task.sourcePath.isEmpty() || !format || (!format->readCover && !format->readSourceTags))
         return read;
     // A header that could hang or crash the tag library is not handed over, as in the list.
     if (format->tagsReadable && !format->tagsReadable(task.sourcePath))
@@ -78,10 +78,14 @@ SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
     // The file's kind by its extension, as the program knows the source's format.
     TagLib::FileRef ref(&stream, false);
     TagLib::File* file = ref.file();
-    if (!file || !file->isValid())
+    if (!file || !file->isValid()) {
+        // A kind TagLib does not read (Matroska, DSF) may still be read by its format.
+        if (format->readSourceTags)
+            format->readSourceTags(task.sourcePath, read, withCover);
         return read;
+    }
     ReadTexts(read, file->properties());
-    if (withCover)
+    if (withCover && format->readCover)
         read.cover = format->readCover(*file);
     return read;
 }
