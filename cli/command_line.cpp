@@ -16,10 +16,10 @@
 namespace {
 
 // Options that take a value, besides the formats' own (cli/format_options.h), and the flags.
-const QStringList kValueOptions = {QStringLiteral("format"),   QStringLiteral("out"),
-                                   QStringLiteral("jobs"),     QStringLiteral("layout"),
-                                   QStringLiteral("pattern"),  QStringLiteral("replaygain"),
-                                   QStringLiteral("normalize")};
+const QStringList kValueOptions = {QStringLiteral("format"),    QStringLiteral("out"),
+                                   QStringLiteral("jobs"),      QStringLiteral("layout"),
+                                   QStringLiteral("pattern"),   QStringLiteral("replaygain"),
+                                   QStringLiteral("normalize"), QStringLiteral("stream")};
 const QStringList kFlags = {
     QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
@@ -147,6 +147,8 @@ private:
                 applyOutputFolder(option.value);
             else if (option.name == QStringLiteral("jobs"))
                 applyJobs(option.value);
+            else if (option.name == QStringLiteral("stream"))
+                applyStream(option.value);
             else if (option.name == QStringLiteral("layout"))
                 applyLayout(option.value);
             else if (option.name == QStringLiteral("replaygain") ||
@@ -172,10 +174,11 @@ private:
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
             line().settings.sameAsSource = true;
-        // --jobs also sets how many files --info reads at once.
+        // --jobs also sets how many files --info reads at once, and --stream which stream it reads.
         const bool conversionValues =
-            std::any_of(m_values.begin(), m_values.end(),
-                        [](const OptionValue& option) { return option.name != QStringLiteral("jobs"); });
+            std::any_of(m_values.begin(), m_values.end(), [](const OptionValue& option) {
+                return option.name != QStringLiteral("jobs") && option.name != QStringLiteral("stream");
+            });
         if (line().mode == CommandLine::Mode::Info &&
             (m_outputFolderGiven || m_sameAsSource || conversionValues || m_portableNames || m_skipExisting ||
              m_verify || m_keepGoing || line().dryRun))
@@ -269,6 +272,17 @@ private:
                      .arg(value));
         else
             line().settings.jobs = *jobs;
+    }
+
+    // The audio stream of files with several, counted from 1 as the row's menu counts them.
+    void applyStream(const QString& value) {
+        const std::optional<int> stream = ParseInteger(value);
+        if (!stream || *stream < 1 || *stream > kMostAudioStreams)
+            fail(QStringLiteral("--stream must be an audio stream's number, 1 to %1, not \"%2\"")
+                     .arg(kMostAudioStreams)
+                     .arg(value));
+        else
+            line().audioStream = *stream;
     }
 
     void checkPaths() {
@@ -380,6 +394,9 @@ QString UsageText() {
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
                "(Config.ini's\n"
                "                               Jobs key, automatic by default)\n"
+               "  --stream N                   convert the Nth audio stream of each video or other file\n"
+               "                               read through FFmpeg (1 is the first; by default the file's\n"
+               "                               own default stream); a file with fewer is unreadable\n"
                "  --info                       print the file list's columns for each file, tab-separated\n"
                "                               (a line for each track of a cue sheet)\n"
                "  --loudness                   with --info: decode each file and add its integrated\n"

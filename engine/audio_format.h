@@ -15,7 +15,8 @@ enum : int32_t { Wav = 1, Mp3 = 2, Wma = 3, Ogg = 4, Flac = 5, Opus = 6, Aac = 7
 inline constexpr int32_t DefaultOutput = Mp3;
 
 bool isKnown(int32_t code);
-// The format's output extension ("wav", "mp3", "wma", "ogg"); empty for any other code.
+// The format's output extension ("wav", "mp3", "wma", "ogg"); empty for any other code and for a format
+// that only reads.
 QString OutputExtension(int32_t code);
 } // namespace AudioFormat
 

@@ -34,7 +34,7 @@ int32_t SourceChannelsUpTo(uint32_t sourceChannels, uint32_t most) {
 void DeriveTaskOutput(CConversionTask& task, const OutputSettings& settings, uint64_t sourceTotalSamples) {
     task.outputFormat = settings.outputFormat;
     // A code without a format leaves rate and channels at their previous values.
-    if (const AudioFormatEntry* format = FindAudioFormat(task.outputFormat))
+    if (const AudioFormatEntry* format = FindAudioFormat(task.outputFormat); format && format->writes())
         format->shapeOutput(task, settings);
 
     const auto outRate = static_cast<uint32_t>(task.outputSampleRate);
