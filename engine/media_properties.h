@@ -50,7 +50,8 @@ struct MediaProperties {
     // The file's audio streams, described for the stream menu, when it holds more than one.
     QStringList audioStreams;
     // Set by the caller before the reader runs: the audio stream to read, counted from 1; 0 for the
-    // file's default one. Only readers of files with several streams look at it.
+    // file's default one. Only readers of files with several streams look at it, and set it to the
+    // stream they read.
     int32_t chosenStream = 0;
 
     // Keeps the first reason given.

@@ -53,7 +53,8 @@ struct MediaEntry {
     // Set for a track of a cue sheet; shared, never changed once read.
     std::shared_ptr<const CueTrack> cueTrack;
     // The audio stream converted, for a file with several (a video's languages), counted from 1; 0
-    // for the file's default one. Chosen in the row's menu or by sonavert-cli's --stream.
+    // for the file's default one. Chosen in the row's menu or by sonavert-cli's --stream; once read,
+    // a file of several streams names the one it was read with.
     int32_t audioStream = 0;
     // The file's audio streams as the row's menu offers them, when it has more than one; shared, never
     // changed once read.

@@ -104,8 +104,11 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path, 
     entry.tagTypes |= read.tagTypes;
     if (!read.typeText.isEmpty())
         row.setCellText(ColumnType, read.typeText);
+    // A file of several streams converts the one read, the default one included.
     entry.audioStreams =
         read.audioStreams.isEmpty() ? nullptr : std::make_shared<const QStringList>(read.audioStreams);
+    if (entry.audioStreams)
+        entry.audioStream = read.chosenStream;
     const QString kinds = TagKindsText(read);
     if (!kinds.isEmpty())
         row.setCellText(ColumnTag, kinds);

@@ -87,6 +87,7 @@ void ReadOtherProperties(MediaProperties& read, const QString& path, FormatReadi
     const QStringList streams = input.audioStreamDescriptions();
     if (streams.size() > 1)
         read.audioStreams = streams;
+    read.chosenStream = input.chosenStream();
     const AVCodecParameters& codec = input.parameters();
     if (!Ffmpeg().avcodec_find_decoder(codec.codec_id)) {
         read.markUnreadable(
