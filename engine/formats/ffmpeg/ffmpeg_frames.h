@@ -37,6 +37,7 @@ public:
     // A file cut short (its index still names the whole length) delivers fewer frames than it
     // presents.
     bool complete() const { return m_presented <= 0 || m_written >= m_presented; }
+    int64_t written() const { return m_written; }
 
 private:
     TaskRun& m_run;

@@ -49,6 +49,7 @@ public:
     }
     // What the filter still holds at the end of the stream.
     bool flush() { return convert(nullptr, 0); }
+    int64_t written() const { return m_written; }
 
 private:
     bool convert(const uint8_t** input, int frames) {
@@ -189,10 +190,11 @@ int DecodeOther(TaskRun& run) {
         }
         return DecodeStream(
             run, input, decoder, [&sink](const AVFrame& frame) { return sink.take(frame); },
-            [&sink] { return sink.flush(); });
+            [&sink] { return sink.flush() && sink.written() > 0; });
     }
     FrameSink sink(run, channels, presented);
     return DecodeStream(
         run, input, decoder, [&sink](const AVFrame& frame) { return sink.take(frame); },
-        [&sink] { return sink.complete(); });
+        // A stream that gave nothing at all was no stream: its headers were all the file held.
+        [&sink] { return sink.complete() && sink.written() > 0; });
 }

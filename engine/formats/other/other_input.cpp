@@ -3,6 +3,9 @@
 #include "engine/ansi_path.h"
 #include "engine/formats/ffmpeg/ffmpeg_library.h"
 
+#include <QFile>
+#include <QtEndian>
+
 namespace {
 
 // What probing may read and how long it may take: enough for every real header (a Matroska file's
@@ -38,6 +41,21 @@ QString ChannelsText(int channels) {
     default:
         return QStringLiteral("%1 channels").arg(channels);
     }
+}
+
+// The sample count of a DSF file's format chunk, per channel at the DSD rate, at kDsdPcmRate.
+int64_t DsfFrames(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(80);
+    if (header.size() < 80 || !header.startsWith("DSD ") || header.mid(28, 4) != "fmt ")
+        return 0;
+    const auto rate = qFromLittleEndian<quint32>(header.constData() + 56);
+    const auto samples = qFromLittleEndian<quint64>(header.constData() + 64);
+    if (rate == 0 || samples == 0 || samples > (quint64(1) << 48))
+        return 0;
+    return int64_t(samples * quint64(kDsdPcmRate) / rate);
 }
 
 } // namespace
@@ -97,6 +115,8 @@ OtherInput::Result OtherInput::open(const QString& path, int chosenStream, std::
     }
     if (count == 0)
         return NoAudioStream;
+    if (m_stream >= 0 && demuxerName() == QLatin1String("dsf"))
+        m_dsfFrames = DsfFrames(path);
     if (m_stream < 0)
         return chosenStream > 0 ? NoSuchStream : NoAudioStream;
     return Opened;
@@ -129,6 +149,8 @@ bool OtherInput::lengthIsExact() const {
     // says are valid.
     if (demuxerName() == QLatin1String("caf"))
         return false;
+    if (m_dsfFrames > 0)
+        return true;
     return s.duration > 0 && rate > 0 && s.time_base.num == 1 && s.time_base.den == rate &&
            m_format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
 }
@@ -138,6 +160,8 @@ int64_t OtherInput::frames() const {
     const int rate = decodedRate();
     if (rate <= 0)
         return 0;
+    if (m_dsfFrames > 0)
+        return m_dsfFrames;
     if (s.duration > 0 && s.time_base.num > 0 && s.time_base.den > 0)
         return Ffmpeg().av_rescale_q(s.duration, s.time_base, AVRational{1, rate});
     if (m_format->duration > 0)

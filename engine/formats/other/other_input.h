@@ -69,6 +69,9 @@ private:
     int m_stream = -1;
     int m_chosen = 0;
     int m_error = 0;
+    // The frames at kDsdPcmRate that a DSF header names (FFmpeg counts its whole blocks, the last one's
+    // padding too); 0 for any other file.
+    int64_t m_dsfFrames = 0;
     // Probing ends here; reading after open() has no deadline (a long file takes its time), only
     // `keepGoing`. Both are used on the opening thread only.
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();

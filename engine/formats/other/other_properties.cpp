@@ -51,6 +51,13 @@ void TakeDepth(MediaProperties& read, const OtherInput& input) {
     read.bitsPerSample = bits <= 8 ? 8 : bits <= 16 ? 16 : bits <= 24 ? 24 : 32;
 }
 
+// A stream whose container names no length: TagLib's reading of its header, else the packets' own
+// durations.
+int64_t UnnamedLength(const QString& path, OtherInput& input) {
+    const int64_t frames = TagLibFrames(path, input.decodedRate());
+    return frames > 0 ? frames : input.countFrames();
+}
+
 } // namespace
 
 QString OtherOpenFailureText(OtherInput::Result result) {
@@ -99,7 +106,7 @@ void ReadOtherProperties(MediaProperties& read, const QString& path, FormatReadi
     if (!ReadTagLibTags(read, path))
         ReadFfmpegTags(read, input);
     if (!read.takeStream(codec.ch_layout.nb_channels, input.decodedRate(),
-                         named > 0 ? named : input.countFrames()))
+                         named > 0 ? named : UnnamedLength(path, input)))
         return;
     TakeDepth(read, input);
     if (read.duration > 0) {

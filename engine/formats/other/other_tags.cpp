@@ -174,6 +174,22 @@ bool ReadTagLibTags(MediaProperties& read, const QString& path) {
     return true;
 }
 
+int64_t TagLibFrames(const QString& path, int rate) {
+    if (!TagLibReads(path))
+        return 0;
+    TagLib::FileStream stream(ToAnsi(path).constData(), true);
+    if (!stream.isOpen())
+        return 0;
+    TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Accurate);
+    if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(ref.file()); mpc && mpc->audioProperties()) {
+        const TagLib::MPC::Properties* properties = mpc->audioProperties();
+        if (properties->sampleFrames() > 0 && properties->sampleRate() == rate)
+            return int64_t(properties->sampleFrames());
+    }
+    const TagLib::AudioProperties* properties = ref.file() ? ref.file()->audioProperties() : nullptr;
+    return properties ? int64_t(properties->lengthInMilliseconds()) * rate / 1000 : 0;
+}
+
 void ReadFfmpegTags(MediaProperties& read, const OtherInput& input) {
     bool any = false;
     ForEachMetadata(input, [&](const AVDictionary* metadata) {
@@ -192,8 +208,8 @@ void ReadFfmpegTags(MediaProperties& read, const OtherInput& input) {
         read.id3v2Version = DsfId3v2Version(QString::fromLocal8Bit(input.format()->url));
         if (read.id3v2Version > 0)
             read.tagTypes |= TagKind::Id3v2;
-    } else if (demuxer == QLatin1String("tak") || demuxer == QLatin1String("ape") ||
-               demuxer == QLatin1String("wv")) {
+    } else if (demuxer == QLatin1String("tak") || demuxer == QLatin1String("tta") ||
+               demuxer == QLatin1String("ape") || demuxer == QLatin1String("wv")) {
         read.tagTypes |= TagKind::Ape;
         read.apeVersion = 2;
     } else if (demuxer == QLatin1String("mov")) {

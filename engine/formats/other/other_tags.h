@@ -8,5 +8,8 @@
 // The tag kind and the eight texts, for a file whose extension names a kind TagLib reads; false when
 // it names none or TagLib found no tag in the file (FFmpeg's metadata is read then).
 bool ReadTagLibTags(MediaProperties& read, const QString& path);
+// The length in frames at `rate` that TagLib reads from the file's header, for a kind it reads whose
+// container tells FFmpeg none (Musepack SV8); 0 when it tells none either.
+int64_t TagLibFrames(const QString& path, int rate);
 // The eight texts from the container's and the stream's metadata, and the kind the container holds.
 void ReadFfmpegTags(MediaProperties& read, const OtherInput& input);
