@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kMaxChannels = 8;
+constexpr int kDecoderThreads = 4;
 // The pass band of DSD's low-pass: the audio band and a little more, as a fraction of the PCM rate's
 // Nyquist frequency (swresample's "cutoff").
 constexpr double kDsdPassBandHertz = 24000.0;
@@ -171,6 +172,12 @@ int DecodeOther(TaskRun& run) {
     decoder.codec = codec ? Ffmpeg().avcodec_alloc_context3(codec) : nullptr;
     decoder.packet = Ffmpeg().av_packet_alloc();
     decoder.frame = Ffmpeg().av_frame_alloc();
+    // Lossless decoders that frame-thread (WavPack, APE, TTA...) decode several frames at once, as
+    // ffmpeg does; a few threads are enough, since a batch decodes several files at once too.
+    if (decoder.codec) {
+        decoder.codec->thread_count = kDecoderThreads;
+        decoder.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
     if (!decoder.codec || !decoder.packet || !decoder.frame ||
         Ffmpeg().avcodec_parameters_to_context(decoder.codec, &input.parameters()) < 0 ||
         Ffmpeg().avcodec_open2(decoder.codec, codec, nullptr) < 0 ||
