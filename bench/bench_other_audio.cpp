@@ -35,9 +35,11 @@ bool Run(const QString& program, const QStringList& arguments) {
 }
 
 QStringList Ffmpeg(const QString& in, const QStringList& codec, const QString& out) {
-    return QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                       QStringLiteral("-i"),       in,                   QStringLiteral("-metadata"),
-                       QStringLiteral("artist=Bench"), QStringLiteral("-metadata"), QStringLiteral("title=Tone")} +
+    return QStringList{QStringLiteral("-nostdin"),  QStringLiteral("-v"),
+                       QStringLiteral("error"),     QStringLiteral("-y"),
+                       QStringLiteral("-i"),        in,
+                       QStringLiteral("-metadata"), QStringLiteral("artist=Bench"),
+                       QStringLiteral("-metadata"), QStringLiteral("title=Tone")} +
            codec + QStringList{out};
 }
 
@@ -51,8 +53,10 @@ QStringList MakeTemplates(const QString& work, const QString& tone) {
     };
     const QString ffmpeg = QStringLiteral("ffmpeg");
     const std::vector<Made> made = {
-        {"t.wv", QStringLiteral("wavpack"),
-         {QStringLiteral("-q"), QStringLiteral("-w"), QStringLiteral("Artist=Bench"), tone, QStringLiteral("-o"), at("t.wv")}},
+        {"t.wv",
+         QStringLiteral("wavpack"),
+         {QStringLiteral("-q"), QStringLiteral("-w"), QStringLiteral("Artist=Bench"), tone,
+          QStringLiteral("-o"), at("t.wv")}},
         {"t.tta", ffmpeg, Ffmpeg(tone, {QStringLiteral("-c:a"), QStringLiteral("tta")}, at("t.tta"))},
         {"t.aiff", ffmpeg, Ffmpeg(tone, {QStringLiteral("-write_id3v2"), QStringLiteral("1")}, at("t.aiff"))},
         {"t.mpc", QStringLiteral("mpcenc"), {QStringLiteral("--silent"), tone, at("t.mpc")}},
@@ -89,8 +93,8 @@ bool FillFolder(const QStringList& templates, const QString& folder, int count) 
 
 void PrintRow(const char* what, const ChildRun& run, double ratio, double target) {
     if (target > 0)
-        std::printf("%-40s %9.3f %7.2f %9.1f %7.2f  <= %.2f: %s\n", what, run.seconds, run.cpuSeconds, run.peakMiB,
-                    ratio, target, ratio <= target ? "met" : "MISSED");
+        std::printf("%-40s %9.3f %7.2f %9.1f %7.2f  <= %.2f: %s\n", what, run.seconds, run.cpuSeconds,
+                    run.peakMiB, ratio, target, ratio <= target ? "met" : "MISSED");
     else
         std::printf("%-40s %9.3f %7.2f %9.1f\n", what, run.seconds, run.cpuSeconds, run.peakMiB);
 }
@@ -104,8 +108,8 @@ bool CompareDecoding(const QString& cli, const QString& work, const QString& sou
                             QStringLiteral("--out"), ours, source},
                            ours};
     const Command peer{QStringLiteral("ffmpeg"),
-                       {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                        source, theirs},
+                       {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                        QStringLiteral("-i"), source, theirs},
                        theirs};
     const SideBySide best = BestOfInTurns(kRepeats, sonavert, peer);
     if (!best.ok())
@@ -132,10 +136,10 @@ int main(int argc, char* argv[]) {
     const QString work = dir.path();
     const QString tone = work + QStringLiteral("/tone.wav");
     const QString longTone = work + QStringLiteral("/long.wav");
-    if (!Run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                     QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                     QStringLiteral("16"), tone, QStringLiteral("synth"), QStringLiteral("1"),
-                                     QStringLiteral("sine"), QStringLiteral("440")}) ||
+    if (!Run(QStringLiteral("sox"),
+             {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+              QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+              QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")}) ||
         !WriteToneWav(longTone, minutes, 44100)) {
         std::fprintf(stderr, "cannot write the tones\n");
         return 1;
@@ -147,7 +151,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const QString cli = app.applicationDirPath() + QStringLiteral("/sonavert-cli");
-    const Command info{cli, {QStringLiteral("--info"), QStringLiteral("--jobs"), QStringLiteral("2"), folder}, {}};
+    const Command info{
+        cli, {QStringLiteral("--info"), QStringLiteral("--jobs"), QStringLiteral("2"), folder}, {}};
     const Command mediainfo{QStringLiteral("mediainfo"), {folder}, {}};
     RunChild(info.program, info.arguments); // both find the files in the page cache
     const SideBySide reading = BestOfInTurns(kRepeats, info, mediainfo);
