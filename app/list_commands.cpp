@@ -92,7 +92,7 @@ QMenu* ListCommands::createAudioStreamMenu(QWidget* parent) {
     const QStringList choices = row >= 0 ? AudioStreamChoices(m_list.listModel(), row) : QStringList();
     if (choices.isEmpty())
         return nullptr;
-    auto* menu = new QMenu(QStringLiteral("Audio &Stream"), parent);
+    auto* menu = new QMenu(QStringLiteral("Audio Trac&k"), parent);
     menu->setObjectName(QStringLiteral("audioStreamMenu"));
     const int chosen = ChosenAudioStream(m_list.listModel(), row);
     // Held by its index in the model: a load may end and sort the list while the menu is open.

@@ -43,7 +43,7 @@ public:
     void removeAll();
     void deleteFiles();
 
-    // The row menu's "Audio Stream" submenu for the first selected row, whose file holds several audio
+    // The row menu's "Audio Track" submenu for the first selected row, whose file holds several audio
     // streams (a video's languages): choosing one reads the row again for it. Null for any other row.
     QMenu* createAudioStreamMenu(QWidget* parent);
 

@@ -60,10 +60,13 @@ void COption::buildControls() {
         if (format->filterBit == 0)
             return;
         const QByteArray extension(format->extension);
-        // A format of many extensions is named rather than listed.
+        // A format of many extensions is named rather than listed; its tooltip lists them.
         const QString text = format->moreExtensions ? QString::fromLatin1(format->menuText)
                                                     : QStringLiteral("*.") + QLatin1String(extension);
-        m_filterBoxes.push_back({addBox(extension + "Box", text), format->filterBit});
+        QCheckBox* box = addBox(extension + "Box", text);
+        if (format->moreExtensions)
+            box->setToolTip(QStringLiteral("*.") + format->sourceExtensions().join(QStringLiteral(" *.")));
+        m_filterBoxes.push_back({box, format->filterBit});
     };
     for (const FormatView& view : FormatViews())
         addFilterBox(FindAudioFormat(view.code));
