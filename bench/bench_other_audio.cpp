@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kRepeats = 3;
+constexpr int kDecodeRepeats = 5; // a short run, so more of them against the machine's other load
 constexpr double kInfoTarget = 0.5;
 constexpr double kDecodeTarget = 1.2;
 
@@ -111,7 +112,7 @@ bool CompareDecoding(const QString& cli, const QString& work, const QString& sou
                        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                         QStringLiteral("-i"), source, theirs},
                        theirs};
-    const SideBySide best = BestOfInTurns(kRepeats, sonavert, peer);
+    const SideBySide best = BestOfInTurns(kDecodeRepeats, sonavert, peer);
     if (!best.ok())
         return false;
     const double ratio = best.ours.seconds / best.peer.seconds;

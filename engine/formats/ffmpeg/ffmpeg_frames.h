@@ -1,6 +1,7 @@
 // Decoded FFmpeg frames on their way into the pipeline, shared by the decoders that read through FFmpeg
-// (M4A and the other audio): the decoder's objects, one frame's samples as the pipeline's left-justified
-// 32-bit integers, and the sink that passes them on to decodedBuffer. Used once LoadFfmpeg succeeded.
+// (M4A and the other audio): the decoder's objects, and the sink that passes a frame's samples on to
+// decodedBuffer as the pipeline's left-justified 32-bit integers (integer samples keep every bit,
+// floating-point ones are converted as every float source is). Used once LoadFfmpeg succeeded.
 #pragma once
 
 #include "engine/formats/ffmpeg/ffmpeg_library.h"
@@ -19,10 +20,6 @@ struct FfmpegDecoder {
     FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
     ~FfmpegDecoder();
 };
-
-// One sample of a decoded frame, full scale, left-justified: integer samples keep every bit, floating
-// point ones are converted as every float source is.
-int32_t FrameSampleAt(const AVFrame& frame, int channel, int index, int channels);
 
 // Takes frames on the decoder thread and passes their samples to the task's decodedBuffer, stopping
 // after `presented` frames when the container names its length (the rest is an encoder's padding).

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kMaxChannels = 8;
-constexpr int kDecoderThreads = 4;
+constexpr int kDecoderThreads = 8;
 // The pass band of DSD's low-pass: the audio band and a little more, as a fraction of the PCM rate's
 // Nyquist frequency (swresample's "cutoff").
 constexpr double kDsdPassBandHertz = 24000.0;
