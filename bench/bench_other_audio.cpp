@@ -168,7 +168,8 @@ int main(int argc, char* argv[]) {
     PrintRow("sonavert-cli --info --jobs 2 folder", reading.ours, reading.ours.seconds / reading.peer.seconds,
              kInfoTarget);
 
-    std::printf("\na %d-minute stereo 16-bit file decoded to WAV\n", minutes);
+    std::printf("\na %d-minute stereo 16-bit file decoded to WAV, best of %d runs each\n", minutes,
+                kDecodeRepeats);
     const QString wavpack = work + QStringLiteral("/long.wv");
     if (!Run(QStringLiteral("wavpack"), {QStringLiteral("-q"), longTone, QStringLiteral("-o"), wavpack}) ||
         !CompareDecoding(cli, work, wavpack, "wv")) {
