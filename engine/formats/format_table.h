@@ -39,8 +39,8 @@ using PropertiesReader = void (*)(MediaProperties& read, const QString& path, Fo
 using SummaryFunction = QString (*)(const OutputSettings& settings);
 // The front cover of a source that TagLib opened as the format's file kind; none when it holds none.
 using CoverReader = std::optional<CoverPicture> (*)(TagLib::File& file);
-// What a source holds beyond the list's texts, for a format whose files TagLib cannot open; false when
-// the file cannot be read.
+// What a source holds beyond the list's texts, for a format some of whose files TagLib cannot open; true
+// when it read the file itself, false for a file to be read with TagLib as every format's are.
 using SourceTagsReader = bool (*)(const QString& path, SourceTags& read, bool withCover);
 // Adds an album's gain to the tags the format's tag writer wrote into the output at `path`, in the tag
 // kinds that writer chose; true when they were saved (or there were none to add it to).
@@ -108,7 +108,8 @@ struct AudioFormatEntry {
     // A format that reads sources of several extensions: the others, lower case, separated by blanks
     // ("wv aif aiff"); null for one extension. The entry's own extension comes first.
     const char* moreExtensions = nullptr;
-    // What a source holds beyond the list's texts, where TagLib cannot open its file; null: nothing.
+    // What a source holds beyond the list's texts, where TagLib cannot open its file (or would take it
+    // for another kind: a Matroska file holding FLAC looks like FLAC to TagLib); null: TagLib reads all.
     SourceTagsReader readSourceTags = nullptr;
 
     // The Bitrate cell shows the reader's bit rate where TagLib tells none (a kind it does not read).

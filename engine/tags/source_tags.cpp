@@ -67,6 +67,8 @@ SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
     const AudioFormatEntry* format = FindAudioFormat(task.sourceFormat);
     if (task.sourcePath.isEmpty() || !format || (!format->readCover && !format->readSourceTags))
         return read;
+    if (format->readSourceTags && format->readSourceTags(task.sourcePath, read, withCover))
+        return read;
     // A header that could hang or crash the tag library is not handed over, as in the list.
     if (format->tagsReadable && !format->tagsReadable(task.sourcePath))
         return read;
@@ -78,12 +80,8 @@ SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
     // The file's kind by its extension, as the program knows the source's format.
     TagLib::FileRef ref(&stream, false);
     TagLib::File* file = ref.file();
-    if (!file || !file->isValid()) {
-        // A kind TagLib does not read (Matroska, DSF) may still be read by its format.
-        if (format->readSourceTags)
-            format->readSourceTags(task.sourcePath, read, withCover);
+    if (!file || !file->isValid())
         return read;
-    }
     ReadTexts(read, file->properties());
     if (withCover && format->readCover)
         read.cover = format->readCover(*file);

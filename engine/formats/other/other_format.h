@@ -23,8 +23,9 @@ void ReadOtherProperties(MediaProperties& read, const QString& path, FormatReadi
 // The front cover of a source that TagLib opened (APE tags of APE, WavPack and Musepack, ID3v2 of
 // AIFF and TTA, ASF attributes, MP4 items).
 std::optional<CoverPicture> ReadOtherCover(TagLib::File& file);
-// What FFmpeg's metadata holds of a source TagLib cannot open (Matroska, DSF, AVI...), with its
-// attached picture as the cover. False when the file cannot be opened.
+// What FFmpeg's metadata holds of a source whose kind TagLib does not read (Matroska, DSF, AVI...), with
+// its attached picture as the cover; true then, even for a file that cannot be opened. False for a kind
+// TagLib reads (APE, WavPack, AIFF...), which is left to it.
 bool ReadOtherSourceTags(const QString& path, SourceTags& read, bool withCover);
 
 // Why open() gave `result`, in the list's and the log's words.

@@ -244,11 +244,11 @@ std::optional<CoverPicture> ReadOtherCover(TagLib::File& file) {
 }
 
 bool ReadOtherSourceTags(const QString& path, SourceTags& read, bool withCover) {
-    if (!LoadFfmpeg())
+    if (TagLibReads(path))
         return false;
     OtherInput input;
-    if (input.open(path, 0) != OtherInput::Opened)
-        return false;
+    if (!LoadFfmpeg() || input.open(path, 0) != OtherInput::Opened)
+        return true;
     ForEachMetadata(input, [&](const AVDictionary* metadata) {
         const auto values = [&](QStringList& list, std::initializer_list<const char*> keys) {
             const QString text = MetadataText(metadata, keys);

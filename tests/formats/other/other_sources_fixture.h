@@ -108,9 +108,14 @@ inline const std::vector<Kind>& Kinds() {
                                 tone,
                                 out};
          }},
-        {"matroska.mka", "MKA (FLAC)", "Matroska", true, false, false, kRate, "ffmpeg",
-         [](const QString& tone, const QString&, const QString& out) {
-             return FfmpegArguments(tone, {QStringLiteral("-c:a"), QStringLiteral("flac")}, out);
+        // Matroska keeps its cover as an attached file.
+        {"matroska.mka", "MKA (FLAC)", "Matroska", true, false, true, kRate, "ffmpeg",
+         [](const QString& tone, const QString& cover, const QString& out) {
+             return FfmpegArguments(tone,
+                                    {QStringLiteral("-attach"), cover, QStringLiteral("-metadata:s:t"),
+                                     QStringLiteral("mimetype=image/jpeg"), QStringLiteral("-metadata:s:t"),
+                                     QStringLiteral("filename=cover.jpg"), QStringLiteral("-c:a"), QStringLiteral("flac")},
+                                    out);
          }},
         {"webm.webm", "WebM (Opus)", "Matroska", false, false, false, 48000, "ffmpeg",
          [](const QString& tone, const QString&, const QString& out) {
