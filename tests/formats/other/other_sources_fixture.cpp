@@ -17,6 +17,35 @@ template <typename T> void Put(QByteArray& bytes, T value) {
     bytes.append(raw, sizeof(T));
 }
 
+template <typename T> void PutBig(QByteArray& bytes, T value) {
+    char raw[sizeof(T)];
+    qToBigEndian(value, raw);
+    bytes.append(raw, sizeof(T));
+}
+
+// A DSDIFF chunk: its name, its size (big-endian, 64 bits) and its body, padded to an even size.
+QByteArray Chunk(const char* name, const QByteArray& body) {
+    QByteArray chunk(name, 4);
+    PutBig<quint64>(chunk, quint64(body.size()));
+    chunk += body;
+    if (body.size() % 2)
+        chunk += '\0';
+    return chunk;
+}
+
+// The bits of a channel in the other order, MSB first, as DSDIFF keeps them.
+QByteArray MsbFirst(const QByteArray& lsbFirst) {
+    QByteArray out(lsbFirst.size(), '\0');
+    for (qsizetype i = 0; i < lsbFirst.size(); ++i) {
+        uchar in = uchar(lsbFirst[i]);
+        uchar reversed = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            reversed = uchar(reversed | (((in >> bit) & 1u) << (7 - bit)));
+        out[i] = char(reversed);
+    }
+    return out;
+}
+
 // One channel's bits of the sine, LSB first, as a second-order modulator makes them.
 QByteArray ModulatedSine(int64_t bits, double phase) {
     QByteArray out(bits / 8, '\0');
@@ -67,6 +96,35 @@ bool WriteDsf(const QString& path, double seconds) {
     Put<quint64>(file, quint64(12 + data.size()));
     file += data;
     QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+bool WriteDff(const QString& path, double seconds) {
+    const int64_t bits = int64_t(kDsdRate * seconds) / 8 * 8;
+    const QByteArray left = MsbFirst(ModulatedSine(bits, 0.0));
+    const QByteArray right = MsbFirst(ModulatedSine(bits, 0.5));
+    QByteArray data;
+    data.reserve(left.size() * 2);
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        data += left[i];
+        data += right[i];
+    }
+    QByteArray version;
+    PutBig<quint32>(version, 0x01050000);
+    QByteArray rate;
+    PutBig<quint32>(rate, kDsdRate);
+    QByteArray channels;
+    PutBig<quint16>(channels, 2);
+    channels += "SLFTSRGT";
+    QByteArray compression("DSD ");
+    compression += char(14);
+    compression += "not compressed";
+    const QByteArray sound =
+        QByteArray("SND ") + Chunk("FS  ", rate) + Chunk("CHNL", channels) + Chunk("CMPR", compression);
+    const QByteArray form =
+        QByteArray("DSD ") + Chunk("FVER", version) + Chunk("PROP", sound) + Chunk("DSD ", data);
+    QFile out(path);
+    const QByteArray file = Chunk("FRM8", form);
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
 }
 

@@ -114,7 +114,8 @@ inline const std::vector<Kind>& Kinds() {
              return FfmpegArguments(tone,
                                     {QStringLiteral("-attach"), cover, QStringLiteral("-metadata:s:t"),
                                      QStringLiteral("mimetype=image/jpeg"), QStringLiteral("-metadata:s:t"),
-                                     QStringLiteral("filename=cover.jpg"), QStringLiteral("-c:a"), QStringLiteral("flac")},
+                                     QStringLiteral("filename=cover.jpg"), QStringLiteral("-c:a"),
+                                     QStringLiteral("flac")},
                                     out);
          }},
         {"webm.webm", "WebM (Opus)", "Matroska", false, false, false, 48000, "ffmpeg",
@@ -161,6 +162,8 @@ inline const std::vector<Kind>& Kinds() {
 // A DSF file of a 1 kHz sine at half the modulator's range (0 dB DSD), 2.8224 MHz, stereo, from a
 // second-order sigma-delta modulator: the bits a DSD recorder writes, LSB first, 4096-byte blocks.
 bool WriteDsf(const QString& path, double seconds);
+// The same bits in a DSDIFF (.dff) file: MSB first, the channels' bytes interleaved.
+bool WriteDff(const QString& path, double seconds);
 
 class OtherFixture : public QObject {
 protected:

@@ -138,9 +138,15 @@ private slots:
 
     // 0 dB DSD (half the modulator's range) comes out at half the PCM range, -6 dBFS, at 88.2 kHz, with
     // the modulator's noise above the audio band filtered away.
+    void dsdDecodesAt88kHz_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("DSF") << QStringLiteral("dsf");
+        QTest::newRow("DSDIFF") << QStringLiteral("dff");
+    }
     void dsdDecodesAt88kHz() {
-        const QString dsf = path(QStringLiteral("tone.dsf"));
-        QVERIFY(WriteDsf(dsf, 0.5));
+        QFETCH(QString, extension);
+        const QString dsf = path(QStringLiteral("tone.") + extension);
+        QVERIFY(extension == QLatin1String("dsf") ? WriteDsf(dsf, 0.5) : WriteDff(dsf, 0.5));
         const MediaRow row = Read(dsf);
         QVERIFY2(!row.entry.unreadable, qPrintable(row.entry.unreadableReason));
         QCOMPARE(row.cells[ColumnType], QStringLiteral("DSD"));
@@ -148,7 +154,7 @@ private slots:
         QCOMPARE(row.entry.totalSamples, int64_t(44100) * 2);
         OutputSettings settings = Settings(AudioFormat::Flac);
         QString out;
-        const TaskResult result = convert(row, QStringLiteral("dsd"), settings, out);
+        const TaskResult result = convert(row, QStringLiteral("dsd-") + extension, settings, out);
         QVERIFY2(result.running && result.result == 1, qPrintable(result.observer->errors().join(u'\n')));
         WavContent flac;
         QVERIFY(ReadWav(out, flac));
