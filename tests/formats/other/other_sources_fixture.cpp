@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
 #include <vector>
 
 namespace othertest {
@@ -65,7 +67,7 @@ QByteArray ModulatedSine(int64_t bits, double phase) {
 
 } // namespace
 
-bool WriteDsf(const QString& path, double seconds) {
+bool WriteDsf(const QString& path, double seconds, const QByteArray& id3v2) {
     const int64_t bits = int64_t(kDsdRate * seconds) / 8 * 8;
     const std::vector<QByteArray> channels = {ModulatedSine(bits, 0.0), ModulatedSine(bits, 0.5)};
     const int64_t blocks = (bits / 8 + kBlockBytes - 1) / kBlockBytes;
@@ -79,8 +81,9 @@ bool WriteDsf(const QString& path, double seconds) {
     }
     QByteArray file("DSD ");
     Put<quint64>(file, 28);
-    Put<quint64>(file, quint64(28 + 52 + 12 + data.size()));
-    Put<quint64>(file, 0); // no metadata
+    const quint64 audioEnd = quint64(28 + 52 + 12 + data.size());
+    Put<quint64>(file, audioEnd + quint64(id3v2.size()));
+    Put<quint64>(file, id3v2.isEmpty() ? 0 : audioEnd); // where the ID3v2 tag is, after the audio
     file += "fmt ";
     Put<quint64>(file, 52);
     Put<quint32>(file, 1); // version
@@ -95,6 +98,7 @@ bool WriteDsf(const QString& path, double seconds) {
     file += "data";
     Put<quint64>(file, quint64(12 + data.size()));
     file += data;
+    file += id3v2;
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
 }
@@ -126,6 +130,18 @@ bool WriteDff(const QString& path, double seconds) {
     QFile out(path);
     const QByteArray file = Chunk("FRM8", form);
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+QByteArray Id3v2Tag(const QString& artist, const QByteArray& jpeg) {
+    TagLib::ID3v2::Tag tag;
+    tag.setArtist(TagLib::String(artist.toStdString(), TagLib::String::UTF8));
+    auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
+    picture->setMimeType("image/jpeg");
+    picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    picture->setPicture(TagLib::ByteVector(jpeg.constData(), uint(jpeg.size())));
+    tag.addFrame(picture);
+    const TagLib::ByteVector rendered = tag.render(4);
+    return QByteArray(rendered.data(), int(rendered.size()));
 }
 
 } // namespace othertest

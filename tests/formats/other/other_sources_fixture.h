@@ -161,7 +161,10 @@ inline const std::vector<Kind>& Kinds() {
 
 // A DSF file of a 1 kHz sine at half the modulator's range (0 dB DSD), 2.8224 MHz, stereo, from a
 // second-order sigma-delta modulator: the bits a DSD recorder writes, LSB first, 4096-byte blocks.
-bool WriteDsf(const QString& path, double seconds);
+// `id3v2`, when given, is put after the audio, where the header points at it.
+bool WriteDsf(const QString& path, double seconds, const QByteArray& id3v2 = {});
+// An ID3v2.4 tag of the artist and a front cover, as TagLib renders it.
+QByteArray Id3v2Tag(const QString& artist, const QByteArray& jpeg);
 // The same bits in a DSDIFF (.dff) file: MSB first, the channels' bytes interleaved.
 bool WriteDff(const QString& path, double seconds);
 

@@ -2,6 +2,7 @@
 // converted, its second one is chosen in the row (the list's choice) or by number (sonavert-cli's), a
 // video without audio is unreadable with the reason; and DSD decodes to PCM at 88.2 kHz at the level
 // convention of 0 dB DSD = -6 dBFS.
+#include "engine/tags/source_tags.h"
 #include "filelist/audio_stream_choice.h"
 #include "filelist/file_list_model.h"
 #include "tests/formats/other/other_sources_fixture.h"
@@ -118,6 +119,25 @@ private slots:
         // The mono tone at a quarter of full scale, not the stereo one at half.
         QVERIFY2(std::abs(Rms(wav.samples) - 0.25 / std::sqrt(2.0)) < 0.01,
                  qPrintable(QString::number(Rms(wav.samples))));
+    }
+
+    // A DSF file's ID3v2 tag, which FFmpeg reads where TagLib does not: the Tag cell, the artist, and
+    // the cover an output gets.
+    void dsfKeepsItsId3v2Tag() {
+        QFile cover(m_cover);
+        QVERIFY(cover.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = cover.readAll();
+        const QString dsf = path(QStringLiteral("tagged.dsf"));
+        QVERIFY(WriteDsf(dsf, 0.1, Id3v2Tag(QStringLiteral("Dsd Ärtist"), jpeg)));
+        const MediaRow row = Read(dsf);
+        QVERIFY2(!row.entry.unreadable, qPrintable(row.entry.unreadableReason));
+        QCOMPARE(row.cells[ColumnTag].trimmed(), QStringLiteral("ID3v2.4"));
+        QCOMPARE(row.cells[ColumnArtist], QStringLiteral("Dsd Ärtist"));
+        QCOMPARE(row.entry.totalSamples, int64_t(8820) * 2);
+        const SourceTags tags = ReadSourceTags(TaskOf(row, m_dir.path(), Settings(AudioFormat::Flac)));
+        QVERIFY(tags.cover);
+        QCOMPARE(tags.cover->data, jpeg);
+        QCOMPARE(tags.artists, QStringList{QStringLiteral("Dsd Ärtist")});
     }
 
     void aStreamNumberPastTheLastIsUnreadable() {
