@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kMaxChannels = 8;
 constexpr int kDecoderThreads = 8;
-// The pass band of DSD's low-pass: the audio band and a little more, as a fraction of the PCM rate's
-// Nyquist frequency (swresample's "cutoff").
+// The edge of DSD's low-pass: the audio band and a little more; the modulator's noise rises above it.
+// swresample takes it as a fraction of the PCM rate's Nyquist frequency (its "cutoff").
 constexpr double kDsdPassBandHertz = 24000.0;
 
 struct Resampler {
