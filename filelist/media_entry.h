@@ -52,6 +52,8 @@ struct MediaEntry {
     QString addedFrom;
     // Set for a track of a cue sheet; shared, never changed once read.
     std::shared_ptr<const CueTrack> cueTrack;
+    // The stream its reader found is a lossy one (see MediaProperties::lossy).
+    bool lossy = false;
     // The audio stream converted, for a file with several (a video's languages), counted from 1; 0
     // for the file's default one. Chosen in the row's menu or by sonavert-cli's --stream; once read,
     // a file of several streams names the one it was read with.

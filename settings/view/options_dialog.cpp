@@ -4,6 +4,7 @@
 #include "controls/text/message_box.h"
 #include "controls/window_layout/screen_fit.h"
 #include "engine/formats/format_table.h"
+#include "settings/view/device_rules_group.h"
 #include "settings/view/formats/format_views.h"
 #include "settings/view/formats/options_page_rows.h"
 
@@ -291,6 +292,8 @@ void COption::buildControls() {
     groupLayout->addWidget(filterGroup);
     groupLayout->addWidget(folderGroup);
     groupLayout->addWidget(encoderGroup);
+    m_deviceRules = new DeviceRulesGroup(this);
+    groupLayout->addWidget(m_deviceRules);
     groupLayout->addStretch(1);
     m_groupArea = new QScrollArea(this);
     m_groupArea->setObjectName(QStringLiteral("groupArea"));
@@ -347,6 +350,7 @@ void COption::OnInitDialog() {
     m_verifyBox->setChecked(m_settings.verifyOutputs);
     m_onFailureList->setCurrentIndex(m_settings.onFailure);
     m_loudnessList->setCurrentIndex(m_settings.loudness);
+    m_deviceRules->load(m_settings);
     updateLayoutControls();
 
     int position = -1;
@@ -451,6 +455,9 @@ void COption::updateLayoutControls() {
     m_layoutList->setEnabled(inFolder);
     m_patternEdit->setEnabled(inFolder && fromTags);
     m_portableBox->setEnabled(inFolder);
+    if (m_deviceRules)
+        m_deviceRules->setFolderCopiesEnabled(inFolder &&
+                                              m_layoutList->currentIndex() != ConverterSettings::Flat);
     QString preview;
     QString color;
     if (m_previewer && inFolder) {
@@ -497,6 +504,7 @@ void COption::accept() {
     m_settings.verifyOutputs = m_verifyBox->isChecked();
     TakeFrom(m_settings.onFailure, m_onFailureList);
     TakeFrom(m_settings.loudness, m_loudnessList);
+    m_deviceRules->take(m_settings);
 
     int32_t filter = 0;
     for (const auto& [box, bit] : m_filterBoxes) {

@@ -109,6 +109,8 @@ void ReadOtherProperties(MediaProperties& read, const QString& path, FormatReadi
                          named > 0 ? named : UnnamedLength(path, input)))
         return;
     TakeDepth(read, input);
+    // DSD is no lossy coding: it is converted like a lossless source.
+    read.lossy = !input.isDsd() && !IsLosslessCodec(codec.codec_id);
     if (read.duration > 0) {
         const double bits = codec.bit_rate > 0 ? double(codec.bit_rate) * read.duration
                                                : double(QFileInfo(path).size()) * 8.0;

@@ -52,6 +52,7 @@ private slots:
             QCOMPARE(frames, expected);
         else
             QVERIFY2(std::abs(frames - expected) < k.rate / 10, qPrintable(QString::number(frames)));
+        QCOMPARE(row.entry.lossy, !k.lossless);
         // Lossless kinds keep their depth, so a lossless output keeps it too.
         if (k.lossless)
             QVERIFY(row.entry.bitsPerSample == 16 || row.entry.bitsPerSample == 24);
