@@ -91,6 +91,9 @@ struct ConversionBatch {
     QStringList copyAlso;
     bool writePlaylists = false;
     bool portableNames = false;
+    // While fewer files are left than jobs, a task whose format encodes in chunks uses the jobs no other
+    // task uses (TaskRun::chunkThreads).
+    bool chunked = true;
     // Written by the worker: the tasks skipped as up to date, and those whose source was copied as it is.
     std::atomic<int> skippedUpToDate{0};
     std::atomic<int> copiedAsTheyAre{0};

@@ -20,6 +20,7 @@ BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
     m_batch->copyAlso = std::move(setup.copyAlso);
     m_batch->writePlaylists = setup.writePlaylists;
     m_batch->portableNames = setup.portableNames;
+    m_batch->chunked = setup.chunked;
     m_batch->measureLoudness = setup.loudness == ConverterSettings::ReplayGainTrack ||
                                setup.loudness == ConverterSettings::ReplayGainAlbum;
     m_batch->normalizeVolume = setup.loudness == ConverterSettings::NormalizeTrack ||
@@ -41,6 +42,7 @@ BatchSetup SetupFromSettings(const ConverterSettings& settings, std::shared_ptr<
                      settings.verifyOutputs,
                      settings.loudness,
                      settings.onFailure == ConverterSettings::GoOnWithTheNext};
+    setup.chunked = settings.chunked;
     setup.copyAlso = CopyAlsoPatterns(settings.copyAlso);
     setup.writePlaylists = settings.writePlaylists;
     // As the request names the outputs: a folder on FAT or exFAT makes every name portable.

@@ -25,6 +25,7 @@ struct BatchSetup {
     QStringList copyAlso;       // see ConversionBatch
     bool writePlaylists = false;
     bool portableNames = false;
+    bool chunked = true; // see ConversionBatch
 };
 
 // The setup a front end's batch gets from the settings.

@@ -21,7 +21,7 @@ const QStringList kValueOptions = {
     QStringLiteral("layout"),    QStringLiteral("pattern"),    QStringLiteral("replaygain"),
     QStringLiteral("normalize"), QStringLiteral("lossy"),      QStringLiteral("max-rate"),
     QStringLiteral("max-bits"),  QStringLiteral("cover-size"), QStringLiteral("copy-also"),
-    QStringLiteral("stream")};
+    QStringLiteral("stream"),    QStringLiteral("chunked")};
 const QStringList kFlags = {
     QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
@@ -154,6 +154,8 @@ private:
                 applyJobs(option.value);
             else if (option.name == QStringLiteral("stream"))
                 applyStream(option.value);
+            else if (option.name == QStringLiteral("chunked"))
+                applyChunked(option.value);
             else if (option.name == QStringLiteral("layout"))
                 applyLayout(option.value);
             else if (option.name == QStringLiteral("replaygain") ||
@@ -339,6 +341,13 @@ private:
             line().audioStream = *stream;
     }
 
+    void applyChunked(const QString& value) {
+        if (value == QStringLiteral("on") || value == QStringLiteral("off"))
+            line().settings.chunked = value == QStringLiteral("on");
+        else
+            fail(QStringLiteral("--chunked must be on or off, not \"%1\"").arg(value));
+    }
+
     void checkPaths() {
         if (line().mode == CommandLine::Mode::Help || line().mode == CommandLine::Mode::Version)
             return;
@@ -467,6 +476,9 @@ QString UsageText() {
                "  --stream N                   convert the Nth audio stream of each video or other file\n"
                "                               read through FFmpeg (1 is the first; by default the file's\n"
                "                               own default stream); a file with fewer is unreadable\n"
+               "  --chunked on|off             with fewer files left than jobs, encode a FLAC, Opus, MP3\n"
+               "                               or AAC output in chunks on the idle jobs too (Config.ini's\n"
+               "                               Chunked key, on by default)\n"
                "  --info                       print the file list's columns for each file, tab-separated\n"
                "                               (a line for each track of a cue sheet)\n"
                "  --loudness                   with --info: decode each file and add its integrated\n"

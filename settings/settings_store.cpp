@@ -161,6 +161,12 @@ const std::vector<NumberKey>& NumberKeys() {
                             &OutputSettings::maxCoverSize),
                  [](int32_t size) { return size == 0 || size >= kSmallestCoverLimit; });
         addLater(FlagKey(QLatin1String("Playlists"), &ConverterSettings::writePlaylists));
+        // On by default, and left out of a file that never had it until it is turned off, so a file
+        // of before reads and is written as it was.
+        NumberKey chunked = FlagKey(QLatin1String("Chunked"), &ConverterSettings::chunked);
+        chunked.writtenWhenSet = true;
+        chunked.defaultValue = 1;
+        list.push_back(chunked);
         return list;
     }();
     return keys;

@@ -20,7 +20,8 @@
 //   turned off (0), Layout 0..2 (0), PortableNames 0..1 (0), Existing 0..1 (0), Verify 0..1 (0),
 //   Loudness 0..4 (0), OnFailure 0..1 (0), and the text Pattern;
 //   OUTPUT Lossy 0..1 (0), MaxRate 0 or 8000..768000 (0), MaxBits 0, 16 or 24 (0), CoverSize 0 or
-//   16..16384 (0), Playlists 0..1 (0) and the text CopyAlso, each written only once it leaves its default.
+//   16..16384 (0), Playlists 0..1 (0) and the text CopyAlso, each written only once it leaves its default;
+//   OUTPUT Chunked 0..1 (1, written once it is set).
 // The most files converted (and read) at once that the Jobs setting takes.
 inline constexpr int kMostJobs = 16;
 // The limits for devices that the store takes: a highest rate, a largest cover side.
@@ -75,6 +76,9 @@ struct ConverterSettings {
     // "Playlists": the .m3u and .m3u8 playlists of a source folder are written beside its outputs, each
     // entry pointing at its output, where outputs go into folders of their own.
     bool writePlaylists = false;
+    // "Chunked": a file converted while jobs are left over (a single file, the end of a batch) is encoded
+    // in chunks on those jobs too, where its output format can be.
+    bool chunked = true;
 
     static QString DefaultNamePattern() {
         return QStringLiteral(
