@@ -4,6 +4,7 @@
 #include "engine/formats/ffmpeg/ffmpeg_frames.h"
 #include "engine/formats/other/other_format.h"
 #include "engine/formats/other/other_input.h"
+#include "engine/formats/other/other_tags.h"
 #include "engine/pipeline/open_failure.h"
 #include "engine/pipeline/source_damage.h"
 #include "engine/pipeline/stage_loops.h"
@@ -188,7 +189,8 @@ int DecodeOther(TaskRun& run) {
     }
     const int channels = decoder.codec->ch_layout.nb_channels;
     // The container's length trims an encoder's padding where it is exact; an estimate is no limit.
-    const int64_t presented = input.lengthIsExact() ? input.frames() : 0;
+    const int64_t stated = HeaderStatedFrames(run.task.sourcePath, input);
+    const int64_t presented = stated > 0 ? stated : input.lengthIsExact() ? input.frames() : 0;
     if (input.isDsd()) {
         DsdSink sink(run, channels, presented);
         if (!sink.setUp(*decoder.codec)) {

@@ -101,7 +101,8 @@ void ReadOtherProperties(MediaProperties& read, const QString& path, FormatReadi
             QStringLiteral("File Error: FFmpeg has no decoder for the stream's %1").arg(read.typeText));
         return;
     }
-    const int64_t named = input.frames();
+    const int64_t stated = HeaderStatedFrames(path, input);
+    const int64_t named = stated > 0 ? stated : input.frames();
     // The metadata is read before the packets are counted, which spends the input.
     if (!ReadTagLibTags(read, path))
         ReadFfmpegTags(read, input);

@@ -190,6 +190,13 @@ int64_t TagLibFrames(const QString& path, int rate) {
     return properties ? int64_t(properties->lengthInMilliseconds()) * rate / 1000 : 0;
 }
 
+int64_t HeaderStatedFrames(const QString& path, const OtherInput& input) {
+    const AVCodecID codec = input.parameters().codec_id;
+    if (codec != AV_CODEC_ID_MUSEPACK7 && codec != AV_CODEC_ID_MUSEPACK8)
+        return 0;
+    return TagLibFrames(path, input.decodedRate());
+}
+
 void ReadFfmpegTags(MediaProperties& read, const OtherInput& input) {
     bool any = false;
     ForEachMetadata(input, [&](const AVDictionary* metadata) {

@@ -11,5 +11,9 @@ bool ReadTagLibTags(MediaProperties& read, const QString& path);
 // The length in frames at `rate` that TagLib reads from the file's header, for a kind it reads whose
 // container tells FFmpeg none (Musepack SV8); 0 when it tells none either.
 int64_t TagLibFrames(const QString& path, int rate);
+// The length in frames that the stream's own header states to the sample where FFmpeg only estimates
+// one: Musepack's header names its sample count, while FFmpeg guesses a length from the bit rate (1.7 s
+// for a 3 s file) and decodes the last frame's padding too. 0 for every other kind.
+int64_t HeaderStatedFrames(const QString& path, const OtherInput& input);
 // The eight texts from the container's and the stream's metadata, and the kind the container holds.
 void ReadFfmpegTags(MediaProperties& read, const OtherInput& input);

@@ -98,7 +98,7 @@ inline const std::vector<Kind>& Kinds() {
              return FfmpegCoverArguments(tone, cover, {QStringLiteral("-write_id3v2"), QStringLiteral("1")},
                                          out);
          }},
-        {"musepack.mpc", "Musepack", "APEv2", false, false, false, kRate, "mpcenc",
+        {"musepack.mpc", "Musepack", "APEv2", false, true, false, kRate, "mpcenc",
          [](const QString& tone, const QString&, const QString& out) {
              return QStringList{QStringLiteral("--silent"),
                                 QStringLiteral("--artist"),
