@@ -24,8 +24,12 @@ struct CommandLine {
     bool adopt = false;         // a mirror folder without a record is taken in
     bool deleteRemoved = false; // a mirror deletes outputs of gone sources rather than trashing them
     bool createMirror = false;  // a missing mirror folder is made
+    int audioStream = 0;        // --stream: the audio stream of files that hold several; 0 the default
     ConverterSettings settings; // the user's settings with this run's overrides
 };
+
+// The highest audio stream number --stream takes.
+inline constexpr int kMostAudioStreams = 99;
 
 struct CommandLineResult {
     bool ok = false;

@@ -1,4 +1,4 @@
-#include "engine/formats/m4a/ffmpeg_library.h"
+#include "engine/formats/ffmpeg/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/pipeline/lossless_depth.h"
