@@ -4,6 +4,7 @@
 #include "engine/conversion_task.h"
 #include "engine/loudness/loudness_meter.h"
 #include "engine/pipeline/conversion_control.h"
+#include "engine/pipeline/job_budget.h"
 #include "engine/pipeline/pcm_hash.h"
 #include "engine/pipeline/source_range.h"
 
@@ -44,6 +45,13 @@ struct TaskRun {
     // Set by the runner before the stages start when the volume is normalised: the factor the decoder
     // scales its samples by as it hands them on, after the meter (1 leaves them as they are).
     double gain = 1.0;
+    // Set by the batch runner before the stages start: 0 or 1 encodes the output as one stream; 2 or
+    // more lets an encoder that can cut its stream into chunks (RunChunkedEncoder) encode that many at
+    // once. The batch gives a task the jobs its other running tasks leave unused.
+    uint32_t chunkThreads = 0;
+    // The batch's idle jobs, set by the runner with chunkThreads: every chunk worker but the first runs a
+    // chunk only on a job borrowed here. Null lets all chunkThreads run at once.
+    std::shared_ptr<JobBudget> jobBudget;
     // The output gets its album's gain once the album is done: createdOutput stays open until then.
     bool awaitsAlbumGain = false;
     // The encoder leaves createdOutput open after the tags for the check or the album gain.
