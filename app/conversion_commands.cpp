@@ -60,7 +60,7 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
                    m_settings.existingOutputs == ConverterSettings::SkipUpToDate,
                    !m_settings.sameAsSource && m_settings.outputLayout != ConverterSettings::Flat,
                    m_settings.verifyOutputs, m_settings.loudness,
-                   m_settings.onFailure == ConverterSettings::GoOnWithTheNext});
+                   m_settings.onFailure == ConverterSettings::GoOnWithTheNext, m_settings.chunked});
 
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);

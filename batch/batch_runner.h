@@ -83,6 +83,9 @@ struct ConversionBatch {
     // A task that fails does not end the batch: the tasks after it still convert, and the batch ends
     // completed, naming the tasks that failed.
     bool keepGoing = false;
+    // While fewer files are left than jobs, a task whose format encodes in chunks uses the jobs no other
+    // task uses (TaskRun::chunkThreads).
+    bool chunked = true;
     // Written by the worker: the tasks skipped as up to date.
     std::atomic<int> skippedUpToDate{0};
     // Written by the worker as it logs each failed task, in list order; read by the owner once the worker

@@ -14,6 +14,7 @@ BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
     m_batch->copyCovers = setup.copyCovers;
     m_batch->verifyOutputs = setup.verifyOutputs;
     m_batch->keepGoing = setup.keepGoing;
+    m_batch->chunked = setup.chunked;
     m_batch->measureLoudness = setup.loudness == ConverterSettings::ReplayGainTrack ||
                                setup.loudness == ConverterSettings::ReplayGainAlbum;
     m_batch->normalizeVolume = setup.loudness == ConverterSettings::NormalizeTrack ||

@@ -22,6 +22,7 @@ struct BatchSetup {
     bool verifyOutputs = false; // see ConversionBatch
     int32_t loudness = 0;       // ConverterSettings::Loudness
     bool keepGoing = false;     // see ConversionBatch
+    bool chunked = true;        // see ConversionBatch
 };
 
 // How long a cancel or a close waits for each thread of the batch (resample, encoder, worker) before it

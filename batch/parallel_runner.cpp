@@ -33,7 +33,8 @@ public:
     explicit TasksAtOnce(ConversionBatch& batch)
         : m_batch(batch), m_control(*batch.control), m_observer(*batch.control->observer),
           m_lanes(std::min<size_t>(size_t(std::max(batch.jobs, 1)), batch.tasks.size())),
-          m_laneBusy(m_lanes.size(), false), m_albums(batch) {
+          m_laneBusy(m_lanes.size(), false), m_budget(std::make_shared<JobBudget>(std::max(batch.jobs, 1))),
+          m_albums(batch) {
         // The first lane converts in the batch's own buffers, so a batch of one job needs no others.
         for (size_t lane = 0; lane < m_lanes.size(); ++lane)
             m_lanes[lane] = lane == 0 ? batch.control->buffers : std::make_shared<SampleBuffers>();
@@ -54,6 +55,7 @@ private:
     void releaseLanes();
     void releaseLane(Job& job);
     void start(int index);
+    void shareIdleJobs(TaskRun& run, int index) const;
     bool skipUpToDate(Job& job);
     void cancelAfter(int index);
     void showCurrent(Job& job);
@@ -69,6 +71,9 @@ private:
     // One pair of sample buffers per running task; a pair an abandoned stage may still use is replaced.
     std::vector<std::shared_ptr<SampleBuffers>> m_lanes;
     std::vector<bool> m_laneBusy;
+    // The jobs no task holds: each task holds one from its start until its lane is free again, and a
+    // task encoding in chunks borrows the others chunk by chunk.
+    std::shared_ptr<JobBudget> m_budget;
     std::deque<std::shared_ptr<Job>> m_jobs; // started and not yet logged, in list order
     int m_next = 0;
     int m_failure = INT_MAX; // the first task in list order known to have failed and to end the batch
@@ -111,6 +116,7 @@ void TasksAtOnce::releaseLane(Job& job) {
         return;
     m_laneBusy[job.lane] = false;
     job.holdsLane = false;
+    m_budget->taskEnded();
     if (job.settled())
         job.run->control->buffers.reset();
     else
@@ -127,6 +133,7 @@ void TasksAtOnce::start(int index) {
     job->lane = size_t(std::find(m_laneBusy.begin(), m_laneBusy.end(), false) - m_laneBusy.begin());
     m_laneBusy[job->lane] = true;
     job->holdsLane = true;
+    m_budget->taskStarted();
     auto control = std::make_shared<ConversionControl>();
     control->running.store(true);
     control->settings = m_control.settings;
@@ -140,6 +147,7 @@ void TasksAtOnce::start(int index) {
     job->run->task = m_batch.tasks[static_cast<size_t>(index)];
     job->run->control = control;
     job->run->verifyOutput = m_batch.verifyOutputs;
+    shareIdleJobs(*job->run, index);
     CConversionTask& task = job->run->task;
     if (m_batch.measureLoudness)
         job->run->loudness = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate);
@@ -182,6 +190,16 @@ void TasksAtOnce::start(int index) {
         [wake = m_control.wake] { wake->notify(); });
     if (!job->thread)
         job->converted.store(0);
+}
+
+// With fewer files left than jobs (a single file, the end of a batch), the jobs that no task will take
+// would stay idle: a task that starts now may encode in chunks on every job, as many at a time as the
+// budget finds idle, so that it takes over each job another task leaves and gives it back to a task that
+// starts. The format decides whether it can (TaskRun::chunkThreads).
+void TasksAtOnce::shareIdleJobs(TaskRun& run, int index) const {
+    run.chunkThreads = ChunkThreadsFor(m_batch.chunked, m_batch.jobs, int(m_batch.tasks.size()) - index);
+    if (run.chunkThreads > 1)
+        run.jobBudget = m_budget;
 }
 
 // Decided by the output's name before any new name is chosen: a skipped task ends at once, converted as
@@ -404,4 +422,10 @@ BatchTally TasksAtOnce::run() {
 
 BatchTally RunTasksAtOnce(ConversionBatch& batch) {
     return TasksAtOnce(batch).run();
+}
+
+uint32_t ChunkThreadsFor(bool chunked, int jobs, int filesLeft) {
+    if (!chunked || jobs < 2 || filesLeft >= jobs)
+        return 0;
+    return uint32_t(jobs);
 }

@@ -33,3 +33,9 @@ struct BatchTally {
 };
 // Leaves `running` cleared when a task failed and the batch does not keep going.
 BatchTally RunTasksAtOnce(ConversionBatch& batch);
+
+// The chunk threads of a task that starts with `filesLeft` files of the batch not yet started (itself
+// included): with fewer files left than jobs, the jobs no other task will take would stay idle, so the
+// task may encode in chunks on every job, each chunk beyond its first on a job it borrows from the
+// batch's idle ones (JobBudget) as it goes; 0 otherwise, and when chunking is off.
+uint32_t ChunkThreadsFor(bool chunked, int jobs, int filesLeft);

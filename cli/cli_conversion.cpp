@@ -98,7 +98,7 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
                    settings.existingOutputs == ConverterSettings::SkipUpToDate,
                    !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat,
                    settings.verifyOutputs, settings.loudness,
-                   settings.onFailure == ConverterSettings::GoOnWithTheNext});
+                   settings.onFailure == ConverterSettings::GoOnWithTheNext, settings.chunked});
     observer->watch(session.batch());
 
     if (!session.start())

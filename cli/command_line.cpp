@@ -16,10 +16,10 @@
 namespace {
 
 // Options that take a value, besides the formats' own (cli/format_options.h), and the flags.
-const QStringList kValueOptions = {QStringLiteral("format"),   QStringLiteral("out"),
-                                   QStringLiteral("jobs"),     QStringLiteral("layout"),
-                                   QStringLiteral("pattern"),  QStringLiteral("replaygain"),
-                                   QStringLiteral("normalize")};
+const QStringList kValueOptions = {QStringLiteral("format"),    QStringLiteral("out"),
+                                   QStringLiteral("jobs"),      QStringLiteral("layout"),
+                                   QStringLiteral("pattern"),   QStringLiteral("replaygain"),
+                                   QStringLiteral("normalize"), QStringLiteral("chunked")};
 const QStringList kFlags = {
     QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
@@ -147,6 +147,8 @@ private:
                 applyOutputFolder(option.value);
             else if (option.name == QStringLiteral("jobs"))
                 applyJobs(option.value);
+            else if (option.name == QStringLiteral("chunked"))
+                applyChunked(option.value);
             else if (option.name == QStringLiteral("layout"))
                 applyLayout(option.value);
             else if (option.name == QStringLiteral("replaygain") ||
@@ -269,6 +271,13 @@ private:
             line().settings.jobs = *jobs;
     }
 
+    void applyChunked(const QString& value) {
+        if (value == QStringLiteral("on") || value == QStringLiteral("off"))
+            line().settings.chunked = value == QStringLiteral("on");
+        else
+            fail(QStringLiteral("--chunked must be on or off, not \"%1\"").arg(value));
+    }
+
     void checkPaths() {
         if (line().mode == CommandLine::Mode::Help || line().mode == CommandLine::Mode::Version)
             return;
@@ -376,6 +385,9 @@ QString UsageText() {
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
                "(Config.ini's\n"
                "                               Jobs key, automatic by default)\n"
+               "  --chunked on|off             with fewer files left than jobs, encode a FLAC, Opus, MP3\n"
+               "                               or AAC output in chunks on the idle jobs too (Config.ini's\n"
+               "                               Chunked key, on by default)\n"
                "  --info                       print the file list's columns for each file, tab-separated\n"
                "                               (a line for each track of a cue sheet)\n"
                "  --loudness                   with --info: decode each file and add its integrated\n"

@@ -141,6 +141,12 @@ const std::vector<NumberKey>& NumberKeys() {
                                   &ConverterSettings::loudness));
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OnFailure"), false, 0, 1,
                                   &ConverterSettings::onFailure));
+        // On by default, and left out of a file that never had it until it is turned off, so a file
+        // of before reads and is written as it was.
+        NumberKey chunked = FlagKey(QLatin1String("Chunked"), &ConverterSettings::chunked);
+        chunked.writtenWhenSet = true;
+        chunked.defaultValue = 1;
+        list.push_back(chunked);
         return list;
     }();
     return keys;

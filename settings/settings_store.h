@@ -18,7 +18,8 @@
 //   OGG Channel 0..2 (0), Freq 0..9 (0), QualityCompression -1..10 (3);
 //   OUTPUT Jobs 0..16 (0), FilterOff: the bits of the formats added since the first four that the user
 //   turned off (0), Layout 0..2 (0), PortableNames 0..1 (0), Existing 0..1 (0), Verify 0..1 (0),
-//   Loudness 0..4 (0), OnFailure 0..1 (0), and the text Pattern.
+//   Loudness 0..4 (0), OnFailure 0..1 (0), Chunked 0..1 (1, written once it is set), and the text
+//   Pattern.
 // The most files converted (and read) at once that the Jobs setting takes.
 inline constexpr int kMostJobs = 16;
 
@@ -58,6 +59,9 @@ struct ConverterSettings {
     // When a file fails ("OnFailure"): the batch stops there, or the other files still convert.
     enum OnFailure : int32_t { StopTheBatch = 0, GoOnWithTheNext = 1 };
     int32_t onFailure = StopTheBatch;
+    // "Chunked": a file converted while jobs are left over (a single file, the end of a batch) is encoded
+    // in chunks on those jobs too, where its output format can be.
+    bool chunked = true;
 
     static QString DefaultNamePattern() {
         return QStringLiteral(

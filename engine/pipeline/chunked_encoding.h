@@ -85,11 +85,14 @@ template <typename Coded> struct Slot {
 // frame of the input is dropped. The work counts as done (countDone) as its chunk is joined, so speed
 // and time left follow the encoding, not the reading ahead. `encodeChunk` runs on a worker thread (or on
 // the encoder thread when no worker could be started) and must report its own failure; it may look at
-// run.isRunning() to give up early.
+// run.isRunning() to give up early. `prepare`, when given, changes each chunk on the encoder thread, in
+// stream order, just before it goes to a worker (a reduction with dither that must run through the
+// stream in order); the next chunk's pre-roll was taken from the samples before.
 template <typename Coded>
 bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrames, uint32_t threads,
                        std::function<std::optional<Coded>(const AudioChunk&)> encodeChunk,
-                       std::function<bool(Coded&&, const AudioChunk&)> join) {
+                       std::function<bool(Coded&&, const AudioChunk&)> join,
+                       std::function<void(AudioChunk&)> prepare = {}) {
     using SlotPtr = std::shared_ptr<chunked_detail::Slot<Coded>>;
     ConversionControl& control = *run.control;
     CConversionTask& task = run.task;
@@ -147,6 +150,8 @@ bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrame
     const auto submit = [&](AudioChunk&& chunk) {
         auto slot = std::make_shared<chunked_detail::Slot<Coded>>();
         slot->chunk = std::move(chunk);
+        if (prepare)
+            prepare(slot->chunk);
         inFlight.push_back(slot);
         if (workers.count() == 0)
             encode(slot);

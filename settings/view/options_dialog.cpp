@@ -246,6 +246,12 @@ void COption::buildControls() {
         QStringLiteral("Decode every output in full after writing it. An output that does "
                        "not give back what was written is removed."));
     addRow(nullptr, m_verifyBox);
+    m_chunkedBox = new QCheckBox(QStringLiteral("Use &Every Core for One File"), encoderGroup);
+    m_chunkedBox->setObjectName(QStringLiteral("chunkedBox"));
+    m_chunkedBox->setToolTip(
+        QStringLiteral("When fewer files are left than files converted at once (a single file, the end of "
+                       "a batch), encode a FLAC, Opus, MP3 or AAC file in parts on the idle cores too."));
+    addRow(nullptr, m_chunkedBox);
     encoderLayout->addLayout(form);
     // The rows a format does not use close up, so the rows below follow its own. The column of the
     // "As Source" boxes keeps its width, and its spacing, when they are hidden: an empty widget holds
@@ -335,6 +341,7 @@ void COption::OnInitDialog() {
     m_portableBox->setChecked(m_settings.portableNames);
     m_existingList->setCurrentIndex(m_settings.existingOutputs);
     m_verifyBox->setChecked(m_settings.verifyOutputs);
+    m_chunkedBox->setChecked(m_settings.chunked);
     m_onFailureList->setCurrentIndex(m_settings.onFailure);
     m_loudnessList->setCurrentIndex(m_settings.loudness);
     updateLayoutControls();
@@ -485,6 +492,7 @@ void COption::accept() {
     m_settings.portableNames = layout.portableNames;
     TakeFrom(m_settings.existingOutputs, m_existingList);
     m_settings.verifyOutputs = m_verifyBox->isChecked();
+    m_settings.chunked = m_chunkedBox->isChecked();
     TakeFrom(m_settings.onFailure, m_onFailureList);
     TakeFrom(m_settings.loudness, m_loudnessList);
 

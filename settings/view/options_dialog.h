@@ -92,6 +92,7 @@ private:
     QCheckBox* m_portableBox = nullptr;
     QComboBox* m_existingList = nullptr;
     QCheckBox* m_verifyBox = nullptr;
+    QCheckBox* m_chunkedBox = nullptr;
     QComboBox* m_onFailureList = nullptr;
     QComboBox* m_loudnessList = nullptr;
     NamePreviewer m_previewer;

@@ -347,6 +347,42 @@ private slots:
         }
     }
 
+    // One long file on three jobs: with --chunked on (the default) the encoder's chunk threads run,
+    // with --chunked off the file converts on one thread as before; the FLAC is the same either way.
+    void chunkedOffTakesTheSingleStream() {
+        const QString source = path(QStringLiteral("chunked/long.wav"));
+        QDir().mkpath(path(QStringLiteral("chunked")));
+        QVERIFY(
+            WriteWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100 * 60, [](int64_t frame, int) {
+                const uint64_t x = uint64_t(frame) * 2654435761u;
+                return double((x ^ (x >> 13)) % 65536) / 65536.0 - 0.5;
+            }));
+        std::map<QString, int> mostThreads;
+        for (const QString& chunked : {QStringLiteral("on"), QStringLiteral("off")}) {
+            QProcess* process =
+                start({QStringLiteral("--jobs"), QStringLiteral("3"), QStringLiteral("--chunked"), chunked,
+                       QStringLiteral("--format"), QStringLiteral("flac"), QStringLiteral("--compression"),
+                       QStringLiteral("8"), QStringLiteral("--out"),
+                       path(QStringLiteral("chunked/") + chunked), source});
+            const QString tasks = QStringLiteral("/proc/%1/task").arg(process->processId());
+            while (!process->waitForFinished(1)) {
+                const int threads = int(QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+                mostThreads[chunked] = std::max(mostThreads[chunked], threads);
+            }
+            QCOMPARE(process->exitCode(), 0);
+            delete process;
+        }
+        // Three chunk workers beside the encoder thread.
+        QVERIFY2(mostThreads[QStringLiteral("on")] >= mostThreads[QStringLiteral("off")] + 3,
+                 qPrintable(QStringLiteral("%1 %2")
+                                .arg(mostThreads[QStringLiteral("on")])
+                                .arg(mostThreads[QStringLiteral("off")])));
+        QFile on(path(QStringLiteral("chunked/on/long.flac")));
+        QFile off(path(QStringLiteral("chunked/off/long.flac")));
+        QVERIFY(on.open(QIODevice::ReadOnly) && off.open(QIODevice::ReadOnly));
+        QVERIFY(on.readAll() == off.readAll());
+    }
+
     // WMA both ways through the registered component: a WAV to WMA, then --info reads it back.
     void wmaRoundTrip() {
         const QString program = QFileInfo(QStringLiteral(SONAVERT_CLI)).path();

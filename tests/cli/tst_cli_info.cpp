@@ -33,6 +33,9 @@ private slots:
         const QString wav = QStringLiteral("@wav");
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("--fast"), wav} << QStringLiteral("unknown option");
+        QTest::newRow("chunked neither on nor off")
+            << QStringList{QStringLiteral("--chunked"), QStringLiteral("yes"), wav}
+            << QStringLiteral("--chunked must be on or off, not \"yes\"");
         QTest::newRow("bad format") << QStringList{QStringLiteral("--format"), QStringLiteral("aiff"), wav}
                                     << QStringLiteral("--format must be");
         QTest::newRow("bit rate not in the table")

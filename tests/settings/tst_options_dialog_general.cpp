@@ -262,11 +262,14 @@ private slots:
         d.list("existingList")->setCurrentIndex(ConverterSettings::SkipUpToDate);
         QVERIFY(!d.find<QCheckBox>("verifyBox")->isChecked());
         d.find<QCheckBox>("verifyBox")->setChecked(true);
+        QVERIFY(d.find<QCheckBox>("chunkedBox")->isChecked()); // on by default
+        d.find<QCheckBox>("chunkedBox")->setChecked(false);
         d.list("loudnessList")->setCurrentIndex(ConverterSettings::ReplayGainAlbum);
         QCOMPARE(d.list("onFailureList")->currentText(), QStringLiteral("Stop the Batch"));
         d.list("onFailureList")->setCurrentIndex(ConverterSettings::GoOnWithTheNext);
         d.clickOk();
         QVERIFY(settings.verifyOutputs);
+        QVERIFY(!settings.chunked);
         QCOMPARE(settings.onFailure, int32_t(ConverterSettings::GoOnWithTheNext));
         QCOMPARE(settings.loudness, int32_t(ConverterSettings::ReplayGainAlbum));
         QCOMPARE(settings.existingOutputs, int32_t(ConverterSettings::SkipUpToDate));

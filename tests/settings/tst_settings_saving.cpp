@@ -99,6 +99,45 @@ private slots:
         QCOMPARE(m_messages, QStringList());
     }
 
+    // "Chunked" is on when a file does not hold it (every file of before), and is written only once it
+    // was turned off, so such a file is saved as it was; once there, it stays, whatever its value.
+    void chunkedKey_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("a file of before") << QByteArray("[OUTPUT]\nJobs=2\n") << true << true << QByteArray();
+        QTest::newRow("turned off") << QByteArray("[OUTPUT]\nJobs=2\n") << true << false
+                                    << QByteArray("Chunked=0\n");
+        QTest::newRow("off in the file")
+            << QByteArray("[OUTPUT]\nChunked=0\n") << false << false << QByteArray("Chunked=0\n");
+        QTest::newRow("turned on again")
+            << QByteArray("[OUTPUT]\nChunked=0\n") << false << true << QByteArray("Chunked=1\n");
+        QTest::newRow("out of range")
+            << QByteArray("[OUTPUT]\nChunked=7\n") << true << true << QByteArray("Chunked=1\n");
+    }
+    void chunkedKey() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, loaded);
+        QFETCH(bool, saved);
+        QFETCH(QByteArray, line);
+        QVERIFY(writeConfig(file));
+        ConverterSettings settings = DefaultSettings();
+        QVERIFY(LoadSettings(settings, configPath(), collect()));
+        QCOMPARE(settings.chunked, loaded);
+        settings.chunked = saved;
+        QVERIFY(SaveSettings(settings, configPath(), collect()));
+        const QByteArray content = configContent();
+        if (line.isEmpty())
+            QVERIFY2(!content.contains("Chunked"), content.constData());
+        else
+            QVERIFY2(content.contains("\n" + line), content.constData());
+        ConverterSettings again = DefaultSettings();
+        QVERIFY(LoadSettings(again, configPath(), collect()));
+        QCOMPARE(again.chunked, saved);
+        QCOMPARE(m_messages, QStringList());
+    }
+
     // A Config.ini that cannot be read (here a folder in its place) gives the defaults and says so; a
     // save would lose its content, so it is left alone and the save says so too.
     void unreadableFile() {

@@ -1,3 +1,4 @@
+#include "engine/formats/flac/flac_chunked.h"
 #include "engine/formats/flac/flac_codec.h"
 #include "engine/pipeline/lossless_depth.h"
 #include "engine/pipeline/output_file.h"
@@ -106,6 +107,7 @@ public:
     }
 
     FLAC__StreamEncoder* get() const { return m_encoder; }
+    uint32_t seekPoints() const { return m_seekTable ? m_seekTable->data.seek_table.num_points : 0; }
 
 private:
     FLAC__StreamEncoder* m_encoder;
@@ -162,6 +164,17 @@ int EncodeFlac(TaskRun& run) {
         return FailOutputCreation(run);
 
     OutputWriteCheck writes(run);
+    SampleReducer reducer(bits, LosslessNeedsDither(task, bits) || run.gain != 1.0);
+    run.writtenPcmHashed = run.verifyOutput;
+    if (run.chunkThreads > 1) {
+        // The configured encoder only checked the settings.
+        const FlacChunkFormat format{uint32_t(task.outputChannels), bits, uint32_t(task.outputSampleRate),
+                                     compression, FlacLevelBlockSize(compression)};
+        const bool encoded = EncodeFlacInChunks(run, fd, format, encoder.seekPoints(), reducer, writes);
+        writes.check(::close(fd) == 0);
+        run.control->reportProgress(task, true);
+        return encoded && !writes.failed() ? 1 : 0;
+    }
     OutputStream output{fd, writes};
     const FLAC__StreamEncoderInitStatus init =
         FLAC__stream_encoder_init_stream(encoder.get(), WriteBytes, SeekTo, Tell, nullptr, &output);
@@ -173,8 +186,6 @@ int EncodeFlac(TaskRun& run) {
         return 0;
     }
 
-    SampleReducer reducer(bits, LosslessNeedsDither(task, bits) || run.gain != 1.0);
-    run.writtenPcmHashed = run.verifyOutput;
     const bool encoded = EncodeStream(run, encoder, uint32_t(task.outputChannels), reducer, writes);
     if (!encoded && !writes.failed())
         writes.fail();
