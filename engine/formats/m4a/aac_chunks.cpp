@@ -3,6 +3,7 @@
 #include "engine/pipeline/chunked_encoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -22,6 +23,20 @@ constexpr uint32_t kPrerollPackets = 16;
 // from the chunk before still had its own input and its look-ahead, and the first packet kept from
 // this chunk follows packets of the pre-roll.
 constexpr int64_t kJoinPackets = 2;
+
+// A chunk thread's encoder, kept from one chunk to the next of the same run: a new encoder's rate
+// control starts far from where it settles and codes its first hundred packets or so several times
+// over, which cost as much again as the pre-roll. The pre-roll brings the kept encoder from where the
+// thread's previous chunk left it to the new chunk's audio, as it brings a new one from silence. Each
+// thread's own, freed as the thread ends.
+struct WarmEncoder {
+    uint64_t run = 0; // the run it codes for (a number of EncodeAacInChunks's)
+    std::unique_ptr<M4aWriter> coder;
+    int64_t nextPts = 0; // the encoder's own time of its next input frame
+};
+thread_local WarmEncoder t_warmEncoder;
+// Numbers the chunked runs, so that no run's chunk takes another run's encoder.
+std::atomic<uint64_t> g_chunkedRuns{0};
 
 } // namespace
 
@@ -47,20 +62,35 @@ AacChunkShape AacChunkShapeOf(const AVCodecContext& encoder) {
 
 std::optional<AacChunkPackets> EncodeAacChunk(const CConversionTask& task, const AacChunkShape& shape,
                                               const std::function<void(AVCodecContext&)>& configure,
-                                              const AudioChunk& chunk) {
+                                              uint64_t run, const AudioChunk& chunk) {
     const int channels = task.outputChannels;
-    M4aWriter coder;
-    if (chunk.channels != uint32_t(channels) || !OpenEncoder(coder, AV_CODEC_ID_AAC, task, configure) ||
-        coder.encoder->frame_size != shape.frameSize)
+    if (chunk.channels != uint32_t(channels))
         return std::nullopt;
-    coder.frame = Ffmpeg().av_frame_alloc();
-    coder.packet = Ffmpeg().av_packet_alloc();
-    if (!coder.frame || !coder.packet)
+    WarmEncoder& warm = t_warmEncoder;
+    if (warm.run != run || !warm.coder) {
+        warm = WarmEncoder{};
+        auto coder = std::make_unique<M4aWriter>();
+        if (!OpenEncoder(*coder, AV_CODEC_ID_AAC, task, configure) ||
+            coder->encoder->frame_size != shape.frameSize)
+            return std::nullopt;
+        coder->frame = Ffmpeg().av_frame_alloc();
+        coder->packet = Ffmpeg().av_packet_alloc();
+        if (!coder->frame || !coder->packet)
+            return std::nullopt;
+        warm.run = run;
+        warm.coder = std::move(coder);
+    }
+    M4aWriter& coder = *warm.coder;
+    // A failure leaves no encoder for the thread's next chunk.
+    const auto fail = [&warm]() -> std::optional<AacChunkPackets> {
+        warm = WarmEncoder{};
         return std::nullopt;
+    };
 
-    // The encoder's times count from the chunk's first frame, the pre-roll's; the kept packets get the
-    // stream's.
+    // The encoder's own times go on from chunk to chunk; the kept packets get the stream's, counted from
+    // the chunk's first frame, the pre-roll's.
     const int64_t inputStart = int64_t(chunk.firstFrame) - int64_t(chunk.prerollFrames);
+    const int64_t toStream = inputStart - warm.nextPts;
     const int64_t join = kJoinPackets * shape.frameSize;
     const int64_t keepFrom = chunk.firstFrame == 0 ? INT64_MIN : int64_t(chunk.firstFrame) - join;
     const int64_t keepBefore = chunk.last ? INT64_MAX : int64_t(chunk.firstFrame + chunk.bodyFrames()) - join;
@@ -72,7 +102,8 @@ std::optional<AacChunkPackets> EncodeAacChunk(const CConversionTask& task, const
                 return true;
             if (received < 0)
                 return false;
-            const int64_t pts = coder.packet->pts + inputStart;
+            // The packets still to come of the thread's previous chunk fall before the pre-roll's end.
+            const int64_t pts = coder.packet->pts + toStream;
             if (pts < keepFrom || pts >= keepBefore) {
                 Ffmpeg().av_packet_unref(coder.packet);
                 continue;
@@ -82,7 +113,7 @@ std::optional<AacChunkPackets> EncodeAacChunk(const CConversionTask& task, const
                 return false;
             Ffmpeg().av_packet_move_ref(kept.get(), coder.packet);
             kept->pts = pts;
-            kept->dts += inputStart;
+            kept->dts += toStream;
             coded.packets.push_back(std::move(kept));
         }
     };
@@ -97,25 +128,36 @@ std::optional<AacChunkPackets> EncodeAacChunk(const CConversionTask& task, const
         frame->nb_samples = count;
         if (Ffmpeg().av_channel_layout_copy(&frame->ch_layout, &coder.encoder->ch_layout) < 0 ||
             Ffmpeg().av_frame_get_buffer(frame, 0) < 0)
-            return std::nullopt;
+            return fail();
         FillFloatPlanes(chunk.samples.data() + offset * size_t(channels), count, *frame);
-        frame->pts = int64_t(offset);
+        frame->pts = warm.nextPts;
+        warm.nextPts += count;
         if (Ffmpeg().avcodec_send_frame(coder.encoder, frame) < 0 || !receive())
-            return std::nullopt;
+            return fail();
     }
-    if (Ffmpeg().avcodec_send_frame(coder.encoder, nullptr) < 0 || !receive())
-        return std::nullopt;
+    if (chunk.last) {
+        // Only the stream's end is drained; the encoder cannot be used after that.
+        const bool drained = Ffmpeg().avcodec_send_frame(coder.encoder, nullptr) >= 0 && receive();
+        warm = WarmEncoder{};
+        if (!drained)
+            return std::nullopt;
+    } else if (coded.packets.empty() ||
+               coded.packets.back()->pts + coded.packets.back()->duration != keepBefore) {
+        // A chunk whose packets up to the join have not all come out without draining.
+        return fail();
+    }
     return coded;
 }
 
 bool EncodeAacInChunks(TaskRun& run, M4aWriter& writer,
                        const std::function<void(AVCodecContext&)>& configure) {
     const AacChunkShape shape = AacChunkShapeOf(*writer.encoder);
+    const uint64_t number = g_chunkedRuns.fetch_add(1) + 1;
     // Where the packets joined so far end: the next chunk's first packet starts there.
     std::optional<int64_t> nextPts;
     const bool encoded = RunChunkedEncoder<AacChunkPackets>(
         run, shape.chunkFrames, shape.prerollFrames, run.chunkThreads,
-        [&](const AudioChunk& chunk) { return EncodeAacChunk(run.task, shape, configure, chunk); },
+        [&](const AudioChunk& chunk) { return EncodeAacChunk(run.task, shape, configure, number, chunk); },
         [&](AacChunkPackets&& coded, const AudioChunk&) {
             for (PacketPointer& packet : coded.packets) {
                 if (nextPts && packet->pts != *nextPts)

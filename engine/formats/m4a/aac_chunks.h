@@ -34,11 +34,12 @@ struct AacChunkShape {
 bool AacChunksFit(const AVCodecContext& encoder);
 AacChunkShape AacChunkShapeOf(const AVCodecContext& encoder);
 
-// Codes one chunk (samples in the pipeline's channel order) with an encoder set up as the stream's.
+// Codes one chunk (samples in the pipeline's channel order) with an encoder set up as the stream's: the
+// calling thread's encoder of the chunked run numbered `run`, kept from its previous chunk, or a new one.
 // Nothing when FFmpeg fails.
 std::optional<AacChunkPackets> EncodeAacChunk(const CConversionTask& task, const AacChunkShape& shape,
                                               const std::function<void(AVCodecContext&)>& configure,
-                                              const AudioChunk& chunk);
+                                              uint64_t run, const AudioChunk& chunk);
 
 // The encoder stage's chunked path, on the encoder thread, in place of encoding the stream at once:
 // runs the chunks on run.chunkThreads threads, hands their packets to the writer's muxer and writes the

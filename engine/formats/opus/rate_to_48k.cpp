@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -13,6 +14,28 @@ constexpr uint32_t kReach = 32;
 constexpr double kKaiserBeta = 8.0;
 // The cutoff as a share of the lower Nyquist rate; Opus itself codes nothing above 20 kHz.
 constexpr double kCutoff = 0.91;
+
+// Four lanes of floats, which GCC and Clang map to one SSE register (two NEON ones) at any level of
+// optimisation.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Load(const float* from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+// The inner product of `width` (a multiple of eight) inputs and taps, in two running sums of four lanes.
+float Dot(const float* input, const float* taps, uint32_t width) {
+    Lanes low = {};
+    Lanes high = {};
+    for (uint32_t k = 0; k < width; k += 8) {
+        low += Load(input + k) * Load(taps + k);
+        high += Load(input + k + 4) * Load(taps + k + 4);
+    }
+    const Lanes sum = low + high;
+    return (sum[0] + sum[2]) + (sum[1] + sum[3]);
+}
 
 double BesselI0(double x) {
     double sum = 1.0;
@@ -96,11 +119,22 @@ void RateTo48k::resample(const std::vector<std::vector<float>>& planes, int64_t 
     }
     const uint32_t width = 2 * m_reach;
     std::vector<float> edge(width);
+    // The position of the first output in input frames, whole and in phases, then stepped on: a
+    // division per output would cost as much as its taps.
+    const int64_t scaledFirst = first * m_step;
+    int64_t whole = scaledFirst / m_phases;
+    uint32_t phase = uint32_t(scaledFirst % m_phases);
+    const uint32_t wholeStep = m_step / m_phases;
+    const uint32_t phaseStep = m_step % m_phases;
     for (uint32_t i = 0; i < count; ++i) {
-        const int64_t frame = first + i;
-        const int64_t scaled = frame * m_step;
-        const int64_t from = scaled / m_phases - m_reach + 1;
-        const float* taps = &m_taps[size_t(scaled % m_phases) * width];
+        const int64_t from = whole - m_reach + 1;
+        const float* taps = &m_taps[size_t(phase) * width];
+        whole += wholeStep;
+        phase += phaseStep;
+        if (phase >= m_phases) {
+            phase -= m_phases;
+            ++whole;
+        }
         const bool inside = from >= planesStart && from + width <= planesEnd;
         for (size_t channel = 0; channel < channels; ++channel) {
             const float* input;
@@ -115,14 +149,7 @@ void RateTo48k::resample(const std::vector<std::vector<float>>& planes, int64_t 
                 }
                 input = edge.data();
             }
-            // Eight running sums, which the compiler keeps in one vector register.
-            float sums[8] = {};
-            for (uint32_t k = 0; k < width; k += 8) {
-                for (uint32_t lane = 0; lane < 8; ++lane)
-                    sums[lane] += input[k + lane] * taps[k + lane];
-            }
-            *out++ =
-                ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+            *out++ = Dot(input, taps, width);
         }
     }
 }
