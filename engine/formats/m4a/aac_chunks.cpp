@@ -8,9 +8,10 @@
 
 namespace {
 
-// Chunks of some seconds keep two cores busy on any long file; a chunk holds at most this many samples,
-// so that many channels at a high rate stay within a few megabytes per chunk.
-constexpr uint32_t kChunkSeconds = 8;
+// Chunks of some seconds keep two cores busy on any long file; longer ones than Opus's, since the
+// pre-roll below is longer. A chunk holds at most this many samples, so that many channels at a high
+// rate stay within a few megabytes per chunk.
+constexpr uint32_t kChunkSeconds = 16;
 constexpr uint32_t kMaxChunkSamples = 1u << 21;
 // Sixteen packets of pre-roll (some 370 ms at 44.1 kHz): by the first kept packet the encoder's
 // psychoacoustic model, whose attack detection remembers the frames before, is where one coding the whole
@@ -35,7 +36,8 @@ struct WarmEncoder {
     int64_t nextPts = 0; // the encoder's own time of its next input frame
 };
 thread_local WarmEncoder t_warmEncoder;
-// Numbers the chunked runs, so that no run's chunk takes another run's encoder.
+// Numbers the chunked runs, so that no run's chunk takes another run's encoder; drawn by the encoder
+// thread of every chunked AAC run.
 std::atomic<uint64_t> g_chunkedRuns{0};
 
 } // namespace
