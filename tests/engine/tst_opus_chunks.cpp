@@ -85,6 +85,7 @@ private slots:
         QTest::newRow("44100 stereo, three chunks") << 44100 << 2 << 17 * 44100 + 123;
         QTest::newRow("44100 stereo, two whole chunks") << 44100 << 2 << 16 * 44100;
         QTest::newRow("44100 stereo, two seconds") << 44100 << 2 << 2 * 44100 + 5;
+        QTest::newRow("44100 stereo, empty") << 44100 << 2 << 0;
         QTest::newRow("22050 mono") << 22050 << 1 << 9 * 22050 + 999;
         QTest::newRow("96000 stereo") << 96000 << 2 << 9 * 96000 + 7;
         QTest::newRow("48000 5.1") << 48000 << 6 << 9 * 48000 + 500;
