@@ -17,6 +17,15 @@ namespace {
 
 const QColor kInfoColour(0x00, 0x00, 0xFF);
 const QColor kFailureColour(0xFF, 0x00, 0x00);
+// The blue and red are meant for the log's white page; a dark theme's page gets lighter ones.
+const QColor kInfoColourOnDark(0x8A, 0xB4, 0xFF);
+const QColor kFailureColourOnDark(0xFF, 0x70, 0x70);
+
+QColor ColourOnPage(const QColor& colour, const QWidget& page) {
+    if (page.palette().color(QPalette::Base).lightness() >= 128)
+        return colour;
+    return colour == kInfoColour ? kInfoColourOnDark : kFailureColourOnDark;
+}
 const QString kFrame(60, u'*');
 
 } // namespace
@@ -35,8 +44,8 @@ CMendkitDlg::CMendkitDlg(const QString& folder, const QString& toolPath, QWidget
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_log);
 
-    m_repairButton = new QPushButton(QStringLiteral("Repair"), this);
-    m_exitButton = new QPushButton(QStringLiteral("Exit"), this);
+    m_repairButton = new QPushButton(QStringLiteral("&Repair"), this);
+    m_exitButton = new QPushButton(QStringLiteral("E&xit"), this);
     connect(m_repairButton, &QPushButton::clicked, this, &CMendkitDlg::Repair);
     connect(m_exitButton, &QPushButton::clicked, this, &QDialog::close);
     auto* buttons = new QHBoxLayout;
@@ -106,7 +115,7 @@ void CMendkitDlg::Repair() {
 
 void CMendkitDlg::appendLine(const QString& text, const QColor& colour) {
     QTextCharFormat format;
-    format.setForeground(colour);
+    format.setForeground(ColourOnPage(colour, *m_log));
     QTextCursor cursor(m_log->document());
     cursor.movePosition(QTextCursor::End);
     // One block per line: the very first line fills the document's initial empty block, every later

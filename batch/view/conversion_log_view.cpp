@@ -1,7 +1,9 @@
 #include "batch/view/conversion_log_view.h"
 
+#include "controls/theme/theme_colours.h"
 #include "engine/visible_text.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -62,12 +64,30 @@ ConversionLogView::ConversionLogView(QWidget* parent) : QTreeWidget(parent) {
     }
 }
 
-QColor ConversionLogView::textColor(LogSeverity severity) {
-    return severity == LOG_INFO ? QColor(0x00, 0x00, 0xFF) : QColor(0xFF, 0x00, 0x00);
+QColor ConversionLogView::textColor(LogSeverity severity, int row) const {
+    const QColor colour = severity == LOG_INFO ? QColor(0x00, 0x00, 0xFF) : QColor(0xFF, 0x00, 0x00);
+    // The log's blue and red are meant for its light rows; on the dark ones they are lightened.
+    return theme::IsDarkPalette(palette()) ? theme::ReadableOn(colour, rowBackground(row)) : colour;
 }
 
-QColor ConversionLogView::rowBackground(int row) {
-    return row % 2 == 1 ? QColor(0xF3, 0xF5, 0xFC) : QColor(0xFF, 0xFF, 0xFF);
+QColor ConversionLogView::rowBackground(int row) const {
+    const theme::RowColours& colours = theme::RowColoursFor(palette());
+    return QColor::fromRgb(row % 2 == 1 ? colours.oddRow : colours.evenRow);
+}
+
+void ConversionLogView::changeEvent(QEvent* event) {
+    QTreeWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    // The lines already shown took their colours from the palette they were added under.
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = topLevelItem(row);
+        const auto severity = LogSeverity(item->data(ColumnSeverity, Qt::UserRole).toInt());
+        for (int column = ColumnSeverity; column <= ColumnText; ++column) {
+            item->setBackground(column, rowBackground(row));
+            item->setForeground(column, textColor(severity, row));
+        }
+    }
 }
 
 void ConversionLogView::appendLines(const std::vector<Line>& lines) {
@@ -83,8 +103,9 @@ void ConversionLogView::appendLines(const std::vector<Line>& lines) {
         item->setTextAlignment(ColumnTime, Qt::AlignCenter);
         // Rows are only ever appended or all removed, so a row's index, and with it its background,
         // never changes.
-        const QColor background = rowBackground(topLevelItemCount() + int(items.size()));
-        const QColor foreground = textColor(line.severity);
+        const int row = topLevelItemCount() + int(items.size());
+        const QColor background = rowBackground(row);
+        const QColor foreground = textColor(line.severity, row);
         for (int column = ColumnSeverity; column <= ColumnText; ++column) {
             item->setBackground(column, background);
             item->setForeground(column, foreground);

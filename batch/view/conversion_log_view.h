@@ -27,8 +27,13 @@ public:
     // Empties the log; the text column fits the lines that come after.
     void clearLines();
 
-    static QColor textColor(LogSeverity severity);
-    static QColor rowBackground(int row);
+    // The specified blue and red on alternating light rows; on a dark palette, dark rows and the two
+    // colours lightened to read on them.
+    QColor textColor(LogSeverity severity, int row) const;
+    QColor rowBackground(int row) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     int m_textWidth = 0; // the widest text since the log was last emptied

@@ -10,6 +10,7 @@
 #include "platform/shell/shell_services.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -338,7 +339,7 @@ bool CFileTreeCtrl::event(QEvent* event) {
 void CFileTreeCtrl::keyPressEvent(QKeyEvent* event) {
     if (IsContextMenuKey(*event) && state() != QAbstractItemView::EditingState) {
         event->accept();
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint());
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
         contextMenuEvent(&menu);
         return;
     }

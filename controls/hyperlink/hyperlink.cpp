@@ -2,6 +2,7 @@
 
 #include "controls/text/message_box.h"
 #include "controls/text/plain_tooltip.h"
+#include "controls/theme/theme_colours.h"
 #include "platform/shell/shell_services.h"
 
 #include <QApplication>
@@ -83,7 +84,11 @@ bool CHyperLink::event(QEvent* event) {
         QToolTip::showText(help->globalPos(), tooltipText(), this, rect());
         return true;
     }
-    return QLabel::event(event);
+    const bool handled = QLabel::event(event);
+    // A new palette (the desktop switched to a dark theme) may need the link's colour lightened.
+    if (event->type() == QEvent::PaletteChange)
+        updateLook();
+    return handled;
 }
 
 QString CHyperLink::tooltipText() const {
@@ -136,7 +141,11 @@ void CHyperLink::checkPointer() {
 }
 
 void CHyperLink::updateLook() {
-    const QColor colour = m_over ? HoverColour : m_visited ? VisitedColour : LinkColour;
+    QColor colour = QColor::fromRgba(m_over ? HoverColour : m_visited ? VisitedColour : LinkColour);
+    // The link colours are meant for a light dialog; on a dark one they are lightened until they read.
+    const QColor background = palette().color(QPalette::Window);
+    if (theme::IsDarkPalette(palette()))
+        colour = theme::ReadableOn(colour, background);
     if (palette().color(QPalette::WindowText) != colour) {
         QPalette look = palette();
         look.setColor(QPalette::WindowText, colour);

@@ -1,6 +1,7 @@
 #include "controls/report_list/report_ctrl.h"
 
 #include "controls/keyboard/keyboard_menu.h"
+#include "controls/theme/theme_colours.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -20,14 +21,6 @@ uint32_t MillisecondsSinceStart() {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-// Row backgrounds, as 0xRRGGBB: marked (unreadable) rows, then odd and even rows, each for the other
-// columns and for the highlighted primary sort column.
-constexpr QRgb kMarkedRow = 0xFFE1F1;
-constexpr QRgb kOddRow = 0xF3F5FC;
-constexpr QRgb kOddRowSortColumn = 0xEBEEFA;
-constexpr QRgb kEvenRow = 0xFFFFFF;
-constexpr QRgb kEvenRowSortColumn = 0xF7F8FD;
 
 // Catches the header's context menu: only a mouse click inside the header opens the column menu.
 class HeaderMenuFilter : public QObject {
@@ -279,25 +272,31 @@ QString CReportCtrl::cellText(int row, int column) const {
 QColor CReportCtrl::rowBackground(int row, int column) const {
     if (!validRow(row))
         return {};
+    const theme::RowColours& colours = theme::RowColoursFor(palette());
     const bool marked = m_markerRole >= 0 && model()->data(cell(row, 0), m_markerRole).toBool();
     if (marked)
-        return QColor::fromRgb(kMarkedRow);
+        return QColor::fromRgb(colours.markedRow);
     const bool sortCell =
         m_highlightSortColumn && !sortOrder().empty() && column == sortOrder().front().column;
-    return QColor::fromRgb((row % 2) ? (sortCell ? kOddRowSortColumn : kOddRow)
-                                     : (sortCell ? kEvenRowSortColumn : kEvenRow));
+    return QColor::fromRgb((row % 2) ? (sortCell ? colours.oddRowSortColumn : colours.oddRow)
+                                     : (sortCell ? colours.evenRowSortColumn : colours.evenRow));
 }
 
 QColor CReportCtrl::cellTextColor(int row, int column) const {
     if (!validRow(row) || !validColumn(column))
         return {};
+    // The rows keep their own backgrounds whatever the desktop's theme, so the text follows them rather
+    // than the palette; a colour of the model's or the warning's is kept where it reads on the row and
+    // lightened on a dark one.
+    QColor colour = QColor::fromRgb(theme::RowColoursFor(palette()).text);
     const QVariant foreground = model()->data(cell(row, column), Qt::ForegroundRole);
     if (foreground.canConvert<QBrush>() && foreground.value<QBrush>().style() != Qt::NoBrush)
-        return foreground.value<QBrush>().color();
-    if (m_warningRole >= 0 && model()->data(cell(row, column), m_warningRole).toBool())
-        return m_warningColor;
-    // The row colours are light whatever the desktop's theme, so the default text is dark on them.
-    return QColor(Qt::black);
+        colour = foreground.value<QBrush>().color();
+    else if (m_warningRole >= 0 && model()->data(cell(row, column), m_warningRole).toBool())
+        colour = m_warningColor;
+    if (!theme::IsDarkPalette(palette()))
+        return colour;
+    return theme::ReadableOn(colour, rowBackground(row, column));
 }
 
 int CReportCtrl::GetRowStates(int row) const {
@@ -415,8 +414,11 @@ QString CReportCtrl::hintText(uint32_t tickMs) {
     return QString::fromLatin1(texts[(tickMs / 6000) % 10]);
 }
 
-QColor CReportCtrl::hintColor() {
-    return QColor(0x6A, 0x6A, 0xFF);
+QColor CReportCtrl::hintColor() const {
+    const QColor hint(0x6A, 0x6A, 0xFF);
+    return theme::IsDarkPalette(palette())
+               ? theme::ReadableOn(hint, viewport()->palette().color(QPalette::Base))
+               : hint;
 }
 
 void CReportCtrl::paintEvent(QPaintEvent* event) {

@@ -103,7 +103,7 @@ public:
 
     // The hint for a tick count: it changes every six seconds, ten texts in turn.
     static QString hintText(uint32_t tickMs);
-    static QColor hintColor();
+    QColor hintColor() const;
 
 signals:
     // Posted after every SortRows, so it arrives when the sort is over.

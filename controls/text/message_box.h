@@ -7,9 +7,9 @@
 struct MessageBoxText {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title = QStringLiteral("Sonavert");
-    QString text;
+    QString text = {};
     // Behind the box's "Show Details..." button; none when empty.
-    QString details;
+    QString details = {};
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     // Without one, Qt picks the button that Enter presses.
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;

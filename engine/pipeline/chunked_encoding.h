@@ -36,6 +36,8 @@ struct AudioChunk {
 // Chunks in flight per worker thread: one being encoded, one waiting, so a worker never idles while the
 // encoder thread reads the next, and memory stays at a few chunks per job.
 inline constexpr uint32_t kChunksInFlightPerThread = 2;
+// The most frames the encoder thread takes from its input at once.
+inline constexpr uint32_t kChunkReadFrames = 16384;
 
 // The worker threads of one chunked run. Jobs run in the order they were submitted. Owned by the
 // encoder thread alone; its queue is shared with the workers under its own mutex.
@@ -102,7 +104,8 @@ bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrame
     const auto producerRunning = [&task] { return task.decoderRunning == 1 || task.resamplerRunning == 1; };
     chunkFrames = std::max(chunkFrames, 1u);
     prerollFrames = std::min(prerollFrames, chunkFrames);
-    const uint32_t readSize = stage::SamplesThatFit(input, channels, chunkFrames);
+    // Read in pieces, not a chunk at a time, so the decoder refills the ring while a chunk fills.
+    const uint32_t readSize = stage::SamplesThatFit(input, channels, std::min(chunkFrames, kChunkReadFrames));
 
     // Guards every slot's `done` and `result`; `finished` wakes the encoder thread when one is done.
     std::mutex mutex;
@@ -128,9 +131,9 @@ bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrame
     // workers before that goes.
     ChunkWorkers workers(std::max(threads, 1u), run.jobBudget);
     const size_t maxInFlight = size_t(std::max(workers.count(), 1u)) * kChunksInFlightPerThread;
-    // Joins, on this thread, every chunk at the front that is done; false once one failed.
-    const auto joinDone = [&]() {
-        while (!inFlight.empty()) {
+    // Joins, on this thread, up to `most` chunks at the front that are done; false once one failed.
+    const auto joinDone = [&](size_t most) {
+        for (size_t joined = 0; joined < most && !inFlight.empty(); ++joined) {
             SlotPtr front = inFlight.front();
             std::optional<Coded> result;
             {
@@ -174,7 +177,7 @@ bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrame
     AudioChunk current;
     current.channels = channels;
     bool ended = false;
-    std::vector<int32_t> block(readSize);
+    current.samples.reserve(size_t(chunkFrames) * channels);
     while (!ended && !failed) {
         if (!keepGoing())
             break;
@@ -182,7 +185,8 @@ bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrame
             stage::SleepMs(100);
             continue;
         }
-        if (!joinDone()) {
+        // One join a round: the reading, which feeds the workers, goes on between joins.
+        if (!joinDone(1)) {
             failed = true;
             break;
         }
@@ -199,26 +203,28 @@ bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrame
             continue;
         }
         const uint32_t frames = plan.count / channels;
-        block.resize(plan.count);
-        input.Read(block.data(), plan.count);
+        const size_t at = current.samples.size();
+        current.samples.resize(at + plan.count);
+        input.Read(current.samples.data() + at, plan.count);
+        current.samples.resize(at + size_t(frames) * channels); // a trailing partial frame is dropped
         if (frames > 0 && pending) {
             // The stream goes on past the held chunk: it is not the last.
             submit(std::move(*pending));
             pending.reset();
         }
-        current.samples.insert(current.samples.end(), block.begin(),
-                               block.begin() + size_t(frames) * channels);
         if (plan.kind == stage::ChunkPlan::Last)
             ended = true;
         if (current.bodyFrames() < chunkFrames && !ended)
             continue;
         // The chunk is full, or the stream ended: the next chunk starts with this one's tail.
         AudioChunk next;
+        next.samples.reserve((size_t(chunkFrames) + prerollFrames) * channels);
         next.index = current.index + 1;
         next.channels = channels;
         next.firstFrame = current.firstFrame + current.bodyFrames();
         next.prerollFrames = uint32_t(std::min<uint64_t>(prerollFrames, current.bodyFrames()));
-        next.samples.assign(current.samples.end() - ptrdiff_t(next.prerollFrames) * channels,
+        next.samples.insert(next.samples.end(),
+                            current.samples.end() - ptrdiff_t(next.prerollFrames) * channels,
                             current.samples.end());
         if (ended) {
             if (current.bodyFrames() > 0 || (!pending && current.index == 0)) {
@@ -242,7 +248,11 @@ bool RunChunkedEncoder(TaskRun& run, uint32_t chunkFrames, uint32_t prerollFrame
 
     // Every chunk submitted is joined unless the run stopped; the workers end before this returns.
     while (!failed && !inFlight.empty() && keepGoing()) {
-        if (!joinDone()) {
+        if (control.isPaused()) {
+            stage::SleepMs(100);
+            continue;
+        }
+        if (!joinDone(inFlight.size())) {
             failed = true;
             break;
         }

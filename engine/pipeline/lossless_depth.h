@@ -22,12 +22,22 @@ bool LosslessNeedsDither(const CConversionTask& task, uint32_t bits);
 
 // Reduces full-scale 32-bit samples to `bits`, right-justified, with triangular (TPDF) dither of one
 // step of the output when asked. One per output, used by the encoder thread alone.
+// The reduction of SampleReducer without dither: `bits` of each full-scale sample, right-justified.
+inline void ReduceWithoutDither(const int32_t* in, int32_t* out, size_t count, uint32_t bits) {
+    const uint32_t shift = 32 - bits;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = in[i] >> shift;
+}
+
 class SampleReducer {
 public:
     SampleReducer(uint32_t bits, bool dither);
 
     void reduce(const int32_t* in, int32_t* out, size_t count);
     uint32_t bits() const { return 32 - m_shift; }
+    // Without dither the reduction is a shift of each sample alone, which any thread may make in any
+    // order (ReduceWithoutDither); with it, the samples go through the one reducer in stream order.
+    bool dithers() const { return m_dither; }
 
 private:
     uint64_t next();

@@ -78,6 +78,8 @@ class TestChunkedBatch : public QObject {
         outcome.batch = MakeBatch(tasks, settings, outcome.observer);
         outcome.batch->jobs = jobs;
         outcome.batch->chunked = chunked;
+        // Each output decoded in full once written must give back the samples the encoder hashed.
+        outcome.batch->verifyOutputs = true;
         if (!StartBatch(outcome.batch))
             return outcome;
         std::shared_ptr<StageThread> worker = outcome.batch->workerThread.take();
@@ -143,6 +145,7 @@ private slots:
             RunTool(QStringLiteral("flac"), {QStringLiteral("-t"), QStringLiteral("-w"), QStringLiteral("-s"),
                                              onFolder + QStringLiteral("/long.flac")}));
         QCOMPARE(Masked(on.observer->texts(), onFolder), Masked(off.observer->texts(), offFolder));
+        QVERIFY(on.observer->texts().join(u'\n').contains(QStringLiteral("Output verified")));
     }
 
     // The tail of a batch: three files on two jobs, the last one chunked, the same outputs as without.

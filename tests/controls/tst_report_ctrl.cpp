@@ -273,7 +273,7 @@ private slots:
             int count = 0;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
-                    count += image.pixelColor(x, y) == CReportCtrl::hintColor() ? 1 : 0;
+                    count += image.pixelColor(x, y) == rows.list.hintColor() ? 1 : 0;
             return count;
         };
         QVERIFY(hintPixels() > 0);

@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <csignal>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace fixture;
@@ -206,6 +208,33 @@ private slots:
         QVERIFY(back.samples == original.samples);
     }
 
+    // A source deeper than the output is dithered on its way to 24 bits, in stream order however the
+    // chunks are spread: the stream's MD5 and the samples hashed for the check are those the file
+    // decodes to, each within the dither of the source.
+    void ditheredChunksKeepTheirOrder() {
+        const QString source = m_dir.filePath(QStringLiteral("float.wav"));
+        QVERIFY(WriteWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100 * 17 + 11, Busy));
+        const QString output = m_dir.filePath(QStringLiteral("float.flac"));
+        const OutputSettings settings = FlacSettings(5);
+        Run made = MakeRun(MakeTask(source, output, settings), settings, 3);
+        QVERIFY(ConvertTaskAndWait(made.run, kStageWaitLimit).converted);
+        QVERIFY(FlacToolAccepts(output));
+        QCOMPARE(ReadHeader(output).info.bits_per_sample, 24u);
+        WavContent original;
+        WavContent back;
+        QVERIFY(ReadWav(source, original));
+        QVERIFY(ReadWav(output, back));
+        QCOMPARE(back.samples.size(), original.samples.size());
+        double worst = 0;
+        for (size_t i = 0; i < original.samples.size(); ++i)
+            worst = std::max(worst, std::abs(double(back.samples[i]) - double(original.samples[i])));
+        QVERIFY2(worst <= 2 * 256.0, qPrintable(QString::number(worst)));
+        PcmHash decoded;
+        decoded.add(back.samples.data(), back.samples.size());
+        QVERIFY(made.run->writtenPcmHashed);
+        QVERIFY(decoded == made.run->writtenPcm);
+    }
+
     // Frame numbers whose coding takes one to six bytes: libFLAC takes each frame, its header and frame
     // checksums right, at the sample its new number says.
     void renumberedFramesDecodeAtTheirPlace_data() {
@@ -255,6 +284,28 @@ private slots:
         QCOMPARE(decoded.frameStarts.size(), size_t(4));
         for (size_t i = 0; i < 4; ++i)
             QCOMPARE(decoded.frameStarts[i], (firstNumber + i) * 4096);
+    }
+
+    // A disk that fills while the chunks are joined (here the process's file-size limit): the task fails
+    // with the write error, said once, and every chunk thread has ended.
+    void aFullDiskFailsTheTask() {
+        const QString source = m_dir.filePath(QStringLiteral("full.wav"));
+        QVERIFY(WriteWav(source, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100 * 40, Busy));
+        const QString output = m_dir.filePath(QStringLiteral("full.flac"));
+        const OutputSettings settings = FlacSettings(5);
+        const int threadsBefore = ThreadsOfThisProcess();
+        Run made = MakeRun(MakeTask(source, output, settings), settings, 3);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 1500000; // about a third of the output
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const TaskEnd end = ConvertTaskAndWait(made.run, kStageWaitLimit);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(!end.converted);
+        QCOMPARE(made.observer->errors(), QStringList{QStringLiteral("Output file write error")});
+        QCOMPARE(ThreadsOfThisProcess(), threadsBefore);
     }
 
     // A cancel while the chunks are encoded: the encoder thread ends with every chunk thread ended, and

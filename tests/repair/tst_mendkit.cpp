@@ -1,10 +1,12 @@
 // Mendkit's dialog with its real buttons: the log it writes, and the registration tool it starts for
 // the component files in its folder. The tool runs detached and registers into a temporary XDG config
 // folder that this process hands down through its environment.
+#include "controls/theme/theme_colours.h"
 #include "platform/component_registry/component_registry.h"
 #include "platform/wma_component/wma_file_interface.h"
 #include "repair/mendkit_dlg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -66,9 +68,10 @@ QList<Line> LogLines(const CMendkitDlg& dialog) {
     return lines;
 }
 
+// The button whose caption reads `text` (its access key's "&" is not shown).
 QPushButton* Button(const CMendkitDlg& dialog, const QString& text) {
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        if (button->text() == text)
+        if (QString(button->text()).remove(QLatin1Char('&')) == text)
             return button;
     }
     return nullptr;
@@ -103,6 +106,7 @@ private slots:
     void toolThatCannotStart();
     void programFolderWithoutComponents();
     void exitCloses();
+    void linesReadOnADarkPage();
 
 private:
     QTemporaryDir m_config;
@@ -126,6 +130,9 @@ void TestMendkit::startLinesBeforeAnyClick() {
     QVERIFY(Log(dialog)->isReadOnly());
     QVERIFY(Button(dialog, QStringLiteral("Repair")));
     QVERIFY(Button(dialog, QStringLiteral("Exit")));
+    // Both buttons answer Alt and their letter.
+    QCOMPARE(Button(dialog, QStringLiteral("Repair"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_R));
+    QCOMPARE(Button(dialog, QStringLiteral("Exit"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
     QCOMPARE(LogLines(dialog), StartLines());
 }
 
@@ -259,6 +266,31 @@ void TestMendkit::exitCloses() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseClick(Button(dialog, QStringLiteral("Exit")), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
+}
+
+// On a dark theme's page the blue and red lines are lightened so they still read (a contrast of 4.5 or
+// more, as WCAG asks of text); a failure line stays red.
+void TestMendkit::linesReadOnADarkPage() {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Base, QColor(35, 38, 41));
+    dark.setColor(QPalette::Text, QColor(252, 252, 252));
+    QApplication::setPalette(dark);
+    QTemporaryDir folder;
+    CMendkitDlg dialog(folder.path(), QStringLiteral("/nonexistent/sonavert-regsvr"));
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("NCTWMAFile2.dll"))));
+    QTest::mouseClick(Button(dialog, QStringLiteral("Repair")), Qt::LeftButton);
+    QApplication::setPalette(saved);
+
+    const QColor page = Log(dialog)->palette().color(QPalette::Base);
+    bool sawFailure = false;
+    for (const auto& [text, colour] : LogLines(dialog)) {
+        if (text.isEmpty())
+            continue;
+        QVERIFY2(theme::ContrastRatio(colour, page) >= 4.5, qPrintable(text));
+        sawFailure = sawFailure || colour.red() > colour.blue() + 60;
+    }
+    QVERIFY(sawFailure);
 }
 
 QTEST_MAIN(TestMendkit)

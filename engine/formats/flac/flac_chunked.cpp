@@ -6,11 +6,16 @@
 #include <FLAC/stream_encoder.h>
 #include <QCryptographicHash>
 #include <algorithm>
+#include <array>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uint32_t kChunkSeconds = 5;
+// At most this many samples in a chunk, so that a stream of many channels at a high rate keeps the
+// chunks in flight to a few megabytes each.
+constexpr uint64_t kMostChunkSamples = 1 << 20;
 // Seek points every ten seconds, as the single-stream encoder places them.
 constexpr uint64_t kSeekPointSeconds = 10;
 
@@ -31,6 +36,18 @@ FLAC__StreamEncoderWriteStatus KeepFrame(const FLAC__StreamEncoder*, const FLAC_
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
+// Each chunk's encoder would hash its own samples for an MD5 that is of no use, the stream's being taken
+// as the chunks are joined: a tenth of the encoding's work. libFLAC exports the switch for its own tools
+// without declaring it in its public headers, so it is looked up, and where a build lacks it the
+// chunks are hashed as before.
+void SkipChunkMd5(FLAC__StreamEncoder* encoder) {
+    using SetDoMd5 = FLAC__bool (*)(FLAC__StreamEncoder*, FLAC__bool);
+    static const auto setDoMd5 =
+        reinterpret_cast<SetDoMd5>(::dlsym(RTLD_DEFAULT, "FLAC__stream_encoder_set_do_md5"));
+    if (setDoMd5)
+        setDoMd5(encoder, false);
+}
+
 struct EncoderHandle {
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
     ~EncoderHandle() {
@@ -40,15 +57,29 @@ struct EncoderHandle {
 };
 
 // The MD5 of STREAMINFO: every sample, interleaved, little-endian in whole bytes of its depth.
+// On the encoder thread, which every chunk passes through: packed a stretch at a time, 16-bit samples
+// (the common case) by a loop the compiler makes wide.
 void AddToMd5(QCryptographicHash& md5, const std::vector<int32_t>& samples, uint32_t bits) {
+    constexpr size_t kStretch = 16384;
     const uint32_t bytes = (bits + 7) / 8;
-    std::vector<char> packed(samples.size() * bytes);
-    char* to = packed.data();
-    for (const int32_t sample : samples) {
-        for (uint32_t b = 0; b < bytes; ++b)
-            *to++ = char(uint32_t(sample) >> (8 * b));
+    std::array<uint8_t, kStretch * 4> packed;
+    for (size_t from = 0; from < samples.size(); from += kStretch) {
+        const size_t n = std::min(kStretch, samples.size() - from);
+        const int32_t* in = samples.data() + from;
+        uint8_t* to = packed.data();
+        if (bytes == 2) {
+            for (size_t i = 0; i < n; ++i) {
+                to[2 * i] = uint8_t(in[i]);
+                to[2 * i + 1] = uint8_t(in[i] >> 8);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                for (uint32_t b = 0; b < bytes; ++b)
+                    *to++ = uint8_t(uint32_t(in[i]) >> (8 * b));
+            }
+        }
+        md5.addData(QByteArrayView(packed.data(), qsizetype(n * bytes)));
     }
-    md5.addData(QByteArrayView(packed.data(), qsizetype(packed.size())));
 }
 
 // Writes `bytes` at `offset` of the output, leaving its position where it was.
@@ -82,9 +113,10 @@ public:
     }
 
     bool add(CodedFlacChunk&& coded, const AudioChunk& chunk) {
+        const std::vector<int32_t>& samples = coded.samples.empty() ? chunk.samples : coded.samples;
         if (m_run.verifyOutput)
-            m_run.writtenPcm.addRightJustified(chunk.samples.data(), chunk.samples.size(), m_format.bits);
-        AddToMd5(m_md5, chunk.samples, m_format.bits);
+            m_run.writtenPcm.addRightJustified(samples.data(), samples.size(), m_format.bits);
+        AddToMd5(m_md5, samples, m_format.bits);
         uint64_t frameStart = chunk.firstFrame;
         const uint64_t chunkEnd = chunk.firstFrame + chunk.bodyFrames();
         for (const uint32_t size : coded.frameSizes) {
@@ -160,15 +192,23 @@ uint32_t FlacLevelBlockSize(uint32_t compression) {
 uint32_t FlacChunkFrames(const FlacChunkFormat& format) {
     if (format.blockSize == 0)
         return 1;
-    const uint64_t wanted = uint64_t(format.sampleRate) * kChunkSeconds;
+    const uint64_t wanted = std::min<uint64_t>(uint64_t(format.sampleRate) * kChunkSeconds,
+                                               kMostChunkSamples / std::max(format.channels, 1u));
     const uint64_t blocks = std::max<uint64_t>((wanted + format.blockSize - 1) / format.blockSize, 1);
     return uint32_t(std::min<uint64_t>(blocks * format.blockSize, UINT32_MAX / 2));
 }
 
 std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, const AudioChunk& chunk) {
+    return EncodeFlacChunk(format, chunk.firstFrame,
+                           chunk.samples.data() + size_t(chunk.prerollFrames) * format.channels,
+                           chunk.bodyFrames());
+}
+
+std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, uint64_t firstFrame,
+                                              const int32_t* body, uint64_t frames) {
     EncoderHandle handle;
     FLAC__StreamEncoder* encoder = handle.encoder;
-    if (!encoder || format.blockSize == 0 || chunk.firstFrame % format.blockSize != 0)
+    if (!encoder || format.blockSize == 0 || firstFrame % format.blockSize != 0)
         return std::nullopt;
     bool ok = FLAC__stream_encoder_set_channels(encoder, format.channels) &&
               FLAC__stream_encoder_set_bits_per_sample(encoder, format.bits) &&
@@ -177,12 +217,13 @@ std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, con
               FLAC__stream_encoder_set_blocksize(encoder, format.blockSize);
     if (!FLAC__format_sample_rate_is_subset(format.sampleRate))
         ok = ok && FLAC__stream_encoder_set_streamable_subset(encoder, false);
+    SkipChunkMd5(encoder);
     ChunkOutput output;
+    // Room for frames of the raw samples' size, which a frame barely exceeds only on noise.
+    output.bytes.reserve(frames * format.channels * ((format.bits + 7) / 8) + 65536);
     if (!ok || FLAC__stream_encoder_init_stream(encoder, KeepFrame, nullptr, nullptr, nullptr, &output) !=
                    FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         return std::nullopt;
-    const uint64_t frames = chunk.bodyFrames();
-    const int32_t* body = chunk.samples.data() + size_t(chunk.prerollFrames) * format.channels;
     const bool encoded =
         frames == 0 || FLAC__stream_encoder_process_interleaved(encoder, body, uint32_t(frames));
     if (!(FLAC__stream_encoder_finish(encoder) && encoded))
@@ -192,7 +233,7 @@ std::optional<CodedFlacChunk> EncodeFlacChunk(const FlacChunkFormat& format, con
     CodedFlacChunk coded;
     coded.bytes.reserve(output.bytes.size() + output.frameSizes.size() * 4);
     coded.frameSizes.reserve(output.frameSizes.size());
-    uint64_t number = chunk.firstFrame / format.blockSize;
+    uint64_t number = firstFrame / format.blockSize;
     size_t offset = 0;
     for (const uint32_t size : output.frameSizes) {
         const size_t before = coded.bytes.size();
@@ -209,28 +250,41 @@ bool EncodeFlacInChunks(TaskRun& run, int fd, const FlacChunkFormat& format, uin
     FlacJoin join(run, fd, format, seekPoints, writes);
     if (!join.writeHeader())
         return false;
-    std::atomic<bool> chunkFailed{false}; // written by any worker, read here once they ended
+    // Dither goes through the stream in order, on the encoder thread; a plain shift is made by the
+    // chunk's worker, off the thread every chunk passes through.
+    const bool dithers = reducer.dithers();
+    std::function<void(AudioChunk&)> reduceInOrder;
+    if (dithers) {
+        reduceInOrder = [&reducer](AudioChunk& chunk) {
+            reducer.reduce(chunk.samples.data(), chunk.samples.data(), chunk.samples.size());
+        };
+    }
     const bool encoded = RunChunkedEncoder<CodedFlacChunk>(
         run, FlacChunkFrames(format), 0, run.chunkThreads,
-        [&format, &chunkFailed](const AudioChunk& chunk) {
-            std::optional<CodedFlacChunk> coded = EncodeFlacChunk(format, chunk);
-            if (!coded)
-                chunkFailed = true;
+        [&format, dithers](const AudioChunk& chunk) -> std::optional<CodedFlacChunk> {
+            if (dithers)
+                return EncodeFlacChunk(format, chunk);
+            std::vector<int32_t> reduced(chunk.samples.size());
+            ReduceWithoutDither(chunk.samples.data(), reduced.data(), reduced.size(), format.bits);
+            std::optional<CodedFlacChunk> coded =
+                EncodeFlacChunk(format, chunk.firstFrame, reduced.data(), chunk.bodyFrames());
+            if (coded)
+                coded->samples = std::move(reduced);
             return coded;
         },
         [&join](CodedFlacChunk&& coded, const AudioChunk& chunk) {
             return join.add(std::move(coded), chunk);
         },
-        [&reducer](AudioChunk& chunk) {
-            reducer.reduce(chunk.samples.data(), chunk.samples.data(), chunk.samples.size());
-        });
-    if (chunkFailed && !writes.failed()) {
+        reduceInOrder);
+    // A run stopped from outside (a cancel, another stage's failure) is no failure of the encoder's; a
+    // failed write has been reported; anything else is a chunk libFLAC did not encode.
+    const bool chunkFailed = !encoded && run.isRunning() && !writes.failed();
+    if (chunkFailed) {
         run.postError(QStringLiteral("Invalid FLAC format."));
         run.control->stop();
     }
     // A cancelled run still completes its STREAMINFO, as a single encoder's does.
     if (!writes.failed())
         join.finish();
-    // Stopped from outside (a cancel, another stage's failure) is no failure of the encoder's.
-    return !chunkFailed && !writes.failed() && (encoded || !run.isRunning());
+    return !chunkFailed && !writes.failed();
 }

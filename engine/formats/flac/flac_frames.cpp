@@ -59,6 +59,30 @@ void AppendCodedNumber(uint64_t number, std::vector<uint8_t>& out) {
         out.push_back(uint8_t(0x80 | ((number >> (6 * (i - 1))) & 0x3F)));
 }
 
+// CRC-16 is linear, with no initial or final value: the CRC of a message followed by n more bytes is
+// the CRC of the message times x^(8n) modulo the polynomial, plus the CRC of those bytes alone. So a
+// frame's checksum follows a new header without reading the frame's body again.
+uint16_t MultiplyModulo(uint16_t a, uint16_t b) {
+    uint16_t product = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+        product = uint16_t((product & 0x8000) ? ((product << 1) ^ 0x8005) : (product << 1));
+        if (b & (1u << bit))
+            product ^= a;
+    }
+    return product;
+}
+
+uint16_t ShiftCrc16(uint16_t crc, uint64_t bytes) {
+    uint16_t power = 1;     // x^0
+    uint16_t base = 0x0100; // x^8, one byte
+    for (; bytes > 0; bytes >>= 1) {
+        if (bytes & 1)
+            power = MultiplyModulo(power, base);
+        base = MultiplyModulo(base, base);
+    }
+    return MultiplyModulo(crc, power);
+}
+
 void PutBits(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i)
         out.push_back(uint8_t(value >> (8 * i)));
@@ -101,9 +125,14 @@ bool RenumberFlacFrame(const uint8_t* frame, size_t size, uint64_t number, std::
     AppendCodedNumber(number, out);
     out.insert(out.end(), frame + 4 + numberLength, frame + oldHeader);
     out.push_back(FlacCrc8(out.data() + start, out.size() - start));
-    // The subframes and the padding to a whole byte, up to the old CRC-16.
+    const size_t newHeader = out.size() - start; // with its CRC-8
+    // The subframes and the padding to a whole byte, up to the old CRC-16, are kept as they are: the old
+    // checksum less its header's share is theirs, and the new header's share is added to it.
+    const uint64_t body = size - (oldHeader + 1) - 2;
+    const auto oldCrc = uint16_t((frame[size - 2] << 8) | frame[size - 1]);
+    const uint16_t bodyCrc = oldCrc ^ ShiftCrc16(FlacCrc16(frame, oldHeader + 1), body);
+    const uint16_t crc = ShiftCrc16(FlacCrc16(out.data() + start, newHeader), body) ^ bodyCrc;
     out.insert(out.end(), frame + oldHeader + 1, frame + size - 2);
-    const uint16_t crc = FlacCrc16(out.data() + start, out.size() - start);
     out.push_back(uint8_t(crc >> 8));
     out.push_back(uint8_t(crc));
     return true;

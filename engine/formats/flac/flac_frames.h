@@ -14,8 +14,8 @@ uint16_t FlacCrc16(const uint8_t* data, size_t size);
 
 // Appends `frame` (one whole frame of a fixed-block-size stream, as libFLAC wrote it) to `out` with
 // its frame number replaced by `number`, its header CRC-8 and frame CRC-16 recomputed; the coded number
-// may take more or fewer bytes than before. False, with `out` unchanged, when `frame` is not a frame
-// header of a fixed-block-size stream.
+// may take more or fewer bytes than before. The frame's CRC-16 must be right: the new one is derived
+// from it. False, with `out` unchanged, when `frame` is not a frame header of a fixed-block-size stream.
 bool RenumberFlacFrame(const uint8_t* frame, size_t size, uint64_t number, std::vector<uint8_t>& out);
 
 // What STREAMINFO says of a stream.
