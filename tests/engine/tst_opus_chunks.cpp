@@ -143,17 +143,23 @@ private slots:
     // The difference between the chunked and the single-stream decode is the two encodes' own coding
     // noise; at a join it must be no louder than that noise is anywhere else in the file (3 dB of margin
     // over the loudest 100 ms window away from the joins). A join whose encoder had not settled, or
-    // whose packets were misplaced by even a few samples, stands out by 10 dB and more.
+    // whose packets were misplaced by even a few samples, stands out by 10 dB and more. At a constant
+    // bit rate from 48 kHz (no resampler between) the settled encoder codes what the single one does,
+    // so the two decodes are the same everywhere, at the joins as well.
     void joinsDifferNoMoreThanTheRest_data() {
         QTest::addColumn<int>("rate");
-        QTest::newRow("44100") << 44100;
-        QTest::newRow("48000") << 48000;
+        QTest::addColumn<int>("vbr");
+        QTest::newRow("44100") << 44100 << 1;
+        QTest::newRow("48000") << 48000 << 1;
+        QTest::newRow("48000 constant bit rate") << 48000 << 0;
     }
 
     void joinsDifferNoMoreThanTheRest() {
         QFETCH(int, rate);
+        QFETCH(int, vbr);
         const int channels = 2;
-        const auto plan = MakeOpusChunkPlan(channels, uint32_t(rate), 128000, true);
+        const OutputSettings settings = OpusSettings(128, vbr);
+        const auto plan = MakeOpusChunkPlan(channels, uint32_t(rate), 128000, vbr != 0);
         QVERIFY(plan);
         const int64_t chunk = plan->chunkFrames();
         const int64_t frames = 3 * chunk + rate * 2;
@@ -161,8 +167,8 @@ private slots:
         const QString single = RowPath(m_dir.path(), QStringLiteral(".single.opus"));
         const QString chunked = RowPath(m_dir.path(), QStringLiteral(".chunked.opus"));
         QVERIFY(WriteMusicWav(source, rate, channels, frames, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
-        encodeWith(source, single, 0);
-        encodeWith(source, chunked, 2);
+        encodeWith(source, single, 0, settings);
+        encodeWith(source, chunked, 2, settings);
         OpusFloats ours;
         OpusFloats theirs;
         QVERIFY(ReadOpusFloats(chunked, ours));
@@ -174,7 +180,8 @@ private slots:
             joins.push_back(k * chunk * kOpusRate / rate);
         const JoinMeasure measure =
             MeasureJoins(theirs.samples, ours.samples, channels, joins, kOpusRate / 10);
-        qInfo("Opus at %d Hz, chunked against single: %s", rate, qPrintable(measure.text()));
+        qInfo("Opus at %d Hz, %s, chunked against single: %s", rate, vbr ? "VBR" : "CBR",
+              qPrintable(measure.text()));
         QVERIFY2(measure.worstJoin() <= measure.worstElsewhere() + 3.0, qPrintable(measure.text()));
         if (rate != kOpusRate)
             return;

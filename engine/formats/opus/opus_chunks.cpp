@@ -13,12 +13,16 @@ constexpr int kOpusRate = 48000;
 // Room for one 20 ms packet of up to eight channels at the highest bit rate Opus codes.
 constexpr int kMaxPacketBytes = 1275 * 8;
 constexpr float kSampleScale = 1.0f / 2147483648.0f;
-// Chunks of some seconds keep two cores busy on any long file, and the quarter second of pre-roll each
-// repeats costs a few per cent. A chunk holds at most this many samples, so that many channels at a
+// Chunks of some seconds keep two cores busy on any long file, and the half second of pre-roll each
+// repeats costs some five per cent. A chunk holds at most this many samples, so that many channels at a
 // high rate stay within a few megabytes per chunk.
-constexpr uint32_t kChunkSeconds = 8;
+constexpr uint32_t kChunkSeconds = 10;
 constexpr uint32_t kMaxChunkSamples = 1u << 21;
-constexpr uint32_t kPrerollDivisor = 4; // of a second
+// Half a second of pre-roll: by the first kept packet the encoder (its band energies, pitch filter,
+// transient and bandwidth analysis) is where one coding the whole stream would be; at a constant bit
+// rate it then codes the very packets the single stream has, at the joins as elsewhere. A quarter of a
+// second left a few joins a little apart for a while.
+constexpr uint32_t kPrerollDivisor = 2; // of a second
 
 struct EncoderDeleter {
     void operator()(OpusMSEncoder* encoder) const { opus_multistream_encoder_destroy(encoder); }
@@ -141,19 +145,9 @@ std::optional<OpusChunkPackets> EncodeOpusChunk(const OpusChunkPlan& plan, const
     unsigned char packet[kMaxPacketBytes];
     for (int64_t g = start; g < endPacket; ++g) {
         rate.resample(planes, inputStart, planeFrames, g * kPacketFrames, kPacketFrames, pcm.data());
-        // The first kept packet of a later chunk is coded without reference to the packets before it:
-        // the decoder has those of the previous chunk, which the energies of this encoder's pre-roll
-        // do not quite match.
-        const bool independent = g == coded.firstPacket && g > 0;
-        if (independent &&
-            opus_multistream_encoder_ctl(encoder.get(), OPUS_SET_PREDICTION_DISABLED(1)) != OPUS_OK)
-            return std::nullopt;
         const opus_int32 size =
             opus_multistream_encode_float(encoder.get(), pcm.data(), kPacketFrames, packet, kMaxPacketBytes);
         if (size < 0)
-            return std::nullopt;
-        if (independent &&
-            opus_multistream_encoder_ctl(encoder.get(), OPUS_SET_PREDICTION_DISABLED(0)) != OPUS_OK)
             return std::nullopt;
         if (g < coded.firstPacket)
             continue;
