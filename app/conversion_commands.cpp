@@ -54,13 +54,8 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         return;
     }
 
-    auto session = std::make_shared<BatchSession>(
-        std::move(request),
-        BatchSetup{m_settings.output, std::move(buffers), JobsFor(m_settings.jobs), nullptr,
-                   m_settings.existingOutputs == ConverterSettings::SkipUpToDate,
-                   !m_settings.sameAsSource && m_settings.outputLayout != ConverterSettings::Flat,
-                   m_settings.verifyOutputs, m_settings.loudness,
-                   m_settings.onFailure == ConverterSettings::GoOnWithTheNext, m_settings.chunked});
+    auto session = std::make_shared<BatchSession>(std::move(request),
+                                                  SetupFromSettings(m_settings, std::move(buffers), nullptr));
 
     // The batch reads files with the instances a load would use.
     m_loading.setConverting(true);

@@ -1,6 +1,7 @@
 #include "batch/batch_runner.h"
 
 #include "batch/parallel_runner.h"
+#include "batch/source_copy.h"
 #include "batch/task_log_lines.h"
 #include "engine/pipeline/tick_count.h"
 
@@ -31,6 +32,9 @@ int RunBatch(const std::shared_ptr<ConversionBatch>& batch) {
     if (control.isRunning()) {
         LogBatchEnd(batch->tasks.size(), batchStart, control, batch->skippedUpToDate.load(),
                     batch->failedSources, observer);
+        if (batch->copiedAsTheyAre.load() > 0)
+            observer.postLog(CopiedAsTheyAreText(batch->copiedAsTheyAre.load(), batch->tasks.size()),
+                             LOG_INFO);
         batch->completed.store(true);
         observer.postDone();
     } else if (!control.cancelled.load() && tally.failed > 0 && batch->tasks.size() > 1) {

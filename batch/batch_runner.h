@@ -6,6 +6,7 @@
 #include "engine/pipeline/pipeline.h"
 #include "settings/settings_store.h"
 
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -83,11 +84,19 @@ struct ConversionBatch {
     // A task that fails does not end the batch: the tasks after it still convert, and the batch ends
     // completed, naming the tasks that failed.
     bool keepGoing = false;
+    // Where outputs go into folders of their own (copyCovers): the other files of each source folder
+    // whose names match one of these patterns ("*.pdf") are copied beside its outputs too, never over a
+    // file that is there, and, with writePlaylists, its .m3u and .m3u8 playlists are written there once
+    // the batch's files are done, each entry pointing at its output (portable names where portableNames).
+    QStringList copyAlso;
+    bool writePlaylists = false;
+    bool portableNames = false;
     // While fewer files are left than jobs, a task whose format encodes in chunks uses the jobs no other
     // task uses (TaskRun::chunkThreads).
     bool chunked = true;
-    // Written by the worker: the tasks skipped as up to date.
+    // Written by the worker: the tasks skipped as up to date, and those whose source was copied as it is.
     std::atomic<int> skippedUpToDate{0};
+    std::atomic<int> copiedAsTheyAre{0};
     // Written by the worker as it logs each failed task, in list order; read by the owner once the worker
     // has ended (or, for the count, at any time).
     std::atomic<int> failedTasks{0};

@@ -1,5 +1,8 @@
 #include "batch/batch_session.h"
 
+#include "batch/name_pattern.h"
+
+#include <QRegularExpression>
 #include <algorithm>
 
 BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
@@ -14,6 +17,9 @@ BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
     m_batch->copyCovers = setup.copyCovers;
     m_batch->verifyOutputs = setup.verifyOutputs;
     m_batch->keepGoing = setup.keepGoing;
+    m_batch->copyAlso = std::move(setup.copyAlso);
+    m_batch->writePlaylists = setup.writePlaylists;
+    m_batch->portableNames = setup.portableNames;
     m_batch->chunked = setup.chunked;
     m_batch->measureLoudness = setup.loudness == ConverterSettings::ReplayGainTrack ||
                                setup.loudness == ConverterSettings::ReplayGainAlbum;
@@ -23,6 +29,35 @@ BatchSession::BatchSession(ConversionRequest request, BatchSetup setup)
                          setup.loudness == ConverterSettings::NormalizeAlbum;
     // The window starts the worker once it is on screen, and a terminal has no window to wait for.
     m_batch->startDelay = std::chrono::milliseconds(0);
+}
+
+BatchSetup SetupFromSettings(const ConverterSettings& settings, std::shared_ptr<SampleBuffers> buffers,
+                             std::shared_ptr<ConversionObserver> observer) {
+    BatchSetup setup{settings.output,
+                     std::move(buffers),
+                     JobsFor(settings.jobs),
+                     std::move(observer),
+                     settings.existingOutputs == ConverterSettings::SkipUpToDate,
+                     !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat,
+                     settings.verifyOutputs,
+                     settings.loudness,
+                     settings.onFailure == ConverterSettings::GoOnWithTheNext};
+    setup.chunked = settings.chunked;
+    setup.copyAlso = CopyAlsoPatterns(settings.copyAlso);
+    setup.writePlaylists = settings.writePlaylists;
+    // As the request names the outputs: a folder on FAT or exFAT makes every name portable.
+    setup.portableNames =
+        settings.portableNames || (!settings.sameAsSource && FolderNeedsPortableNames(settings.OutputFolder));
+    return setup;
+}
+
+QStringList CopyAlsoPatterns(const QString& text) {
+    QStringList patterns;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[,;]")))) {
+        if (!part.trimmed().isEmpty())
+            patterns.append(part.trimmed());
+    }
+    return patterns;
 }
 
 BatchSession::BatchSession(std::shared_ptr<ConversionBatch> batch) : m_batch(std::move(batch)) {}

@@ -22,8 +22,19 @@ struct BatchSetup {
     bool verifyOutputs = false; // see ConversionBatch
     int32_t loudness = 0;       // ConverterSettings::Loudness
     bool keepGoing = false;     // see ConversionBatch
-    bool chunked = true;        // see ConversionBatch
+    QStringList copyAlso;       // see ConversionBatch
+    bool writePlaylists = false;
+    bool portableNames = false;
+    bool chunked = true; // see ConversionBatch
 };
+
+// The setup a front end's batch gets from the settings.
+BatchSetup SetupFromSettings(const ConverterSettings& settings, std::shared_ptr<SampleBuffers> buffers,
+                             std::shared_ptr<ConversionObserver> observer);
+
+// The name patterns of a "CopyAlso" text: separated by commas or semicolons, each trimmed, the empty
+// ones left out.
+QStringList CopyAlsoPatterns(const QString& text);
 
 // How long a cancel or a close waits for each thread of the batch (resample, encoder, worker) before it
 // leaves that thread behind.

@@ -116,10 +116,29 @@ void SetTaskSource(CConversionTask& task, const MediaEntry& entry, const QString
     task.sourceChannels = entry.channels;
     task.sourceBitsPerSample = entry.bitsPerSample;
     task.sourceFloatingPoint = entry.floatingPoint;
+    task.sourceLossy = entry.lossy;
     if (const CueTrack* track = entry.cueTrack.get()) {
         task.sourceStartFrame = static_cast<uint64_t>(track->startFrame);
         task.sourceFrameCount = static_cast<uint64_t>(track->frameCount);
     }
+}
+
+namespace {
+
+// A lossy source is copied as it is when the settings say so; a track of an album image cannot be, as
+// it is only part of its file.
+bool CopiesAsItIs(const MediaEntry& entry, const ConverterSettings& settings) {
+    return settings.lossySources == ConverterSettings::CopyLossy && entry.lossy && !entry.cueTrack;
+}
+
+} // namespace
+
+QString CopyDestinationPath(const QString& destination, const QString& sourcePath, bool portable) {
+    const qsizetype slash = destination.lastIndexOf(u'/');
+    const qsizetype dot = destination.lastIndexOf(u'.');
+    const QString stem = dot > slash ? destination.left(dot) : destination;
+    const QString suffix = QFileInfo(sourcePath).suffix();
+    return suffix.isEmpty() ? stem : stem + u'.' + SafeNamePart(suffix, portable, 32);
 }
 
 ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
@@ -152,6 +171,10 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
                          : outputFolder + LayoutPath(row, settings, portable);
         task.sourceTagTypes = entry.tagTypes;
         DeriveTaskOutput(task, settings.output, static_cast<uint64_t>(entry.totalSamples));
+        if (CopiesAsItIs(entry, settings)) {
+            task.copySource = true;
+            task.destinationPath = CopyDestinationPath(task.destinationPath, task.sourcePath, portable);
+        }
         task.artist = entry.artist;
         task.albumArtist = entry.albumArtist;
         task.album = entry.album;

@@ -40,6 +40,10 @@ ConversionRequest BuildConversionRequest(const std::vector<ConversionRow>& rows,
 // is a safe name (portable ones when `portable`). The pattern must be usable.
 QString LayoutPath(const ConversionRow& row, const ConverterSettings& settings, bool portable);
 
+// The destination of a source copied as it is: `destination` with the source's own extension in place of
+// the output format's (none when the source has none).
+QString CopyDestinationPath(const QString& destination, const QString& sourcePath, bool portable);
+
 // The destination's file name: the name up to and including its last dot, else the name and a dot,
 // followed by the output format's extension.
 QString DestinationFileName(const QString& name, int outputFormat);

@@ -1,10 +1,14 @@
 #include "batch/folder_covers.h"
 
+#include "batch/folder_paths.h"
+#include "batch/name_pattern.h"
 #include "engine/pipeline/output_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,4 +54,37 @@ int CopyFolderCovers(const QString& sourceFolder, const QString& outputFolder) {
             ++copied;
     }
     return copied;
+}
+
+FolderCopies CopyMatchingFiles(const QString& sourceFolder, const QString& outputFolder,
+                               const QStringList& patterns, const std::function<bool(const QString&)>& skip,
+                               bool portable) {
+    std::vector<QRegularExpression> expressions;
+    for (const QString& pattern : patterns)
+        expressions.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
+                                 QRegularExpression::CaseInsensitiveOption);
+    FolderCopies copies;
+    const QFileInfoList files = QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        const bool matches = std::any_of(expressions.begin(), expressions.end(), [&](const auto& expression) {
+            return expression.match(name).hasMatch();
+        });
+        // The covers went with CopyFolderCovers already.
+        if (!matches || file.isSymLink() || IsCoverName(file) ||
+            (skip && skip(QDir::cleanPath(file.absoluteFilePath()))))
+            continue;
+        const QString copyName =
+            portable ? SafeNamePart(file.completeBaseName(), true, 240) + u'.' + file.suffix() : name;
+        const QString copy = QDir(outputFolder).filePath(copyName);
+        if (PathIsTaken(copy))
+            copies.occupied.append(copy);
+        else if (CopyExclusively(file.filePath(), copy))
+            copies.copied.append(copy);
+        else if (PathIsTaken(copy))
+            copies.occupied.append(copy); // taken meanwhile
+        else
+            copies.failed.append(file.filePath());
+    }
+    return copies;
 }

@@ -2,6 +2,7 @@
 
 #include "batch/loudness_pass.h"
 #include "batch/output_check.h"
+#include "batch/source_copy.h"
 #include "batch/task_log_lines.h"
 #include "engine/loudness/replay_gain_tags.h"
 #include "engine/pipeline/output_file.h"
@@ -62,11 +63,20 @@ bool MeasureFirst(Job& job, std::chrono::milliseconds waitLimit) {
 void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLimit) {
     TaskRun& run = *job->run;
     LogTaskStart(run.task, *job->log);
+    for (const auto& [line, severity] : job->startLines)
+        job->log->postLog(line, severity);
     if (job->measureFirst && !MeasureFirst(*job, waitLimit)) {
         // A source that does not decode has said why; the task fails as its conversion would have.
         run.control->stop();
         LogTaskEnd(false, job->startTick, *run.control, *job->log);
         job->converted.store(0);
+        return;
+    }
+    if (run.task.copySource) {
+        const bool copied = CopySourceAsItIs(run);
+        ReleaseCreatedOutput(run);
+        LogTaskEnd(copied, job->startTick, *run.control, *job->log);
+        job->converted.store(copied ? 1 : 0);
         return;
     }
     TaskEnd end = ConvertTaskAndWait(job->run, waitLimit);

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // A task started by the runner and not yet logged, owned by the batch worker. The worker fills in every
 // field before the job thread starts, except `thread`, which it sets as the start returns and alone reads,
@@ -38,6 +40,9 @@ struct Job {
     // is already known; either way `level` holds the source's figures and the gain in dB.
     bool measureFirst = false;
     std::optional<SourceLevel> level;
+    // Lines of what the worker did for the task before it started (the files copied beside its output),
+    // logged after the task's first lines.
+    std::vector<std::pair<QString, LogSeverity>> startLines;
 
     bool threadEnded() const { return !thread || thread->hasEnded(); }
     // The run's state (its output, its reservation) is settled: no thread of the task can still

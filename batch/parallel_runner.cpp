@@ -5,13 +5,16 @@
 #include "batch/folder_paths.h"
 #include "batch/incomplete_outputs.h"
 #include "batch/job_thread.h"
+#include "batch/playlist_rewrite.h"
 #include "batch/task_log_lines.h"
 #include "batch/up_to_date.h"
 #include "engine/pipeline/output_file.h"
 #include "engine/pipeline/tick_count.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <climits>
@@ -63,6 +66,10 @@ private:
     void finish(Job& job);
     void removeIncompleteOutput(Job& job);
     void nameOutputLeft(const Job& job);
+    void copyAlso(const QString& sourceFolder, const QString& outputFolder,
+                  std::vector<std::pair<QString, LogSeverity>>& lines);
+    void notePlaylistFolder(const CConversionTask& task);
+    void writePlaylists();
     std::chrono::milliseconds sleepLimit(uint32_t noted) const;
 
     ConversionBatch& m_batch;
@@ -83,8 +90,13 @@ private:
     uint32_t m_batchStopTick = 0;
     bool m_ownerWaiting = false;  // the owner began its limited wait for the batch
     QSet<QString> m_coversCopied; // source and output folder pairs whose covers were copied
+    // Source and output folder pairs whose playlists are written at the end, in the order they came.
+    QSet<QString> m_playlistFolders;
+    std::vector<std::pair<QString, QString>> m_folderPairs;
+    QSet<QString> m_sources; // the tasks' sources, once copyAlso needs them
     AlbumLoudness m_albums;
     std::vector<char> m_upToDate; // of the tasks checked so far, whether each output is up to date
+    std::vector<std::pair<QString, QString>> m_outputs; // source and output of each task done, for playlists
     uint32_t m_ownerWaitTick = 0;
 };
 
@@ -146,15 +158,17 @@ void TasksAtOnce::start(int index) {
     job->run = std::make_shared<TaskRun>();
     job->run->task = m_batch.tasks[static_cast<size_t>(index)];
     job->run->control = control;
-    job->run->verifyOutput = m_batch.verifyOutputs;
+    job->run->verifyOutput = m_batch.verifyOutputs && !job->run->task.copySource;
     shareIdleJobs(*job->run, index);
     CConversionTask& task = job->run->task;
-    if (m_batch.measureLoudness)
+    // A source copied as it is is neither measured nor given gain tags: its bytes stay the source's.
+    const bool copies = task.copySource;
+    if (m_batch.measureLoudness && !copies)
         job->run->loudness = std::make_shared<LoudnessMeter>(task.sourceChannels, task.sourceSampleRate);
     // Album gain tags wait for the album; a normalised album's gain was measured before the batch began,
     // and any other normalised source is measured by its job thread first.
-    job->run->awaitsAlbumGain = m_albums.awaitsAlbumGain(size_t(index));
-    if (m_batch.normalizeVolume) {
+    job->run->awaitsAlbumGain = !copies && m_albums.awaitsAlbumGain(size_t(index));
+    if (m_batch.normalizeVolume && !copies) {
         if (const std::optional<SourceLevel> level = m_albums.albumLevel(size_t(index)))
             SetLevel(*job, *level);
         else
@@ -162,6 +176,8 @@ void TasksAtOnce::start(int index) {
     }
     m_jobs.push_back(job);
 
+    if (m_batch.writePlaylists && m_batch.copyCovers)
+        notePlaylistFolder(task);
     if (m_batch.skipUpToDate && skipUpToDate(*job))
         return;
     const QString folder = QFileInfo(task.destinationPath).path();
@@ -175,6 +191,8 @@ void TasksAtOnce::start(int index) {
         if (!m_coversCopied.contains(sourceFolder + u'\n' + folder)) {
             m_coversCopied.insert(sourceFolder + u'\n' + folder);
             CopyFolderCovers(sourceFolder, folder);
+            if (!m_batch.copyAlso.isEmpty())
+                copyAlso(sourceFolder, folder, job->startLines);
         }
     }
     // Decided here, in list order, and held from now on. A name that cannot be created is left to the
@@ -338,6 +356,12 @@ void TasksAtOnce::finish(Job& job) {
     if (converted) {
         ForgetOutput(run.task.destinationPath);
         ++m_tally.converted;
+        if (run.task.copySource && !job.skipped)
+            m_batch.copiedAsTheyAre.fetch_add(1);
+        // A track of an album image is only part of the file a playlist names.
+        if (m_batch.writePlaylists && run.task.sourceStartFrame == 0 && run.task.sourceFrameCount == 0)
+            m_outputs.emplace_back(QDir::cleanPath(QFileInfo(run.task.sourcePath).absoluteFilePath()),
+                                   QFileInfo(run.task.destinationPath).absoluteFilePath());
     } else {
         nameOutputLeft(job);
         ++m_tally.failed;
@@ -415,7 +439,51 @@ BatchTally TasksAtOnce::run() {
     // The batch ends as a single task's failure ends it; the tasks before the failure have finished.
     if (m_failure != INT_MAX)
         m_control.stop();
+    else if (m_batch.writePlaylists && m_control.isRunning())
+        writePlaylists();
     return m_tally;
+}
+
+// A folder whose outputs are all up to date still gets its playlists.
+void TasksAtOnce::notePlaylistFolder(const CConversionTask& task) {
+    const QString sourceFolder = QFileInfo(task.sourcePath).path();
+    const QString outputFolder = QFileInfo(task.destinationPath).path();
+    if (!m_playlistFolders.contains(sourceFolder + u'\n' + outputFolder)) {
+        m_playlistFolders.insert(sourceFolder + u'\n' + outputFolder);
+        m_folderPairs.emplace_back(sourceFolder, outputFolder);
+    }
+}
+
+// The batch's own sources are converted, not copied, whatever the patterns say.
+void TasksAtOnce::copyAlso(const QString& sourceFolder, const QString& outputFolder,
+                           std::vector<std::pair<QString, LogSeverity>>& lines) {
+    if (m_sources.isEmpty()) {
+        for (const CConversionTask& task : m_batch.tasks)
+            m_sources.insert(QDir::cleanPath(QFileInfo(task.sourcePath).absoluteFilePath()));
+    }
+    const FolderCopies copies = CopyMatchingFiles(
+        sourceFolder, outputFolder, m_batch.copyAlso,
+        [this](const QString& path) { return m_sources.contains(path); }, m_batch.portableNames);
+    for (const QString& copy : copies.copied)
+        lines.emplace_back(QStringLiteral("Also copied: %1").arg(Shown(copy)), LOG_INFO);
+    for (const QString& occupied : copies.occupied)
+        lines.emplace_back(QStringLiteral("Not copied, a file is there: %1").arg(Shown(occupied)), LOG_INFO);
+    for (const QString& failed : copies.failed)
+        lines.emplace_back(QStringLiteral("Could not copy %1 beside the outputs.").arg(Shown(failed)),
+                           LOG_ERROR);
+}
+
+// Once every file is done, each source folder's playlists go beside its outputs, pointing at the outputs
+// this batch made or found up to date; an entry without one is dropped with a line.
+void TasksAtOnce::writePlaylists() {
+    QHash<QString, QString> outputOf;
+    for (const auto& [source, output] : m_outputs)
+        outputOf.insert(source, output);
+    const auto log = [this](const QString& line, bool error) {
+        m_observer.postLog(line, error ? LOG_ERROR : LOG_INFO);
+    };
+    for (const auto& [sourceFolder, outputFolder] : m_folderPairs)
+        WriteFolderPlaylists(sourceFolder, outputFolder, outputOf, m_batch.portableNames, log);
 }
 
 } // namespace

@@ -37,6 +37,13 @@ bool OutputIsUpToDate(const QString& output, const QFileInfo& source, double sou
 }
 
 bool TaskOutputIsUpToDate(const CConversionTask& task, ReadingContexts& contexts) {
+    // A copy is up to date when it holds as many bytes as its source and is no older.
+    if (task.copySource) {
+        const QFileInfo source(task.sourcePath);
+        const QFileInfo copy(task.destinationPath);
+        return !copy.isSymLink() && copy.isFile() && copy.size() == source.size() &&
+               copy.lastModified() >= source.lastModified();
+    }
     if (task.outputChannels <= 0 || task.outputSampleRate <= 0)
         return false;
     const double seconds =

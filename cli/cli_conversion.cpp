@@ -68,6 +68,8 @@ int PrintDryRun(const FileListModel& rows, const ConverterSettings& settings, Te
         else if (PathIsTaken(destination) || planned.contains(destination))
             destination =
                 UniqueDestinationPath(destination, [&](const QString& p) { return planned.contains(p); });
+        if (task.copySource && note.isEmpty())
+            note = QStringLiteral(" (copied as it is)");
         planned.insert(destination);
         const QString line = QStringLiteral("%1 -> %2%3\n")
                                  .arg(VisibleText(tasklog::ShownSource(task)),
@@ -92,13 +94,7 @@ ConversionOutcome ConvertRows(const FileListModel& rows, const ConverterSettings
         return {};
     }
 
-    BatchSession session(
-        std::move(request),
-        BatchSetup{settings.output, buffers.buffers(), JobsFor(settings.jobs), observer,
-                   settings.existingOutputs == ConverterSettings::SkipUpToDate,
-                   !settings.sameAsSource && settings.outputLayout != ConverterSettings::Flat,
-                   settings.verifyOutputs, settings.loudness,
-                   settings.onFailure == ConverterSettings::GoOnWithTheNext, settings.chunked});
+    BatchSession session(std::move(request), SetupFromSettings(settings, buffers.buffers(), observer));
     observer->watch(session.batch());
 
     if (!session.start())

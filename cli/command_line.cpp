@@ -16,15 +16,18 @@
 namespace {
 
 // Options that take a value, besides the formats' own (cli/format_options.h), and the flags.
-const QStringList kValueOptions = {QStringLiteral("format"),    QStringLiteral("out"),
-                                   QStringLiteral("jobs"),      QStringLiteral("layout"),
-                                   QStringLiteral("pattern"),   QStringLiteral("replaygain"),
-                                   QStringLiteral("normalize"), QStringLiteral("chunked")};
+const QStringList kValueOptions = {
+    QStringLiteral("format"),    QStringLiteral("out"),        QStringLiteral("jobs"),
+    QStringLiteral("layout"),    QStringLiteral("pattern"),    QStringLiteral("replaygain"),
+    QStringLiteral("normalize"), QStringLiteral("lossy"),      QStringLiteral("max-rate"),
+    QStringLiteral("max-bits"),  QStringLiteral("cover-size"), QStringLiteral("copy-also"),
+    QStringLiteral("chunked")};
 const QStringList kFlags = {
     QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
     QStringLiteral("portable-names"), QStringLiteral("dry-run"),   QStringLiteral("skip-existing"),
-    QStringLiteral("verify"),         QStringLiteral("loudness"),  QStringLiteral("keep-going")};
+    QStringLiteral("verify"),         QStringLiteral("loudness"),  QStringLiteral("keep-going"),
+    QStringLiteral("playlists")};
 
 std::optional<int> ParseInteger(const QString& text) {
     bool ok = false;
@@ -126,6 +129,8 @@ private:
             line().infoLoudness = true;
         else if (name == QStringLiteral("keep-going"))
             m_keepGoing = true;
+        else if (name == QStringLiteral("playlists"))
+            m_playlists = true;
     }
 
     void setMode(CommandLine::Mode mode) { line().mode = mode; }
@@ -156,6 +161,8 @@ private:
                 applyLoudness(option.name, option.value);
             else if (m_formatOptions.contains(option.name))
                 fail(ApplyFormatOption(output(), option.name, option.value));
+            else
+                applyDeviceRule(option.name, option.value);
         }
         // A pattern of its own chooses names from tags unless --layout says otherwise.
         for (const OptionValue& option : m_values) {
@@ -170,6 +177,8 @@ private:
             line().settings.verifyOutputs = true;
         if (m_keepGoing)
             line().settings.onFailure = ConverterSettings::GoOnWithTheNext;
+        if (m_playlists)
+            line().settings.writePlaylists = true;
         if (m_sameAsSource && m_outputFolderGiven)
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
@@ -180,10 +189,18 @@ private:
                         [](const OptionValue& option) { return option.name != QStringLiteral("jobs"); });
         if (line().mode == CommandLine::Mode::Info &&
             (m_outputFolderGiven || m_sameAsSource || conversionValues || m_portableNames || m_skipExisting ||
-             m_verify || m_keepGoing || line().dryRun))
+             m_verify || m_keepGoing || m_playlists || line().dryRun))
             fail(QStringLiteral("--info takes no conversion options"));
         if (line().infoLoudness && line().mode != CommandLine::Mode::Info)
             fail(QStringLiteral("--loudness goes with --info"));
+        // What goes beside the outputs needs folders of their own, as the folder's covers do.
+        const bool copyAlsoGiven =
+            std::any_of(m_values.begin(), m_values.end(), [](const OptionValue& option) {
+                return option.name == QStringLiteral("copy-also") && !option.value.trimmed().isEmpty();
+            });
+        if ((copyAlsoGiven || m_playlists) && line().mode != CommandLine::Mode::Info &&
+            (line().settings.sameAsSource || line().settings.outputLayout == ConverterSettings::Flat))
+            fail(QStringLiteral("--copy-also and --playlists need --layout tree or tags"));
     }
 
     void applyFormat(const QString& value) {
@@ -261,6 +278,43 @@ private:
             line().settings.outputLayout = ConverterSettings::NameFromTags;
     }
 
+    // The rules for devices: lossy sources copied, and limits that only ever lower what is written.
+    void applyDeviceRule(const QString& name, const QString& value) {
+        ConverterSettings& settings = line().settings;
+        const std::optional<int> number = ParseInteger(value);
+        if (name == QStringLiteral("lossy")) {
+            if (value.compare(QStringLiteral("convert"), Qt::CaseInsensitive) == 0)
+                settings.lossySources = ConverterSettings::ConvertLossy;
+            else if (value.compare(QStringLiteral("copy"), Qt::CaseInsensitive) == 0)
+                settings.lossySources = ConverterSettings::CopyLossy;
+            else
+                fail(QStringLiteral("--lossy must be convert or copy, not \"%1\"").arg(value));
+        } else if (name == QStringLiteral("max-rate")) {
+            if (!number || (*number != 0 && (*number < kLowestRateLimit || *number > kHighestRateLimit)))
+                fail(QStringLiteral("--max-rate must be 0 (no limit) or %1 to %2 Hz, not \"%3\"")
+                         .arg(kLowestRateLimit)
+                         .arg(kHighestRateLimit)
+                         .arg(value));
+            else
+                output().maxSampleRate = *number;
+        } else if (name == QStringLiteral("max-bits")) {
+            if (!number || (*number != 0 && *number != 16 && *number != 24))
+                fail(QStringLiteral("--max-bits must be 0 (no limit), 16 or 24, not \"%1\"").arg(value));
+            else
+                output().maxBits = *number;
+        } else if (name == QStringLiteral("cover-size")) {
+            if (!number || (*number != 0 && (*number < kSmallestCoverLimit || *number > kLargestCoverLimit)))
+                fail(QStringLiteral("--cover-size must be 0 (no limit) or %1 to %2 pixels, not \"%3\"")
+                         .arg(kSmallestCoverLimit)
+                         .arg(kLargestCoverLimit)
+                         .arg(value));
+            else
+                output().maxCoverSize = *number;
+        } else if (name == QStringLiteral("copy-also")) {
+            settings.copyAlso = value.trimmed();
+        }
+    }
+
     void applyJobs(const QString& value) {
         const std::optional<int> jobs = ParseInteger(value);
         if (!jobs || *jobs < 0 || *jobs > kMostJobs)
@@ -304,6 +358,7 @@ private:
     bool m_skipExisting = false;
     bool m_verify = false;
     bool m_keepGoing = false;
+    bool m_playlists = false;
     bool m_loudnessGiven = false;
     bool m_help = false;
     bool m_version = false;
@@ -380,6 +435,21 @@ QString UsageText() {
                "  --keep-going                 go on with the next file when one fails, and list the\n"
                "                               failed files at the end (by default the first failure\n"
                "                               ends the run)\n"
+               "  --lossy convert|copy         a source whose stream is lossy (MP3, Ogg Vorbis, Opus,\n"
+               "                               AAC, WMA) is converted (the default) or copied as it is,\n"
+               "                               byte for byte, under its own extension\n"
+               "  --max-rate HZ                lower a higher output rate to the highest common one not\n"
+               "                               above HZ, in the rate's own family where it can (96 kHz\n"
+               "                               to 48 kHz, 88.2 kHz to 44.1 kHz under 48000); never raises\n"
+               "  --max-bits 16|24             write lossless and WAV outputs with at most these bits\n"
+               "  --cover-size PX              scale an embedded cover larger than PX on either side\n"
+               "                               down to fit and store it as JPEG (quality 90)\n"
+               "  --copy-also PATTERNS         e.g. '*.pdf,*.txt': copy a source folder's files that\n"
+               "                               match beside its outputs (with --layout tree or tags),\n"
+               "                               never over a file that is there\n"
+               "  --playlists                  write a source folder's .m3u and .m3u8 playlists beside\n"
+               "                               its outputs (with --layout tree or tags), each entry\n"
+               "                               pointing at its output\n"
                "  --dry-run                    print each source and the output it would get; convert\n"
                "                               nothing\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "

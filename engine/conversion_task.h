@@ -75,4 +75,13 @@ struct CConversionTask {
     QString composer;
     QString discNumber;
     QString discTotal;
+
+    // Limits the settings put on the output beyond its format's (see OutputSettings); 0 for none.
+    uint32_t mostOutputBits = 0;
+    int32_t maxCoverSize = 0;
+    // The stream its reader found is a lossy one (MP3, Vorbis, Opus, AAC, lossy WMA), whatever the name.
+    bool sourceLossy = false;
+    // The batch copies the source's bytes to the destination, under the source's extension, instead of
+    // converting it.
+    bool copySource = false;
 };

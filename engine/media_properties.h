@@ -33,6 +33,9 @@ struct MediaProperties {
     std::optional<uint32_t> headerSampleRate;
     // The reader failed even where the numbers above look complete.
     bool unreadable = false;
+    // The reader found a lossy codec's stream (MP3, Vorbis, Opus, AAC, lossy WMA): decided by what the
+    // stream is, not by the file's name, so a batch can copy such a file rather than encode it again.
+    bool lossy = false;
 
     TagType tagTypes = 0; // TagKind bits of the tags found (empty tags are not counted)
     int id3v2Version = 0; // the major version of the ID3v2 tag found

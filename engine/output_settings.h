@@ -34,6 +34,10 @@ struct OutputSettings {
     int32_t mp3Vbr = 0;        // 1 variable bit rate at mp3VbrQuality, 0 mp3BitrateIndex's constant one
     int32_t mp3VbrQuality = 2; // LAME's -V: 0 best and biggest to 9
     int32_t mp3Id3Version = 4; // the ID3v2 tag's major version: 4 or 3
+    // Limits for devices, applied after the format's own choices and only ever lowering them; 0 for none.
+    int32_t maxSampleRate = 0; // Hz: a higher rate goes down to LimitedSampleRate's
+    int32_t maxBits = 0;       // 16 or 24: the depth of lossless and PCM outputs at most
+    int32_t maxCoverSize = 0;  // pixels: a larger cover is scaled down to fit and stored as JPEG
 };
 
 // Index 0 stands for "automatic" and holds no rate.
@@ -57,8 +61,18 @@ int32_t SourceRateUpTo(uint32_t sourceRate, uint32_t highest);
 // The source's channels where the format holds that many, else mixed down as AutomaticChannels says.
 int32_t SourceChannelsUpTo(uint32_t sourceChannels, uint32_t most);
 
+// The rate a stream of `rate` Hz gets under a limit of `limit` Hz (0: none): the rate itself when within
+// it; else the highest common rate not above the limit, or the highest of the rate's own family (44.1 or
+// 48 kHz) when that is within a tenth of it, so 96 kHz goes to 48 kHz and 88.2 kHz to 44.1 kHz under 48000.
+// Never higher than `rate`.
+uint32_t LimitedSampleRate(uint32_t rate, uint32_t limit);
+// The WAV sub-format (a WavCodec number) whose samples have at most `maxBits` bits (0: any): 24-bit and
+// float become 16-bit under 16, float becomes 24-bit under 24.
+int32_t WavSubFormatWithin(int32_t subFormat, int32_t maxBits);
+
 // Fills outputFormat, outputSampleRate, outputChannels, sampleRatio, totalOutputSamples and
-// needsResampling of a task whose source fields are set. Table indexes must be in range: the settings
+// needsResampling of a task whose source fields are set, and the limits the encoder and tag writer keep
+// (mostOutputBits, maxCoverSize). Table indexes must be in range: the settings
 // store validates them when it loads.
 void DeriveTaskOutput(CConversionTask& task, const OutputSettings& settings, uint64_t sourceTotalSamples);
 

@@ -51,6 +51,8 @@ struct MediaEntry {
     QString addedFrom;
     // Set for a track of a cue sheet; shared, never changed once read.
     std::shared_ptr<const CueTrack> cueTrack;
+    // The stream its reader found is a lossy one (see MediaProperties::lossy).
+    bool lossy = false;
 
     // The file the row's audio is read from.
     QString sourcePath(const QString& folder, const QString& name) const {

@@ -94,6 +94,7 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path, 
     entry.sampleRate = read.sampleRate;
     entry.bitsPerSample = read.bitsPerSample;
     entry.floatingPoint = read.floatingPoint;
+    entry.lossy = read.lossy && !read.unreadable;
     entry.totalSamples = read.totalSamples;
     entry.duration = read.duration;
     if (read.bitrate)

@@ -141,6 +141,25 @@ const std::vector<NumberKey>& NumberKeys() {
                                   &ConverterSettings::loudness));
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OnFailure"), false, 0, 1,
                                   &ConverterSettings::onFailure));
+        // The keys added for devices appear in the file only once chosen.
+        const auto addLater = [&list](NumberKey key, std::function<bool(int32_t)> accepts = nullptr) {
+            key.accepts = std::move(accepts);
+            key.writtenWhenSet = true;
+            key.defaultValue = key.get(ConverterSettings{});
+            list.push_back(key);
+        };
+        addLater(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("Lossy"), false, 0, 1,
+                            &ConverterSettings::lossySources));
+        addLater(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("MaxRate"), false, 0, kHighestRateLimit,
+                            &OutputSettings::maxSampleRate),
+                 [](int32_t rate) { return rate == 0 || rate >= kLowestRateLimit; });
+        addLater(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("MaxBits"), false, 0, 24,
+                            &OutputSettings::maxBits),
+                 [](int32_t bits) { return bits == 0 || bits == 16 || bits == 24; });
+        addLater(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("CoverSize"), false, 0, kLargestCoverLimit,
+                            &OutputSettings::maxCoverSize),
+                 [](int32_t size) { return size == 0 || size >= kSmallestCoverLimit; });
+        addLater(FlagKey(QLatin1String("Playlists"), &ConverterSettings::writePlaylists));
         // On by default, and left out of a file that never had it until it is turned off, so a file
         // of before reads and is written as it was.
         NumberKey chunked = FlagKey(QLatin1String("Chunked"), &ConverterSettings::chunked);
@@ -157,6 +176,7 @@ const QLatin1String kOutputSection("OUTPUT");
 const QLatin1String kOutputFolderKey("DesDir");
 const QLatin1String kLastFolderKey("LastDir");
 const QLatin1String kPatternKey("Pattern");
+const QLatin1String kCopyAlsoKey("CopyAlso");
 
 QString WithSeparator(QString folder) {
     if (!folder.endsWith(u'/'))
@@ -231,6 +251,7 @@ bool LoadSettings(ConverterSettings& settings, const QString& path, const Settin
     settings.LastFolder = profile.readString(kOutputSection, kLastFolderKey, QString());
     const QString pattern = profile.readString(kOutputSection, kPatternKey, QString());
     settings.namePattern = pattern.trimmed().isEmpty() ? ConverterSettings::DefaultNamePattern() : pattern;
+    settings.copyAlso = profile.readString(kOutputSection, kCopyAlsoKey, QString()).trimmed();
 
     if (!readable) {
         Show(message, QStringLiteral("An Error Occurred while loading settings!"));
@@ -261,6 +282,9 @@ bool SaveSettings(const ConverterSettings& settings, const QString& path, const 
         for (size_t i = kOutputNumbers; i < std::size(NumberKeys()); ++i)
             writeNumber(NumberKeys()[i]);
         allWritten &= profile.writeString(kOutputSection, kPatternKey, settings.namePattern);
+        if (!settings.copyAlso.isEmpty() ||
+            !profile.readString(kOutputSection, kCopyAlsoKey, QString()).isEmpty())
+            allWritten &= profile.writeString(kOutputSection, kCopyAlsoKey, settings.copyAlso);
         saved = profile.save(path) && allWritten;
     }
     if (!saved)

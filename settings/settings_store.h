@@ -18,10 +18,17 @@
 //   OGG Channel 0..2 (0), Freq 0..9 (0), QualityCompression -1..10 (3);
 //   OUTPUT Jobs 0..16 (0), FilterOff: the bits of the formats added since the first four that the user
 //   turned off (0), Layout 0..2 (0), PortableNames 0..1 (0), Existing 0..1 (0), Verify 0..1 (0),
-//   Loudness 0..4 (0), OnFailure 0..1 (0), Chunked 0..1 (1, written once it is set), and the text
-//   Pattern.
+//   Loudness 0..4 (0), OnFailure 0..1 (0), and the text Pattern;
+//   OUTPUT Lossy 0..1 (0), MaxRate 0 or 8000..768000 (0), MaxBits 0, 16 or 24 (0), CoverSize 0 or
+//   16..16384 (0), Playlists 0..1 (0) and the text CopyAlso, each written only once it leaves its default;
+//   OUTPUT Chunked 0..1 (1, written once it is set).
 // The most files converted (and read) at once that the Jobs setting takes.
 inline constexpr int kMostJobs = 16;
+// The limits for devices that the store takes: a highest rate, a largest cover side.
+inline constexpr int32_t kLowestRateLimit = 8000;
+inline constexpr int32_t kHighestRateLimit = 768000;
+inline constexpr int32_t kSmallestCoverLimit = 16;
+inline constexpr int32_t kLargestCoverLimit = 16384;
 
 struct ConverterSettings {
     OutputSettings output;
@@ -59,6 +66,16 @@ struct ConverterSettings {
     // When a file fails ("OnFailure"): the batch stops there, or the other files still convert.
     enum OnFailure : int32_t { StopTheBatch = 0, GoOnWithTheNext = 1 };
     int32_t onFailure = StopTheBatch;
+    // A source whose stream is lossy ("Lossy"): converted as any other, or copied as it is, byte for
+    // byte under its own extension, so a device's lossy files are not encoded a second time.
+    enum LossySources : int32_t { ConvertLossy = 0, CopyLossy = 1 };
+    int32_t lossySources = ConvertLossy;
+    // "CopyAlso": name patterns ("*.pdf,*.txt") of the other files of a source folder that are copied
+    // beside its outputs, where outputs go into folders of their own; empty for none.
+    QString copyAlso;
+    // "Playlists": the .m3u and .m3u8 playlists of a source folder are written beside its outputs, each
+    // entry pointing at its output, where outputs go into folders of their own.
+    bool writePlaylists = false;
     // "Chunked": a file converted while jobs are left over (a single file, the end of a batch) is encoded
     // in chunks on those jobs too, where its output format can be.
     bool chunked = true;

@@ -4,11 +4,9 @@
 #include <algorithm>
 
 uint32_t LosslessOutputBits(const CConversionTask& task) {
-    if (task.sourceFloatingPoint || task.sourceBitsPerSample > 24)
-        return 24;
-    if (task.sourceBitsPerSample == 24)
-        return 24;
-    return 16;
+    const uint32_t bits = task.sourceFloatingPoint || task.sourceBitsPerSample >= 24 ? 24 : 16;
+    // A highest depth for devices only ever lowers it, and never below 16 bits.
+    return task.mostOutputBits >= 16 ? std::min(bits, task.mostOutputBits) : bits;
 }
 
 bool LosslessNeedsDither(const CConversionTask& task, uint32_t bits) {

@@ -10,7 +10,7 @@
 // The depth of the output. 16- and 24-bit sources keep theirs, so the copy is exact; 8-bit samples are
 // written as 16 bits, which players handle everywhere, exactly. 32-bit integer and floating-point
 // sources are written as 24 bits: the most that players commonly take. Lossy and unknown sources hold
-// no more than 16 bits of meaning.
+// no more than 16 bits of meaning. The task's mostOutputBits, when set, lowers the depth to it.
 uint32_t LosslessOutputBits(const CConversionTask& task);
 
 // Dither is added only where bits are dropped: a source deeper than the output, a source of unknown

@@ -1,5 +1,6 @@
 #include "engine/tags/carried_tags.h"
 
+#include "engine/tags/cover_scaling.h"
 #include "engine/tags/tag_fields.h"
 #include "engine/tags/tag_text.h"
 
@@ -71,6 +72,8 @@ CarriedTags DecideCarriedTags(const CConversionTask& task, SourceTags source) {
         carried.discTotal = task.discTotal;
     }
     carried.cover = std::move(source.cover);
+    if (carried.cover && task.maxCoverSize > 0)
+        carried.cover = FittedCover(std::move(*carried.cover), task.maxCoverSize);
     return carried;
 }
 

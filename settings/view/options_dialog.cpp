@@ -4,6 +4,7 @@
 #include "controls/text/message_box.h"
 #include "controls/window_layout/screen_fit.h"
 #include "engine/formats/format_table.h"
+#include "settings/view/device_rules_group.h"
 #include "settings/view/formats/format_views.h"
 #include "settings/view/formats/options_page_rows.h"
 
@@ -246,7 +247,7 @@ void COption::buildControls() {
         QStringLiteral("Decode every output in full after writing it. An output that does "
                        "not give back what was written is removed."));
     addRow(nullptr, m_verifyBox);
-    m_chunkedBox = new QCheckBox(QStringLiteral("Use &Every Core for One File"), encoderGroup);
+    m_chunkedBox = new QCheckBox(QStringLiteral("&Use Every Core for One File"), encoderGroup);
     m_chunkedBox->setObjectName(QStringLiteral("chunkedBox"));
     m_chunkedBox->setToolTip(
         QStringLiteral("When fewer files are left than files converted at once (a single file, the end of "
@@ -287,6 +288,8 @@ void COption::buildControls() {
     groupLayout->addWidget(filterGroup);
     groupLayout->addWidget(folderGroup);
     groupLayout->addWidget(encoderGroup);
+    m_deviceRules = new DeviceRulesGroup(this);
+    groupLayout->addWidget(m_deviceRules);
     groupLayout->addStretch(1);
     m_groupArea = new QScrollArea(this);
     m_groupArea->setObjectName(QStringLiteral("groupArea"));
@@ -344,6 +347,7 @@ void COption::OnInitDialog() {
     m_chunkedBox->setChecked(m_settings.chunked);
     m_onFailureList->setCurrentIndex(m_settings.onFailure);
     m_loudnessList->setCurrentIndex(m_settings.loudness);
+    m_deviceRules->load(m_settings);
     updateLayoutControls();
 
     int position = -1;
@@ -448,6 +452,9 @@ void COption::updateLayoutControls() {
     m_layoutList->setEnabled(inFolder);
     m_patternEdit->setEnabled(inFolder && fromTags);
     m_portableBox->setEnabled(inFolder);
+    if (m_deviceRules)
+        m_deviceRules->setFolderCopiesEnabled(inFolder &&
+                                              m_layoutList->currentIndex() != ConverterSettings::Flat);
     QString preview;
     QString color;
     if (m_previewer && inFolder) {
@@ -495,6 +502,7 @@ void COption::accept() {
     m_settings.chunked = m_chunkedBox->isChecked();
     TakeFrom(m_settings.onFailure, m_onFailureList);
     TakeFrom(m_settings.loudness, m_loudnessList);
+    m_deviceRules->take(m_settings);
 
     int32_t filter = 0;
     for (const auto& [box, bit] : m_filterBoxes) {

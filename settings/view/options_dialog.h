@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class DeviceRulesGroup;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -113,6 +114,7 @@ private:
     QLabel* m_fifthLabel = nullptr;
     QComboBox* m_fifthList = nullptr;
     QComboBox* m_jobsList = nullptr;
+    DeviceRulesGroup* m_deviceRules = nullptr;
     QGridLayout* m_encoderForm = nullptr;
     QScrollArea* m_groupArea = nullptr;
     QDialogButtonBox* m_buttons = nullptr;

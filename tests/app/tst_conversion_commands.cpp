@@ -271,6 +271,30 @@ private slots:
                                                   QStringLiteral("w.wav"), QStringLiteral("x.wma")}));
     }
 
+    // Copy Lossy Files As They Are, from the window: the MP3, Ogg Vorbis and WMA sources are copied byte
+    // for byte as the list read them, the WAV source converted.
+    void copiesLossySourcesAsTheyAre() {
+        ConverterSettings settings = settingsInto(QStringLiteral("lossy-copies"));
+        settings.output.outputFormat = AudioFormat::Flac;
+        settings.lossySources = ConverterSettings::CopyLossy;
+        auto window = windowWithSources(settings);
+        const BatchRun run =
+            RunConversion(*window, [&] { window->commands().action(ID_CONVERT)->trigger(); });
+        QVERIFY2(run.completed, qPrintable(run.log.join(u'\n')));
+        const QString out = path(QStringLiteral("lossy-copies"));
+        QCOMPARE(FilesIn(out), (QStringList{QStringLiteral("m.mp3"), QStringLiteral("o.ogg"),
+                                            QStringLiteral("w.flac"), QStringLiteral("x.wma")}));
+        const auto bytes = [](const QString& file) {
+            QFile in(file);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        for (const QString& name :
+             {QStringLiteral("m.mp3"), QStringLiteral("o.ogg"), QStringLiteral("x.wma")})
+            QVERIFY2(bytes(out + u'/' + name) == bytes(m_sources + u'/' + name), qPrintable(name));
+        QCOMPARE(ProbeFile(out + QStringLiteral("/w.flac")).codec, QStringLiteral("flac"));
+        QCOMPARE(run.log.filter(QStringLiteral("Copied as it is (lossy source): ")).size(), 3);
+    }
+
     void convertSelectedAndTheDoubleClickTakeTheSelection() {
         ConverterSettings settings = settingsInto(QStringLiteral("selected"));
         settings.output.outputFormat = AudioFormat::Wav;

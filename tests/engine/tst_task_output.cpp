@@ -135,6 +135,88 @@ private slots:
         QTEST(task.needsResampling, "resample");
     }
 
+    // A highest rate only lowers, into the rate's own family where that stays close to the limit.
+    void limitedSampleRate_data() {
+        QTest::addColumn<uint>("rate");
+        QTest::addColumn<uint>("limit");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("no limit") << 96000u << 0u << 96000u;
+        QTest::newRow("96000 under 48000") << 96000u << 48000u << 48000u;
+        QTest::newRow("88200 under 48000") << 88200u << 48000u << 44100u;
+        QTest::newRow("192000 under 48000") << 192000u << 48000u << 48000u;
+        QTest::newRow("176400 under 48000") << 176400u << 48000u << 44100u;
+        QTest::newRow("176400 under 96000") << 176400u << 96000u << 88200u;
+        QTest::newRow("44100 never raised") << 44100u << 48000u << 44100u;
+        QTest::newRow("22050 never raised") << 22050u << 96000u << 22050u;
+        QTest::newRow("48000 at its limit") << 48000u << 48000u << 48000u;
+        QTest::newRow("48000 under 44100 not to 32000") << 48000u << 44100u << 44100u;
+        QTest::newRow("96000 under 44100") << 96000u << 44100u << 44100u;
+        QTest::newRow("88200 under 50000") << 88200u << 50000u << 44100u;
+        QTest::newRow("48000 under 40000") << 48000u << 40000u << 32000u;
+        QTest::newRow("44100 under 30000 halves") << 44100u << 30000u << 22050u;
+        QTest::newRow("under every common rate") << 11025u << 9000u << 8000u;
+    }
+    void limitedSampleRate() {
+        QFETCH(uint, rate);
+        QFETCH(uint, limit);
+        QFETCH(uint, expected);
+        QCOMPARE(LimitedSampleRate(rate, limit), expected);
+    }
+
+    // The limit applies to whatever the format chose: its automatic choice as for the lowered source,
+    // a source rate it keeps, a fixed rate; the depth and cover limits travel with the task.
+    void deriveUnderLimits_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("rateIndex");
+        QTest::addColumn<uint>("sourceRate");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("rate");
+        using AF = decltype(AudioFormat::Wav);
+        const int mp3 = AF(AudioFormat::Mp3), flac = AF(AudioFormat::Flac), opus = AF(AudioFormat::Opus),
+                  aac = AF(AudioFormat::Aac), alac = AF(AudioFormat::Alac);
+        QTest::newRow("mp3 automatic from 88200") << mp3 << 0 << 88200u << 48000 << 44100;
+        QTest::newRow("mp3 automatic without a limit") << mp3 << 0 << 88200u << 0 << 48000;
+        QTest::newRow("mp3 fixed 48000 under 44100") << mp3 << 9 << 44100u << 44100 << 44100;
+        QTest::newRow("flac 96000") << flac << 0 << 96000u << 48000 << 48000;
+        QTest::newRow("flac 88200") << flac << 0 << 88200u << 48000 << 44100;
+        QTest::newRow("flac 44100 kept") << flac << 0 << 44100u << 48000 << 44100;
+        QTest::newRow("opus 96000") << opus << 0 << 96000u << 48000 << 48000;
+        QTest::newRow("aac 192000") << aac << 0 << 192000u << 48000 << 48000;
+        QTest::newRow("alac 176400") << alac << 0 << 176400u << 96000 << 88200;
+    }
+    void deriveUnderLimits() {
+        QFETCH(int, format);
+        QFETCH(int, rateIndex);
+        QFETCH(uint, sourceRate);
+        QFETCH(int, limit);
+        OutputSettings settings;
+        settings.outputFormat = format;
+        settings.mp3RateIndex = rateIndex;
+        settings.maxSampleRate = limit;
+        settings.maxBits = 16;
+        settings.maxCoverSize = 600;
+        CConversionTask task;
+        task.sourceSampleRate = sourceRate;
+        task.sourceChannels = 2;
+        DeriveTaskOutput(task, settings, 1000);
+        QTEST(task.outputSampleRate, "rate");
+        QCOMPARE(task.sourceSampleRate, sourceRate);
+        QCOMPARE(task.needsResampling, task.outputSampleRate != int(sourceRate) ? 1 : 0);
+        QCOMPARE(task.mostOutputBits, 16u);
+        QCOMPARE(task.maxCoverSize, 600);
+    }
+
+    void wavSubFormatWithin() {
+        // 0 unsigned 8, 1 signed 16, 2 signed 24, 3 float
+        QCOMPARE(WavSubFormatWithin(2, 0), 2);
+        QCOMPARE(WavSubFormatWithin(2, 16), 1);
+        QCOMPARE(WavSubFormatWithin(3, 16), 1);
+        QCOMPARE(WavSubFormatWithin(3, 24), 2);
+        QCOMPARE(WavSubFormatWithin(2, 24), 2);
+        QCOMPARE(WavSubFormatWithin(0, 16), 0);
+        QCOMPARE(WavSubFormatWithin(1, 24), 1);
+    }
+
     void unknownOutputCodeKeepsRateAndChannels() {
         OutputSettings settings;
         settings.outputFormat = 9;

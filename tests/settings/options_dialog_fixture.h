@@ -75,6 +75,12 @@ inline QStringList Snapshot(const ConverterSettings& s) {
     add("OutputFolder", s.OutputFolder);
     add("LastFolder", s.LastFolder);
     add("jobs", QString::number(s.jobs));
+    add("lossySources", QString::number(s.lossySources));
+    add("maxSampleRate", QString::number(o.maxSampleRate));
+    add("maxBits", QString::number(o.maxBits));
+    add("maxCoverSize", QString::number(o.maxCoverSize));
+    add("copyAlso", s.copyAlso);
+    add("writePlaylists", QString::number(s.writePlaylists));
     return values;
 }
 
@@ -87,6 +93,12 @@ inline ConverterSettings Edited() {
     s.OutputFolder = QStringLiteral("/srv/converted/");
     s.LastFolder = QStringLiteral("/srv/music");
     s.jobs = 3;
+    s.lossySources = ConverterSettings::CopyLossy;
+    s.output.maxSampleRate = 48000;
+    s.output.maxBits = 16;
+    s.output.maxCoverSize = 600;
+    s.copyAlso = QStringLiteral("*.pdf");
+    s.writePlaylists = true;
     return s;
 }
 

@@ -320,6 +320,45 @@ private slots:
         });
         QCOMPARE(again.labelText("previewLabel"), QStringLiteral("opus"));
     }
+
+    // The For Devices group shows the settings and OK takes what it shows; a value only an edited
+    // Config.ini holds is shown and kept.
+    void deviceRules() {
+        ConverterSettings settings = Edited();
+        settings.output.maxSampleRate = 32000;
+        Dialog d(settings);
+        QCOMPARE(d.list("lossyList")->currentText(), QStringLiteral("Copy Lossy Files As They Are"));
+        QCOMPARE(d.list("maxRateList")->currentText(), QStringLiteral("32000 Hz"));
+        QCOMPARE(d.list("maxBitsList")->currentText(), QStringLiteral("16 bits"));
+        QCOMPARE(d.list("coverSizeList")->currentText(), QStringLiteral("600 px"));
+        QCOMPARE(d.find<QLineEdit>("copyAlsoEdit")->text(), QStringLiteral("*.pdf"));
+        QVERIFY(d.find<QCheckBox>("playlistsBox")->isChecked());
+        // Edited() writes next to the sources: nothing goes beside them.
+        QVERIFY(!d.find<QLineEdit>("copyAlsoEdit")->isEnabled());
+        d.find<QRadioButton>("saveFilesTo")->click();
+        d.list("layoutList")->setCurrentIndex(ConverterSettings::Flat);
+        QVERIFY(!d.find<QCheckBox>("playlistsBox")->isEnabled());
+        d.list("layoutList")->setCurrentIndex(ConverterSettings::KeepFolderTree);
+        QVERIFY(d.find<QLineEdit>("copyAlsoEdit")->isEnabled());
+        QVERIFY(d.find<QCheckBox>("playlistsBox")->isEnabled());
+        d.clickOk();
+        QCOMPARE(settings.output.maxSampleRate, 32000);
+
+        Dialog again(settings);
+        again.list("lossyList")->setCurrentIndex(0);
+        again.list("maxRateList")->setCurrentIndex(again.list("maxRateList")->findData(96000));
+        again.list("maxBitsList")->setCurrentIndex(0);
+        again.list("coverSizeList")->setCurrentIndex(again.list("coverSizeList")->findData(1000));
+        again.find<QLineEdit>("copyAlsoEdit")->setText(QStringLiteral("  *.txt, *.log "));
+        again.find<QCheckBox>("playlistsBox")->setChecked(false);
+        again.clickOk();
+        QCOMPARE(settings.lossySources, int(ConverterSettings::ConvertLossy));
+        QCOMPARE((QList<int32_t>{settings.output.maxSampleRate, settings.output.maxBits,
+                                 settings.output.maxCoverSize}),
+                 (QList<int32_t>{96000, 0, 1000}));
+        QCOMPARE(settings.copyAlso, QStringLiteral("*.txt, *.log"));
+        QVERIFY(!settings.writePlaylists);
+    }
 };
 
 QTEST_MAIN(TestOptionsDialogGeneral)

@@ -333,6 +333,50 @@ private slots:
         QCOMPARE((QList<int32_t>{r.mp3Vbr, r.mp3VbrQuality, r.mp3Id3Version}), chosen);
         QCOMPARE(m_messages, QStringList());
     }
+
+    // The rules for devices stay out of a file until chosen; edited values outside their ranges fall
+    // back to no limit.
+    void deviceRulesAreWrittenOnceSet() {
+        QVERIFY(writeConfig("[OUTPUT]\nLayout=1\n"));
+        ConverterSettings settings = DefaultSettings();
+        QVERIFY(LoadSettings(settings, configPath(), collect()));
+        QCOMPARE(settings.lossySources, int(ConverterSettings::ConvertLossy));
+        QCOMPARE((QList<int32_t>{settings.output.maxSampleRate, settings.output.maxBits,
+                                 settings.output.maxCoverSize}),
+                 (QList<int32_t>{0, 0, 0}));
+        QVERIFY(settings.copyAlso.isEmpty() && !settings.writePlaylists);
+        QVERIFY(SaveSettings(settings, configPath(), collect()));
+        for (const char* key : {"Lossy=", "MaxRate=", "MaxBits=", "CoverSize=", "CopyAlso=", "Playlists="})
+            QVERIFY2(!configContent().contains(key), configContent().constData());
+
+        settings.lossySources = ConverterSettings::CopyLossy;
+        settings.output.maxSampleRate = 48000;
+        settings.output.maxBits = 16;
+        settings.output.maxCoverSize = 600;
+        settings.copyAlso = QStringLiteral("*.pdf,*.txt");
+        settings.writePlaylists = true;
+        QVERIFY(SaveSettings(settings, configPath(), collect()));
+        const QByteArray saved = configContent();
+        for (const char* line : {"Lossy=1\n", "MaxRate=48000\n", "MaxBits=16\n", "CoverSize=600\n",
+                                 "CopyAlso=*.pdf,*.txt\n", "Playlists=1\n"})
+            QVERIFY2(saved.contains(line), saved.constData());
+        ConverterSettings again = DefaultSettings();
+        QVERIFY(LoadSettings(again, configPath(), collect()));
+        QCOMPARE(again.lossySources, int(ConverterSettings::CopyLossy));
+        QCOMPARE(
+            (QList<int32_t>{again.output.maxSampleRate, again.output.maxBits, again.output.maxCoverSize}),
+            (QList<int32_t>{48000, 16, 600}));
+        QCOMPARE(again.copyAlso, QStringLiteral("*.pdf,*.txt"));
+        QVERIFY(again.writePlaylists);
+
+        QVERIFY(writeConfig("[OUTPUT]\nLossy=2\nMaxRate=4000\nMaxBits=20\nCoverSize=8\nPlaylists=3\n"));
+        ConverterSettings edited = DefaultSettings();
+        QVERIFY(LoadSettings(edited, configPath(), collect()));
+        QCOMPARE((QList<int32_t>{edited.lossySources, edited.output.maxSampleRate, edited.output.maxBits,
+                                 edited.output.maxCoverSize, int32_t(edited.writePlaylists)}),
+                 (QList<int32_t>{0, 0, 0, 0, 0}));
+        QCOMPARE(m_messages, QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -55,6 +55,7 @@ void ReadM4aProperties(MediaProperties& read, const QString& path, FormatReading
         return;
     // Lossy streams hold no depth of their own; Apple Lossless keeps its source's.
     read.bitsPerSample = input.losslessBits();
+    read.lossy = codec.codec_id != AV_CODEC_ID_ALAC && codec.codec_id != AV_CODEC_ID_FLAC;
     if (read.totalSamples > 0) {
         // The stream's own rate where the file tells it (AAC's configuration does); otherwise what the
         // file holds per second, as for FLAC.

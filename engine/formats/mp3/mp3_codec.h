@@ -10,6 +10,8 @@ int DecodeMp3(TaskRun& run);
 
 // Encoder on the encoder thread, through lame_enc.so in the program folder: the settings' constant bit
 // rate or LAME's variable one at their quality, their channel mode, and a header frame that counts the
-// stream's frames (Info for a constant bit rate, Xing with its seek table for a variable one). 1 after a
-// completed run, 0 when the library, the output file or the stream cannot be set up or encoding fails.
+// stream's frames (Info for a constant bit rate, Xing with its seek table for a variable one). With
+// run.chunkThreads > 1, a stream longer than a chunk at a rate LAME keeps is encoded in chunks on that
+// many threads and joined into one such stream (mp3_chunked_encoder.h). 1 after a completed run, 0 when
+// the library, the output file or the stream cannot be set up or encoding fails.
 int EncodeMp3(TaskRun& run);

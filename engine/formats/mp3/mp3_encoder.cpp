@@ -1,12 +1,10 @@
+#include "engine/formats/mp3/lame_library.h"
+#include "engine/formats/mp3/mp3_chunked_encoder.h"
 #include "engine/formats/mp3/mp3_codec.h"
 #include "engine/pipeline/output_file.h"
 #include "engine/pipeline/stage_loops.h"
-#include "engine/program_folder.h"
-#include "platform/lame_enc/lame_enc_interface.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -19,93 +17,6 @@ using namespace lame_enc;
 
 // The library takes floats at 16-bit scale; the pipeline's samples are full-scale 32-bit.
 constexpr float kToSixteenBitScale = 1.0f / 65536.0f;
-
-struct LameEntryPoints {
-    InitStreamFunction initStream = nullptr;
-    EncodeChunkFloatS16NIFunction encodeChunk = nullptr;
-    DeinitStreamFunction deinitStream = nullptr;
-    CloseStreamFunction closeStream = nullptr;
-    WriteVBRHeaderFunction writeVbrHeader = nullptr;
-    WriteInfoTagFunction writeInfoTag = nullptr; // optional: older libraries lack it
-
-    bool hasRequired() const {
-        return initStream && encodeChunk && deinitStream && closeStream && writeVbrHeader;
-    }
-};
-
-// Only the file in the program folder, by absolute path: a library search path must never decide which
-// code runs in the encoder. The check for the file comes first because QLibrary, given a name that
-// does not exist, goes on to try variants of it ("lib" prefix, other suffixes). The library stays
-// loaded after `library` goes out of scope; the next MP3 task loads the same one again.
-bool LoadLameLibrary(QLibrary& library) {
-    const QString folder = ProgramFolder();
-    if (folder.isEmpty())
-        return false;
-    const QString path = folder + QStringLiteral("/lame_enc.so");
-    if (!QFileInfo(path).isFile())
-        return false;
-    library.setFileName(path);
-    return library.load();
-}
-
-template <typename Function> Function Resolve(QLibrary& library, const char* name) {
-    return reinterpret_cast<Function>(library.resolve(name));
-}
-
-LameEntryPoints ResolveEntryPoints(QLibrary& library) {
-    LameEntryPoints lame;
-    lame.initStream = Resolve<InitStreamFunction>(library, kInitStreamName);
-    lame.encodeChunk = Resolve<EncodeChunkFloatS16NIFunction>(library, kEncodeChunkFloatS16NIName);
-    lame.deinitStream = Resolve<DeinitStreamFunction>(library, kDeinitStreamName);
-    lame.closeStream = Resolve<CloseStreamFunction>(library, kCloseStreamName);
-    lame.writeVbrHeader = Resolve<WriteVBRHeaderFunction>(library, kWriteVBRHeaderName);
-    lame.writeInfoTag = Resolve<WriteInfoTagFunction>(library, kWriteInfoTagName);
-    return lame;
-}
-
-int32_t ChannelModeCode(const CConversionTask& task, int32_t mp3ChannelMode) {
-    if (task.outputChannels == 1)
-        return kModeMono;
-    switch (mp3ChannelMode) {
-    case 0: // automatic
-    case 3:
-        return kModeJointStereo;
-    case 4:
-        return kModeDualChannel;
-    default:
-        return kModeStereo;
-    }
-}
-
-LameConfig MakeConfig(const TaskRun& run) {
-    const OutputSettings& settings = run.control->settings;
-    LameConfig config{}; // the reserved tail stays zero
-    config.configKind = kLameConfigKind;
-    config.version = 1;
-    config.size = sizeof(LameConfig);
-    config.sampleRate = static_cast<uint32_t>(run.task.outputSampleRate);
-    config.reSampleRate = 0;
-    config.mode = ChannelModeCode(run.task, settings.mp3ChannelMode);
-    // at(): an index that slipped past the settings' validation ends the task as an encoder error
-    // instead of reading beyond the table.
-    config.bitrate = BitrateTable.at(static_cast<size_t>(settings.mp3BitrateIndex));
-    config.maxBitrate = 0;
-    config.preset = -1;
-    config.mpegVersion = 1;
-    config.writeVbrHeader = 1;
-    if (settings.mp3Vbr != 0) {
-        // As lame -V: no bounds on the frames' bit rates, the bit reservoir that lets a loud frame
-        // borrow from a quiet one, and libmp3lame's own quality for its VBR method.
-        config.bitrate = 0;
-        config.enableVbr = 1;
-        config.vbrMethod = kVbrMethodNew;
-        config.vbrQuality = settings.mp3VbrQuality;
-        return config;
-    }
-    config.noReservoir = 1;
-    config.quality = QualityField(static_cast<uint32_t>(settings.mp3Quality));
-    return config;
-}
 
 // The log line first, then the box, which blocks this thread until the user has closed it.
 void ReportWithBox(const TaskRun& run, const QString& line, const QString& box) {
@@ -126,14 +37,22 @@ int EncodeMp3(TaskRun& run) {
                       QStringLiteral("Error Loading Lame_enc.dll"));
         return 0;
     }
-    const LameEntryPoints lame = ResolveEntryPoints(library);
+    const LameEntryPoints lame = ResolveLameEntryPoints(library);
     if (!lame.hasRequired()) {
         ReportWithBox(run, QStringLiteral("Unable to get LAME interfaces"),
                       QStringLiteral("Unable to Get LAME Interfaces"));
         return 0;
     }
 
-    const LameConfig config = MakeConfig(run);
+    const LameConfig config = MakeLameConfig(run);
+    // Chunks only for a stream expected to be longer than one (shorter, one LAME stream does the same
+    // work, and the file stays the same whatever the jobs), and only where LAME keeps the rate: its
+    // resampler would not start again on the frame grid.
+    const uint64_t channels = static_cast<uint64_t>(std::max(task.outputChannels, 1));
+    if (run.chunkThreads > 1 && task.totalOutputSamples > uint64_t(mp3::kChunkFrames) * channels) {
+        if (const std::optional<mp3::StreamShape> shape = mp3::ProbeStream(lame, config))
+            return EncodeMp3Chunked(run, lame, config, *shape);
+    }
 
     const int fd = CreateOutputFile(run);
     if (fd < 0)
@@ -141,14 +60,10 @@ int EncodeMp3(TaskRun& run) {
             run,
             QStringLiteral("Error creating file %1").arg(QDir::toNativeSeparators(task.destinationPath)));
 
-    // The fifteen values after the standard four belong to the published interface; this library's
-    // implementation ignores them.
-    const char* const none = "";
     uint32_t chunkSize = 0;
     uint32_t outputSize = 0;
     StreamHandle stream = 0;
-    const uint32_t opened = lame.initStream(&config, &chunkSize, &outputSize, &stream, 0, 0, none, none, none,
-                                            none, none, none, none, 0, 0, 30, 5, 15160, 750);
+    const uint32_t opened = OpenLameStream(lame, config, chunkSize, outputSize, stream);
     if (opened != kOk) {
         run.postError(QStringLiteral("Error opening encoding stream (%1)").arg(opened));
         run.control->stop();

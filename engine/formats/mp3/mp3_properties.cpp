@@ -141,7 +141,7 @@ void ReadStream(MediaProperties& read, const QString& path, mpg123_handle* handl
         read.markUnreadable(QStringLiteral("File Error: The length of the MPEG stream cannot be found"));
         return;
     }
-    read.takeStream(channels, rate, length);
+    read.lossy = read.takeStream(channels, rate, length);
 }
 
 void ReadTags(MediaProperties& read, const QString& path) {

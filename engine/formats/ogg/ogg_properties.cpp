@@ -17,8 +17,10 @@ bool ReadStream(MediaProperties& read, FILE* file) {
     const vorbis_info* info = opened ? ov_info(&vorbisFile, -1) : nullptr;
     // A negative total is vorbisfile's error code, never a length.
     if (info &&
-        read.takeStream(info->channels, info->rate, std::max<int64_t>(ov_pcm_total(&vorbisFile, -1), 0)))
+        read.takeStream(info->channels, info->rate, std::max<int64_t>(ov_pcm_total(&vorbisFile, -1), 0))) {
         read.bitrate = static_cast<int32_t>(ov_bitrate(&vorbisFile, -1) / 1000);
+        read.lossy = true;
+    }
     ov_clear(&vorbisFile);
     return opened;
 }

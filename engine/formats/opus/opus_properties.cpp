@@ -22,6 +22,7 @@ bool ReadStream(MediaProperties& read, const QString& path) {
     // A negative total is opusfile's error code, never a length; the total is past the pre-skip and
     // the end trim, as the decoder delivers it.
     if (head && read.takeStream(channels, kDecodedRate, std::max<int64_t>(op_pcm_total(opusFile, -1), 0))) {
+        read.lossy = true;
         // An encoder that did not know its input's rate writes 0.
         read.headerSampleRate = head->input_sample_rate != 0 ? head->input_sample_rate : kDecodedRate;
         const opus_int32 bitrate = op_bitrate(opusFile, -1);

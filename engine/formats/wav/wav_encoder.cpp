@@ -169,8 +169,10 @@ int EncodeWav(TaskRun& run) {
     SF_INFO info{};
     info.samplerate = task.outputSampleRate;
     info.channels = task.outputChannels;
-    // Any value the settings store would not have let through is 16 bit, as it always was.
-    const int32_t subFormat = run.control->settings.wavSubFormat;
+    // Any value the settings store would not have let through is 16 bit, as it always was. A highest
+    // depth for devices only ever lowers the one chosen.
+    const int32_t subFormat =
+        WavSubFormatWithin(run.control->settings.wavSubFormat, static_cast<int32_t>(task.mostOutputBits));
     const auto codec = subFormat >= kWavUnsigned8 && subFormat <= kWavFloat32
                            ? static_cast<WavCodec>(subFormat)
                            : kWavSigned16;

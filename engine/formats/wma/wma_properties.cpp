@@ -83,6 +83,8 @@ bool ReadComponentProperties(wmafile::IWmaFile2& wma, MediaProperties& read, con
         return false;
     if (!read.takeStream(channels, rate, Positive(frames)))
         return false;
+    // Until the header says Windows Media Audio Lossless (ReadTags looks), a WMA stream is a lossy one.
+    read.lossy = true;
     // The duration shown is the component's own, not the frames'.
     read.duration = 0;
     int32_t milliseconds = 0;
@@ -99,8 +101,11 @@ void ReadTags(MediaProperties& read, const QString& path) {
     if (!file.isValid())
         return;
     // The Frequency cell shows what TagLib reads from the header, as the tag library sees the file.
-    if (const TagLib::AudioProperties* properties = file.audioProperties())
+    if (const TagLib::ASF::Properties* properties = file.audioProperties()) {
         read.headerSampleRate = Positive(properties->sampleRate());
+        if (properties->codec() == TagLib::ASF::Properties::WMA9Lossless)
+            read.lossy = false;
+    }
     const TagLib::ASF::Tag* tag = file.tag();
     if (!tag || tag->isEmpty())
         return;
