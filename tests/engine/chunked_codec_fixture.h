@@ -108,7 +108,7 @@ inline ChunkedResult RunChunked(const CConversionTask& task, const OutputSetting
     std::thread canceller;
     if (stopAtShare > 0.0) {
         const auto stopAt = uint64_t(double(task.totalOutputSamples) * stopAtShare);
-        canceller = std::thread([&] {
+        canceller = std::thread([&ended, &run, stopAt] {
             while (!ended.load() && run->control->samplesDoneFile.load() < stopAt)
                 std::this_thread::yield();
             run->control->stop();
