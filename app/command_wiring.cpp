@@ -149,6 +149,11 @@ void CKESTODlg::connectCommands() {
 void CKESTODlg::showListMenu(const QPoint& globalPos) {
     QMenu* menu = CreateListContextMenu(*m_commands, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // After Convert Selected: the stream that converting it takes.
+    if (QMenu* streams = m_listCommands->createAudioStreamMenu(menu)) {
+        const QList<QAction*> items = menu->actions();
+        menu->insertMenu(items.size() > 1 ? items[1] : nullptr, streams);
+    }
     menu->popup(globalPos);
 }
 

@@ -21,7 +21,7 @@ const QStringList kValueOptions = {
     QStringLiteral("layout"),    QStringLiteral("pattern"),    QStringLiteral("replaygain"),
     QStringLiteral("normalize"), QStringLiteral("lossy"),      QStringLiteral("max-rate"),
     QStringLiteral("max-bits"),  QStringLiteral("cover-size"), QStringLiteral("copy-also"),
-    QStringLiteral("chunked")};
+    QStringLiteral("stream"),    QStringLiteral("chunked")};
 const QStringList kFlags = {
     QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
@@ -152,6 +152,8 @@ private:
                 applyOutputFolder(option.value);
             else if (option.name == QStringLiteral("jobs"))
                 applyJobs(option.value);
+            else if (option.name == QStringLiteral("stream"))
+                applyStream(option.value);
             else if (option.name == QStringLiteral("chunked"))
                 applyChunked(option.value);
             else if (option.name == QStringLiteral("layout"))
@@ -183,10 +185,11 @@ private:
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
             line().settings.sameAsSource = true;
-        // --jobs also sets how many files --info reads at once.
+        // --jobs also sets how many files --info reads at once, and --stream which stream it reads.
         const bool conversionValues =
-            std::any_of(m_values.begin(), m_values.end(),
-                        [](const OptionValue& option) { return option.name != QStringLiteral("jobs"); });
+            std::any_of(m_values.begin(), m_values.end(), [](const OptionValue& option) {
+                return option.name != QStringLiteral("jobs") && option.name != QStringLiteral("stream");
+            });
         if (line().mode == CommandLine::Mode::Info &&
             (m_outputFolderGiven || m_sameAsSource || conversionValues || m_portableNames || m_skipExisting ||
              m_verify || m_keepGoing || m_playlists || line().dryRun))
@@ -205,14 +208,16 @@ private:
 
     void applyFormat(const QString& value) {
         for (const AudioFormatEntry& format : AudioFormats()) {
-            if (value.compare(QLatin1String(format.cliName), Qt::CaseInsensitive) == 0) {
+            if (format.writes() && value.compare(QLatin1String(format.cliName), Qt::CaseInsensitive) == 0) {
                 output().outputFormat = format.code;
                 return;
             }
         }
         QStringList names;
-        for (const AudioFormatEntry& format : AudioFormats())
-            names << QString::fromLatin1(format.cliName).toLower();
+        for (const AudioFormatEntry& format : AudioFormats()) {
+            if (format.writes())
+                names << QString::fromLatin1(format.cliName).toLower();
+        }
         const QString last = names.takeLast();
         fail(QStringLiteral("--format must be %1 or %2, not \"%3\"")
                  .arg(names.join(QStringLiteral(", ")), last, value));
@@ -325,6 +330,17 @@ private:
             line().settings.jobs = *jobs;
     }
 
+    // The audio stream of files with several, counted from 1 as the row's menu counts them.
+    void applyStream(const QString& value) {
+        const std::optional<int> stream = ParseInteger(value);
+        if (!stream || *stream < 1 || *stream > kMostAudioStreams)
+            fail(QStringLiteral("--stream must be an audio stream's number, 1 to %1, not \"%2\"")
+                     .arg(kMostAudioStreams)
+                     .arg(value));
+        else
+            line().audioStream = *stream;
+    }
+
     void applyChunked(const QString& value) {
         if (value == QStringLiteral("on") || value == QStringLiteral("off"))
             line().settings.chunked = value == QStringLiteral("on");
@@ -377,6 +393,8 @@ namespace {
 QString FormatNames(const QString& separator, bool lower) {
     QStringList names;
     for (const AudioFormatEntry& format : AudioFormats()) {
+        if (!format.writes())
+            continue;
         const QString name = QString::fromLatin1(format.cliName);
         names << (lower ? name.toLower() : name);
     }
@@ -455,6 +473,9 @@ QString UsageText() {
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
                "(Config.ini's\n"
                "                               Jobs key, automatic by default)\n"
+               "  --stream N                   convert the Nth audio stream of each video or other file\n"
+               "                               read through FFmpeg (1 is the first; by default the file's\n"
+               "                               own default stream); a file with fewer is unreadable\n"
                "  --chunked on|off             with fewer files left than jobs, encode a FLAC, Opus, MP3\n"
                "                               or AAC output in chunks on the idle jobs too (Config.ini's\n"
                "                               Chunked key, on by default)\n"

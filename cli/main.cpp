@@ -118,7 +118,7 @@ int main(int argc, char* argv[]) {
         ReadingContexts contexts;
         ReadFiles(
             files, contexts, JobsFor(line.settings.jobs),
-            [&](const QString& text) { observer->printError(text); }, rows);
+            [&](const QString& text) { observer->printError(text); }, rows, line.audioStream);
     }
 
     if (line.mode == CommandLine::Mode::Info) {

@@ -86,8 +86,9 @@ const std::vector<NumberKey>& NumberKeys() {
         NumberKey outputFormat =
             IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, formats.front().code,
                        formats.back().code, &OutputSettings::outputFormat);
-        // Codes are not contiguous while a reserved one has no format yet.
-        outputFormat.accepts = [](int32_t code) { return FindAudioFormat(code) != nullptr; };
+        // Codes are not contiguous while a reserved one has no format yet, and a format that only reads
+        // is no output.
+        outputFormat.accepts = [](int32_t code) { return IsOutputFormat(code); };
         // "Filter" holds the first four formats' bits, as it always has; "FilterOff" the formats added
         // since that the user turned off, so a file written before a format existed leaves it on.
         const NumberKey filter = {

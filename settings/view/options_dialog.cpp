@@ -56,14 +56,24 @@ void COption::buildControls() {
         filterRow->addWidget(box);
         return box;
     };
-    for (const FormatView& view : FormatViews()) {
-        const AudioFormatEntry* format = FindAudioFormat(view.code);
+    const auto addFilterBox = [&](const AudioFormatEntry* format) {
         // An output-only format shares its extension with the format that reads those files.
         if (format->filterBit == 0)
-            continue;
+            return;
         const QByteArray extension(format->extension);
-        m_filterBoxes.push_back(
-            {addBox(extension + "Box", QStringLiteral("*.") + QLatin1String(extension)), format->filterBit});
+        // A format of many extensions is named rather than listed; its tooltip lists them.
+        const QString text = format->moreExtensions ? QString::fromLatin1(format->menuText)
+                                                    : QStringLiteral("*.") + QLatin1String(extension);
+        QCheckBox* box = addBox(extension + "Box", text);
+        if (format->moreExtensions)
+            box->setToolTip(QStringLiteral("*.") + format->sourceExtensions().join(QStringLiteral(" *.")));
+        m_filterBoxes.push_back({box, format->filterBit});
+    };
+    for (const FormatView& view : FormatViews())
+        addFilterBox(FindAudioFormat(view.code));
+    for (const AudioFormatEntry& format : AudioFormats()) {
+        if (!FindFormatView(format.code))
+            addFilterBox(&format);
     }
     filterRow->addStretch();
 

@@ -1,5 +1,5 @@
+#include "engine/formats/ffmpeg/ffmpeg_library.h"
 #include "engine/formats/m4a/aac_chunks.h"
-#include "engine/formats/m4a/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_codec.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/formats/m4a/m4a_writer.h"

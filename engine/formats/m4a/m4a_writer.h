@@ -2,7 +2,7 @@
 // FFmpeg encoder and the M4A muxer writing through the created output's descriptor.
 #pragma once
 
-#include "engine/formats/m4a/ffmpeg_library.h"
+#include "engine/formats/ffmpeg/ffmpeg_library.h"
 #include "engine/pipeline/output_file.h"
 #include "engine/pipeline/task_run.h"
 
