@@ -39,6 +39,7 @@ extern "C" {
     X(av_opt_set_int)                                                                                        \
     X(av_packet_alloc)                                                                                       \
     X(av_packet_free)                                                                                        \
+    X(av_packet_move_ref)                                                                                    \
     X(av_packet_rescale_ts)                                                                                  \
     X(av_packet_unref)                                                                                       \
     X(av_read_frame)                                                                                         \
