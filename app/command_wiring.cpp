@@ -107,6 +107,8 @@ void CKESTODlg::connectCommands() {
     ConversionCommands* conversions = m_conversions;
     wire(ID_CONVERT, [conversions] { conversions->ConvertFiles(false); });
     wire(ID_CONVERT_SELECTED, [conversions] { conversions->ConvertFiles(true); });
+    wire(ID_MIRROR, [conversions] { conversions->MirrorFolders(false); });
+    wire(ID_MIRROR_PREVIEW, [conversions] { conversions->MirrorFolders(true); });
     // A double click on a row converts the selection; Enter does not. The batch runs once the click
     // has been handled by the list.
     connect(

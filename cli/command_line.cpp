@@ -27,7 +27,8 @@ const QStringList kFlags = {
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
     QStringLiteral("portable-names"), QStringLiteral("dry-run"),   QStringLiteral("skip-existing"),
     QStringLiteral("verify"),         QStringLiteral("loudness"),  QStringLiteral("keep-going"),
-    QStringLiteral("playlists")};
+    QStringLiteral("mirror"),         QStringLiteral("adopt"),     QStringLiteral("delete-removed"),
+    QStringLiteral("create"),         QStringLiteral("playlists")};
 
 std::optional<int> ParseInteger(const QString& text) {
     bool ok = false;
@@ -129,6 +130,14 @@ private:
             line().infoLoudness = true;
         else if (name == QStringLiteral("keep-going"))
             m_keepGoing = true;
+        else if (name == QStringLiteral("mirror"))
+            line().mirror = true;
+        else if (name == QStringLiteral("adopt"))
+            line().adopt = true;
+        else if (name == QStringLiteral("delete-removed"))
+            line().deleteRemoved = true;
+        else if (name == QStringLiteral("create"))
+            line().createMirror = true;
         else if (name == QStringLiteral("playlists"))
             m_playlists = true;
     }
@@ -201,9 +210,27 @@ private:
             std::any_of(m_values.begin(), m_values.end(), [](const OptionValue& option) {
                 return option.name == QStringLiteral("copy-also") && !option.value.trimmed().isEmpty();
             });
-        if ((copyAlsoGiven || m_playlists) && line().mode != CommandLine::Mode::Info &&
+        if ((copyAlsoGiven || m_playlists) && line().mode != CommandLine::Mode::Info && !line().mirror &&
             (line().settings.sameAsSource || line().settings.outputLayout == ConverterSettings::Flat))
             fail(QStringLiteral("--copy-also and --playlists need --layout tree or tags"));
+        checkMirror();
+    }
+
+    // A mirror's folder is never taken from Config.ini: it is named on the command line each time.
+    void checkMirror() {
+        if (!line().mirror) {
+            if (line().adopt || line().deleteRemoved || line().createMirror)
+                fail(QStringLiteral("--adopt, --delete-removed and --create go with --mirror"));
+            return;
+        }
+        if (line().mode == CommandLine::Mode::Info)
+            fail(QStringLiteral("--info and --mirror exclude each other"));
+        else if (!m_outputFolderGiven)
+            fail(QStringLiteral("--mirror needs --out, the mirror's folder"));
+        else if (m_sameAsSource)
+            fail(QStringLiteral("--mirror and --same-as-source exclude each other"));
+        else if (m_skipExisting)
+            fail(QStringLiteral("--mirror decides what is up to date by itself; leave out --skip-existing"));
     }
 
     void applyFormat(const QString& value) {
@@ -407,6 +434,7 @@ QString UsageText() {
     return QStringLiteral(
                "Usage: sonavert-cli [options] FILE|FOLDER...\n"
                "       sonavert-cli --info FILE|FOLDER...\n"
+               "       sonavert-cli --mirror --out DIR [options] FOLDER...\n"
                "\n"
                "Converts audio files (%3) with the\n"
                "settings of Sonavert's Config.ini;\n"
@@ -470,6 +498,20 @@ QString UsageText() {
                "                               pointing at its output\n"
                "  --dry-run                    print each source and the output it would get; convert\n"
                "                               nothing\n"
+               "  --mirror                     keep --out DIR in step with the source FOLDERs given (with\n"
+               "                               their subfolders): convert what is new or changed, retag\n"
+               "                               what only changed its tags, move what moved, remove what\n"
+               "                               is gone (to the trash); a record in DIR says what the\n"
+               "                               mirror made, and no other file in DIR is ever touched.\n"
+               "                               Goes on after a failed file. With --dry-run, lists each\n"
+               "                               action and why\n"
+               "  --adopt                      with --mirror: take in a folder that has no record yet,\n"
+               "                               recording the outputs that match their sources\n"
+               "  --delete-removed             with --mirror: delete outputs of sources that are gone\n"
+               "                               instead of moving them to the trash\n"
+               "  --create                     with --mirror: make DIR when it does not exist (by\n"
+               "                               default a missing DIR, e.g. an unmounted device, is\n"
+               "                               refused)\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
                "(Config.ini's\n"
                "                               Jobs key, automatic by default)\n"

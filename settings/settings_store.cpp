@@ -142,6 +142,10 @@ const std::vector<NumberKey>& NumberKeys() {
                                   &ConverterSettings::loudness));
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OnFailure"), false, 0, 1,
                                   &ConverterSettings::onFailure));
+        NumberKey mirrorRemoved = IntegerKey(QLatin1String("OUTPUT"), QLatin1String("MirrorRemoved"), false,
+                                             0, 1, &ConverterSettings::mirrorRemoved);
+        mirrorRemoved.writtenWhenSet = true;
+        list.push_back(mirrorRemoved);
         // The keys added for devices appear in the file only once chosen.
         const auto addLater = [&list](NumberKey key, std::function<bool(int32_t)> accepts = nullptr) {
             key.accepts = std::move(accepts);

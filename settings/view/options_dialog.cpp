@@ -242,6 +242,13 @@ void COption::buildControls() {
         QStringLiteral("When a file cannot be converted, end the batch there, or convert the other files "
                        "and list the failed ones at the end."));
     addRow(addLabel("onFailureLabel", QStringLiteral("If a File Fai&ls:")), m_onFailureList);
+    m_mirrorRemovedList = addList("mirrorRemovedList");
+    m_mirrorRemovedList->addItems({QStringLiteral("To the Trash"), QStringLiteral("Deleted")});
+    m_mirrorRemovedList->setToolTip(QStringLiteral(
+        "Mirror to Output Folder keeps the output folder in step with the folders in the list; "
+        "when a source is gone, its output goes to the trash, or is deleted (for a device "
+        "without a trash)."));
+    addRow(addLabel("mirrorRemovedLabel", QStringLiteral("Mirror's Removals:")), m_mirrorRemovedList);
     m_loudnessList = addList("loudnessList");
     m_loudnessList->addItems({QStringLiteral("Off"), QStringLiteral("Write ReplayGain Tags (Track)"),
                               QStringLiteral("Write ReplayGain Tags (Track and Album)"),
@@ -356,6 +363,7 @@ void COption::OnInitDialog() {
     m_verifyBox->setChecked(m_settings.verifyOutputs);
     m_chunkedBox->setChecked(m_settings.chunked);
     m_onFailureList->setCurrentIndex(m_settings.onFailure);
+    m_mirrorRemovedList->setCurrentIndex(m_settings.mirrorRemoved);
     m_loudnessList->setCurrentIndex(m_settings.loudness);
     m_deviceRules->load(m_settings);
     updateLayoutControls();
@@ -511,6 +519,7 @@ void COption::accept() {
     m_settings.verifyOutputs = m_verifyBox->isChecked();
     m_settings.chunked = m_chunkedBox->isChecked();
     TakeFrom(m_settings.onFailure, m_onFailureList);
+    TakeFrom(m_settings.mirrorRemoved, m_mirrorRemovedList);
     TakeFrom(m_settings.loudness, m_loudnessList);
     m_deviceRules->take(m_settings);
 
