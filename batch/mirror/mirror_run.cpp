@@ -152,7 +152,9 @@ QString MirrorRun::prepare() {
     ScanChoices choices;
     choices.extensionFilter = m_settings.ExtensionFilter;
     choices.otherFiles = CopyAlsoPatterns(m_settings.copyAlso);
-    choices.playlists = m_settings.writePlaylists;
+    // A mirror always carries the folders' playlists, so a device plays the albums as the library
+    // does; a normal batch writes them only when asked.
+    choices.playlists = true;
     input.sources = ScanSources(m_request.sources, choices, m_root);
     input.threads = JobsFor(m_settings.jobs);
     input.control = m_control;

@@ -136,8 +136,8 @@ private slots:
         Write(inLibrary(QStringLiteral("A/booklet.pdf")), "first");
         Write(inLibrary(QStringLiteral("A/list.m3u8")),
               "#EXTM3U\r\n#EXTINF:1,One\r\none.flac\r\ntwo.flac\r\ngone.flac\r\n");
-        const QStringList rules{QStringLiteral("--copy-also"), QStringLiteral("*.pdf"),
-                                QStringLiteral("--playlists")};
+        // A mirror writes the folders' playlists without being asked.
+        const QStringList rules{QStringLiteral("--copy-also"), QStringLiteral("*.pdf")};
 
         const Run first = mirrorRun(rules);
         QCOMPARE(first.exitCode, 0);
