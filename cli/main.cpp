@@ -49,6 +49,32 @@ ConverterSettings UserSettings(QStringList& messages) {
     return settings;
 }
 
+// Starts the engine for a run that writes `outputFormat` (0 for none) and reads the formats `reads`
+// says it reads: a format whose start-up serves only its own files (the WMA instances and their
+// profiles) starts only when they are read or written, and reads what only outputs need only when it
+// writes. The terminal tells of a component's instances at once and of what outputs miss only when it
+// converts; a library that failed to start shows in the files it makes unreadable.
+template <typename Reads>
+EngineStartReport StartEngineFor(EngineResources& engine, int32_t outputFormat, Reads&& reads,
+                                 TerminalObserver& observer) {
+    EngineStartReport started = StartEngine(engine, [&](const AudioFormatEntry& format) {
+        const bool writes = format.code == outputFormat;
+        return format.startsUpOnlyWhenUsed && !writes && !reads(format.code)
+                   ? std::nullopt
+                   : std::optional<FormatStartRequest>(FormatStartRequest{writes});
+    });
+    for (const StartupMessage& message : started.messages) {
+        if (message.kind == StartupMessage::Kind::InstanceFailed ||
+            message.kind == StartupMessage::Kind::CannotGoOn) {
+            // Every printed line shows a line break as "\x0a"; a message of our own that spans lines
+            // is printed line by line.
+            for (const QString& textLine : message.text.split(u'\n'))
+                observer.printError(textLine);
+        }
+    }
+    return started;
+}
+
 // A mirror reads only the sources it must act on; a format whose start-up serves only its own files
 // starts when a file of it is among the sources at all.
 int RunMirrorProgram(const CommandLine& line, const std::shared_ptr<TerminalObserver>& observer) {
@@ -61,19 +87,8 @@ int RunMirrorProgram(const CommandLine& line, const std::shared_ptr<TerminalObse
     }
     EngineResources engine;
     const int32_t outputFormat = line.settings.output.outputFormat;
-    const EngineStartReport started = StartEngine(engine, [&](const AudioFormatEntry& format) {
-        const bool writes = format.code == outputFormat;
-        return format.startsUpOnlyWhenUsed && !writes && !present.contains(format.code)
-                   ? std::nullopt
-                   : std::optional<FormatStartRequest>(FormatStartRequest{writes});
-    });
-    for (const StartupMessage& message : started.messages) {
-        if (message.kind == StartupMessage::Kind::InstanceFailed ||
-            message.kind == StartupMessage::Kind::CannotGoOn) {
-            for (const QString& textLine : message.text.split(u'\n'))
-                observer->printError(textLine);
-        }
-    }
+    const EngineStartReport started = StartEngineFor(
+        engine, outputFormat, [&present](int32_t code) { return present.contains(code); }, *observer);
     if (const FormatStartReport* output = started.format(outputFormat)) {
         if (!output->canGoOn)
             return ExitFailed;
@@ -135,27 +150,9 @@ int main(int argc, char* argv[]) {
         CollectFiles(line.nativePaths, line.recursive, line.settings.ExtensionFilter);
     const int32_t outputFormat =
         line.mode == CommandLine::Mode::Convert ? line.settings.output.outputFormat : 0;
-    // The terminal pays only for what it uses: a format whose start-up serves only its own files (the
-    // WMA instances and their profiles) starts only when they are read or written, and reads what only
-    // outputs need only when it writes.
     EngineResources engine;
-    const EngineStartReport started = StartEngine(engine, [&](const AudioFormatEntry& format) {
-        const bool writes = format.code == outputFormat;
-        return format.startsUpOnlyWhenUsed && !writes && !AnyFileOfFormat(files, format.code)
-                   ? std::nullopt
-                   : std::optional<FormatStartRequest>(FormatStartRequest{writes});
-    });
-    // The terminal tells of a component's instances at once and of what outputs miss only when it
-    // converts; a library that failed to start shows in the files it makes unreadable.
-    for (const StartupMessage& message : started.messages) {
-        if (message.kind == StartupMessage::Kind::InstanceFailed ||
-            message.kind == StartupMessage::Kind::CannotGoOn) {
-            // Every printed line shows a line break as "\x0a"; a message of our own that spans lines
-            // is printed line by line.
-            for (const QString& textLine : message.text.split(u'\n'))
-                observer->printError(textLine);
-        }
-    }
+    const EngineStartReport started = StartEngineFor(
+        engine, outputFormat, [&files](int32_t code) { return AnyFileOfFormat(files, code); }, *observer);
 
     FileListModel rows;
     {
