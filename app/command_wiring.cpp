@@ -107,6 +107,8 @@ void CKESTODlg::connectCommands() {
     ConversionCommands* conversions = m_conversions;
     wire(ID_CONVERT, [conversions] { conversions->ConvertFiles(false); });
     wire(ID_CONVERT_SELECTED, [conversions] { conversions->ConvertFiles(true); });
+    wire(ID_MIRROR, [conversions] { conversions->MirrorFolders(false); });
+    wire(ID_MIRROR_PREVIEW, [conversions] { conversions->MirrorFolders(true); });
     // A double click on a row converts the selection; Enter does not. The batch runs once the click
     // has been handled by the list.
     connect(
@@ -149,6 +151,11 @@ void CKESTODlg::connectCommands() {
 void CKESTODlg::showListMenu(const QPoint& globalPos) {
     QMenu* menu = CreateListContextMenu(*m_commands, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // After Convert Selected: the stream that converting it takes.
+    if (QMenu* streams = m_listCommands->createAudioStreamMenu(menu)) {
+        const QList<QAction*> items = menu->actions();
+        menu->insertMenu(items.size() > 1 ? items[1] : nullptr, streams);
+    }
     menu->popup(globalPos);
 }
 

@@ -3,6 +3,7 @@
 #include "app/engine_owner.h"
 #include "app/list_commands.h"
 #include "app/loading_triggers.h"
+#include "app/mirror_command.h"
 #include "batch/batch_session.h"
 #include "batch/conversion_request.h"
 #include "batch/task_log_lines.h"
@@ -69,6 +70,13 @@ void ConversionCommands::ConvertFiles(bool selectedOnly) {
         progress.exec();
     }
     m_loading.setConverting(false);
+    emit conversionEnded();
+}
+
+void ConversionCommands::MirrorFolders(bool preview) {
+    if (!m_list.isIdle() || m_loading.loader().isLoading())
+        return;
+    RunMirrorCommand(m_window, m_list.listModel(), m_loading, m_engine, m_settings, preview);
     emit conversionEnded();
 }
 

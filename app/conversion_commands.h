@@ -27,6 +27,9 @@ public:
     // window; returns when that window has closed. Does nothing while the list is busy or when there is
     // nothing to convert.
     void ConvertFiles(bool selectedOnly);
+    // Mirror to Output Folder over the list's folders; with `preview`, its actions are listed first.
+    // Returns when its windows have closed. Does nothing while the list is busy.
+    void MirrorFolders(bool preview);
     // Chooses the output format (an AudioFormat code) for the next batch, without writing Config.ini.
     void setOutputFormat(int format);
 

@@ -3,6 +3,7 @@
 #include "controls/folder_tree/file_tree_ctrl.h"
 #include "controls/folder_tree/folder_operations.h"
 #include "controls/text/message_box.h"
+#include "filelist/audio_stream_choice.h"
 #include "filelist/file_entries.h"
 #include "filelist/view/file_list_view.h"
 #include "platform/shell/shell_services.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <limits>
@@ -83,6 +85,30 @@ void ListCommands::properties() {
     const int row = firstSelectedRow();
     if (row >= 0)
         Shell().showProperties(m_list.rowPath(row), &m_window);
+}
+
+QMenu* ListCommands::createAudioStreamMenu(QWidget* parent) {
+    const int row = firstSelectedRow();
+    const QStringList choices = row >= 0 ? AudioStreamChoices(m_list.listModel(), row) : QStringList();
+    if (choices.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(QStringLiteral("Audio Trac&k"), parent);
+    menu->setObjectName(QStringLiteral("audioStreamMenu"));
+    const int chosen = ChosenAudioStream(m_list.listModel(), row);
+    // Held by its index in the model: a load may end and sort the list while the menu is open.
+    const QPersistentModelIndex held = m_list.model()->index(row, 0);
+    for (int stream = 1; stream <= choices.size(); ++stream) {
+        QAction* action = menu->addAction(choices[stream - 1]);
+        action->setCheckable(true);
+        action->setChecked(stream == chosen);
+        connect(action, &QAction::triggered, this, [this, held, stream] {
+            if (!held.isValid() || m_list.isBusy())
+                return;
+            ChooseAudioStream(m_list.listModel(), held.row(), stream);
+            m_list.RefreshTotals();
+        });
+    }
+    return menu;
 }
 
 void ListCommands::renameFile() {

@@ -11,6 +11,7 @@
 
 class CFileTreeCtrl;
 class FileListView;
+class QMenu;
 class QMimeData;
 class QWidget;
 
@@ -41,6 +42,10 @@ public:
     void removeDuplicates();
     void removeAll();
     void deleteFiles();
+
+    // The row menu's "Audio Track" submenu for the first selected row, whose file holds several audio
+    // streams (a video's languages): choosing one reads the row again for it. Null for any other row.
+    QMenu* createAudioStreamMenu(QWidget* parent);
 
     void createFolder();
     // Drags the selected files out of the list (copy only); rows whose files are gone afterwards (the

@@ -49,6 +49,11 @@ const CommandText kCommands[] = {
     {ID_SHOW_TREE, "&Show/Hide Folder Tree", Qt::Key_F9, "Show/Hide the left folder tree"},
     {ID_CONVERT, "&Convert", Qt::Key_F3, "Convert the files in the list"},
     {ID_CONVERT_SELECTED, "&Convert Selected", Qt::SHIFT | Qt::Key_F3, "Convert the selected files"},
+    {ID_MIRROR, "&Mirror to Output Folder", Qt::CTRL | Qt::Key_M,
+     "Keep the output folder in step with the folders in the list: convert what is new or changed, "
+     "retag, move and remove what changed, never touch another file"},
+    {ID_MIRROR_PREVIEW, "Pre&view Mirror", Qt::CTRL | Qt::SHIFT | Qt::Key_M,
+     "List what Mirror to Output Folder would do, and why"},
     {ID_OPTIONS, "&Options", Qt::CTRL | Qt::Key_O, "Open the option dialog"},
     {ID_FORMAT, "Format", {}, "Quickly set the output format"},
     {ID_HELP_CONTENT, "&Help Content", Qt::Key_F1, "Launch the help of Sonavert"},

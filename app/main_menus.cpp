@@ -50,7 +50,7 @@ void BuildMainMenu(QMenuBar& bar, MainCommands& commands) {
     Add(AddMenu(bar, "&File"), commands, {ID_ADD_FILES, ID_ADD_FOLDER, ID_ADD_SUBFOLDERS, 0, ID_EXIT});
     Add(AddMenu(bar, "&Edit"), commands, kEditItems);
     Add(AddMenu(bar, "&View"), commands, {ID_SHOW_TREE});
-    Add(AddMenu(bar, "&Operation"), commands, {ID_CONVERT, 0, ID_OPTIONS});
+    Add(AddMenu(bar, "&Operation"), commands, {ID_CONVERT, 0, ID_MIRROR, ID_MIRROR_PREVIEW, 0, ID_OPTIONS});
     QMenu* help = AddMenu(bar, "&Help");
     Add(help, commands, {ID_HELP_CONTENT, 0, ID_DOWNLOAD});
     auto* support = new MnemonicMenu(QStringLiteral("&Support"), help);

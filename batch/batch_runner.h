@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -84,6 +85,16 @@ struct ConversionBatch {
     // A task that fails does not end the batch: the tasks after it still convert, and the batch ends
     // completed, naming the tasks that failed.
     bool keepGoing = false;
+    // Each source's decoded audio is hashed as it converts (TaskRun::sourcePcm).
+    bool hashSources = false;
+    // Called on the worker thread for each task as it is logged, in list order, with whether it
+    // converted (and passed its check); the run's job thread has ended. Set by the owner before the
+    // worker starts; whatever it touches is the worker's until the batch has ended.
+    std::function<void(size_t index, TaskRun& run, bool converted)> taskLogged;
+    // Called on a task's job thread once it converted (and passed its check), before it is logged: the
+    // owner's work on each output that may run for several tasks at once. Set before the worker starts;
+    // it may touch only what belongs to that task.
+    std::function<void(size_t index, TaskRun& run)> taskConverted;
     // Where outputs go into folders of their own (copyCovers): the other files of each source folder
     // whose names match one of these patterns ("*.pdf") are copied beside its outputs too, never over a
     // file that is there, and, with writePlaylists, its .m3u and .m3u8 playlists are written there once

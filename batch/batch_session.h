@@ -22,7 +22,7 @@ struct BatchSetup {
     bool verifyOutputs = false; // see ConversionBatch
     int32_t loudness = 0;       // ConverterSettings::Loudness
     bool keepGoing = false;     // see ConversionBatch
-    QStringList copyAlso;       // see ConversionBatch
+    QStringList copyAlso = {};  // see ConversionBatch
     bool writePlaylists = false;
     bool portableNames = false;
     bool chunked = true; // see ConversionBatch

@@ -116,6 +116,7 @@ void SetTaskSource(CConversionTask& task, const MediaEntry& entry, const QString
     task.sourceChannels = entry.channels;
     task.sourceBitsPerSample = entry.bitsPerSample;
     task.sourceFloatingPoint = entry.floatingPoint;
+    task.sourceStream = entry.audioStream;
     task.sourceLossy = entry.lossy;
     if (const CueTrack* track = entry.cueTrack.get()) {
         task.sourceStartFrame = static_cast<uint64_t>(track->startFrame);

@@ -75,6 +75,8 @@ void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLi
     if (run.task.copySource) {
         const bool copied = CopySourceAsItIs(run);
         ReleaseCreatedOutput(run);
+        if (copied && job->afterConversion)
+            job->afterConversion(size_t(job->index), run);
         LogTaskEnd(copied, job->startTick, *run.control, *job->log);
         job->converted.store(copied ? 1 : 0);
         return;
@@ -82,6 +84,8 @@ void DriveTask(const std::shared_ptr<Job>& job, std::chrono::milliseconds waitLi
     TaskEnd end = ConvertTaskAndWait(job->run, waitLimit);
     if (end.converted && run.verifyOutput)
         end.converted = CheckWrittenOutput(job->run, waitLimit);
+    if (end.converted && job->afterConversion)
+        job->afterConversion(size_t(job->index), run);
     if (end.converted && job->level)
         LogLevel(*job);
     else if (end.converted)

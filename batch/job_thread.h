@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -39,6 +40,8 @@ struct Job {
     // Normalising: the job thread measures the source before converting it, unless its album's gain
     // is already known; either way `level` holds the source's figures and the gain in dB.
     bool measureFirst = false;
+    // The batch's taskConverted, run on the job thread once the task converted; empty for none.
+    std::function<void(size_t index, TaskRun& run)> afterConversion;
     std::optional<SourceLevel> level;
     // Lines of what the worker did for the task before it started (the files copied beside its output),
     // logged after the task's first lines.

@@ -159,6 +159,8 @@ void TasksAtOnce::start(int index) {
     job->run->task = m_batch.tasks[static_cast<size_t>(index)];
     job->run->control = control;
     job->run->verifyOutput = m_batch.verifyOutputs && !job->run->task.copySource;
+    job->run->hashSource = m_batch.hashSources;
+    job->afterConversion = m_batch.taskConverted;
     shareIdleJobs(*job->run, index);
     CConversionTask& task = job->run->task;
     // A source copied as it is is neither measured nor given gain tags: its bytes stay the source's.
@@ -369,6 +371,8 @@ void TasksAtOnce::finish(Job& job) {
         m_batch.failedTasks.fetch_add(1);
     }
     m_albums.noteLogged(size_t(job.index), job.run, converted && !job.skipped);
+    if (m_batch.taskLogged && job.settled())
+        m_batch.taskLogged(size_t(job.index), run, converted && !job.skipped);
 }
 
 BatchTally TasksAtOnce::run() {

@@ -21,13 +21,14 @@ const QStringList kValueOptions = {
     QStringLiteral("layout"),    QStringLiteral("pattern"),    QStringLiteral("replaygain"),
     QStringLiteral("normalize"), QStringLiteral("lossy"),      QStringLiteral("max-rate"),
     QStringLiteral("max-bits"),  QStringLiteral("cover-size"), QStringLiteral("copy-also"),
-    QStringLiteral("chunked")};
+    QStringLiteral("stream"),    QStringLiteral("chunked")};
 const QStringList kFlags = {
     QStringLiteral("same-as-source"), QStringLiteral("recursive"), QStringLiteral("info"),
     QStringLiteral("quiet"),          QStringLiteral("help"),      QStringLiteral("version"),
     QStringLiteral("portable-names"), QStringLiteral("dry-run"),   QStringLiteral("skip-existing"),
     QStringLiteral("verify"),         QStringLiteral("loudness"),  QStringLiteral("keep-going"),
-    QStringLiteral("playlists")};
+    QStringLiteral("mirror"),         QStringLiteral("adopt"),     QStringLiteral("delete-removed"),
+    QStringLiteral("create"),         QStringLiteral("playlists")};
 
 std::optional<int> ParseInteger(const QString& text) {
     bool ok = false;
@@ -129,6 +130,14 @@ private:
             line().infoLoudness = true;
         else if (name == QStringLiteral("keep-going"))
             m_keepGoing = true;
+        else if (name == QStringLiteral("mirror"))
+            line().mirror = true;
+        else if (name == QStringLiteral("adopt"))
+            line().adopt = true;
+        else if (name == QStringLiteral("delete-removed"))
+            line().deleteRemoved = true;
+        else if (name == QStringLiteral("create"))
+            line().createMirror = true;
         else if (name == QStringLiteral("playlists"))
             m_playlists = true;
     }
@@ -152,6 +161,8 @@ private:
                 applyOutputFolder(option.value);
             else if (option.name == QStringLiteral("jobs"))
                 applyJobs(option.value);
+            else if (option.name == QStringLiteral("stream"))
+                applyStream(option.value);
             else if (option.name == QStringLiteral("chunked"))
                 applyChunked(option.value);
             else if (option.name == QStringLiteral("layout"))
@@ -183,10 +194,11 @@ private:
             fail(QStringLiteral("--out and --same-as-source exclude each other"));
         if (m_sameAsSource)
             line().settings.sameAsSource = true;
-        // --jobs also sets how many files --info reads at once.
+        // --jobs also sets how many files --info reads at once, and --stream which stream it reads.
         const bool conversionValues =
-            std::any_of(m_values.begin(), m_values.end(),
-                        [](const OptionValue& option) { return option.name != QStringLiteral("jobs"); });
+            std::any_of(m_values.begin(), m_values.end(), [](const OptionValue& option) {
+                return option.name != QStringLiteral("jobs") && option.name != QStringLiteral("stream");
+            });
         if (line().mode == CommandLine::Mode::Info &&
             (m_outputFolderGiven || m_sameAsSource || conversionValues || m_portableNames || m_skipExisting ||
              m_verify || m_keepGoing || m_playlists || line().dryRun))
@@ -198,21 +210,41 @@ private:
             std::any_of(m_values.begin(), m_values.end(), [](const OptionValue& option) {
                 return option.name == QStringLiteral("copy-also") && !option.value.trimmed().isEmpty();
             });
-        if ((copyAlsoGiven || m_playlists) && line().mode != CommandLine::Mode::Info &&
+        if ((copyAlsoGiven || m_playlists) && line().mode != CommandLine::Mode::Info && !line().mirror &&
             (line().settings.sameAsSource || line().settings.outputLayout == ConverterSettings::Flat))
             fail(QStringLiteral("--copy-also and --playlists need --layout tree or tags"));
+        checkMirror();
+    }
+
+    // A mirror's folder is never taken from Config.ini: it is named on the command line each time.
+    void checkMirror() {
+        if (!line().mirror) {
+            if (line().adopt || line().deleteRemoved || line().createMirror)
+                fail(QStringLiteral("--adopt, --delete-removed and --create go with --mirror"));
+            return;
+        }
+        if (line().mode == CommandLine::Mode::Info)
+            fail(QStringLiteral("--info and --mirror exclude each other"));
+        else if (!m_outputFolderGiven)
+            fail(QStringLiteral("--mirror needs --out, the mirror's folder"));
+        else if (m_sameAsSource)
+            fail(QStringLiteral("--mirror and --same-as-source exclude each other"));
+        else if (m_skipExisting)
+            fail(QStringLiteral("--mirror decides what is up to date by itself; leave out --skip-existing"));
     }
 
     void applyFormat(const QString& value) {
         for (const AudioFormatEntry& format : AudioFormats()) {
-            if (value.compare(QLatin1String(format.cliName), Qt::CaseInsensitive) == 0) {
+            if (format.writes() && value.compare(QLatin1String(format.cliName), Qt::CaseInsensitive) == 0) {
                 output().outputFormat = format.code;
                 return;
             }
         }
         QStringList names;
-        for (const AudioFormatEntry& format : AudioFormats())
-            names << QString::fromLatin1(format.cliName).toLower();
+        for (const AudioFormatEntry& format : AudioFormats()) {
+            if (format.writes())
+                names << QString::fromLatin1(format.cliName).toLower();
+        }
         const QString last = names.takeLast();
         fail(QStringLiteral("--format must be %1 or %2, not \"%3\"")
                  .arg(names.join(QStringLiteral(", ")), last, value));
@@ -325,6 +357,17 @@ private:
             line().settings.jobs = *jobs;
     }
 
+    // The audio stream of files with several, counted from 1 as the row's menu counts them.
+    void applyStream(const QString& value) {
+        const std::optional<int> stream = ParseInteger(value);
+        if (!stream || *stream < 1 || *stream > kMostAudioStreams)
+            fail(QStringLiteral("--stream must be an audio stream's number, 1 to %1, not \"%2\"")
+                     .arg(kMostAudioStreams)
+                     .arg(value));
+        else
+            line().audioStream = *stream;
+    }
+
     void applyChunked(const QString& value) {
         if (value == QStringLiteral("on") || value == QStringLiteral("off"))
             line().settings.chunked = value == QStringLiteral("on");
@@ -377,6 +420,8 @@ namespace {
 QString FormatNames(const QString& separator, bool lower) {
     QStringList names;
     for (const AudioFormatEntry& format : AudioFormats()) {
+        if (!format.writes())
+            continue;
         const QString name = QString::fromLatin1(format.cliName);
         names << (lower ? name.toLower() : name);
     }
@@ -389,6 +434,7 @@ QString UsageText() {
     return QStringLiteral(
                "Usage: sonavert-cli [options] FILE|FOLDER...\n"
                "       sonavert-cli --info FILE|FOLDER...\n"
+               "       sonavert-cli --mirror --out DIR [options] FOLDER...\n"
                "\n"
                "Converts audio files (%3) with the\n"
                "settings of Sonavert's Config.ini;\n"
@@ -452,9 +498,27 @@ QString UsageText() {
                "                               pointing at its output\n"
                "  --dry-run                    print each source and the output it would get; convert\n"
                "                               nothing\n"
+               "  --mirror                     keep --out DIR in step with the source FOLDERs given (with\n"
+               "                               their subfolders): convert what is new or changed, retag\n"
+               "                               what only changed its tags, move what moved, remove what\n"
+               "                               is gone (to the trash); a record in DIR says what the\n"
+               "                               mirror made, and no other file in DIR is ever touched.\n"
+               "                               The folders' playlists are written too, pointing at the\n"
+               "                               outputs. Goes on after a failed file. With --dry-run,\n"
+               "                               lists each action and why\n"
+               "  --adopt                      with --mirror: take in a folder that has no record yet,\n"
+               "                               recording the outputs that match their sources\n"
+               "  --delete-removed             with --mirror: delete outputs of sources that are gone\n"
+               "                               instead of moving them to the trash\n"
+               "  --create                     with --mirror: make DIR when it does not exist (by\n"
+               "                               default a missing DIR, e.g. an unmounted device, is\n"
+               "                               refused)\n"
                "  --jobs N                     convert N files at once, 1 to 16; 0: one per core "
                "(Config.ini's\n"
                "                               Jobs key, automatic by default)\n"
+               "  --stream N                   convert the Nth audio stream of each video or other file\n"
+               "                               read through FFmpeg (1 is the first; by default the file's\n"
+               "                               own default stream); a file with fewer is unreadable\n"
                "  --chunked on|off             with fewer files left than jobs, encode a FLAC, Opus, MP3\n"
                "                               or AAC output in chunks on the idle jobs too (Config.ini's\n"
                "                               Chunked key, on by default)\n"

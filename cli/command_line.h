@@ -20,8 +20,16 @@ struct CommandLine {
     bool quiet = false;
     bool dryRun = false;        // print the outputs a conversion would write, and write nothing
     bool infoLoudness = false;  // --info also decodes each file and prints its loudness
+    bool mirror = false;        // keep the output folder in step with the folders given
+    bool adopt = false;         // a mirror folder without a record is taken in
+    bool deleteRemoved = false; // a mirror deletes outputs of gone sources rather than trashing them
+    bool createMirror = false;  // a missing mirror folder is made
+    int audioStream = 0;        // --stream: the audio stream of files that hold several; 0 the default
     ConverterSettings settings; // the user's settings with this run's overrides
 };
+
+// The highest audio stream number --stream takes.
+inline constexpr int kMostAudioStreams = 99;
 
 struct CommandLineResult {
     bool ok = false;

@@ -2,8 +2,10 @@
 // the converter's own reader, task building and batch runner.
 #include "batch/batch_runner.h"
 #include "batch/engine_startup.h"
+#include "batch/mirror/mirror_scan.h"
 #include "batch/program_end.h"
 #include "cli/cli_conversion.h"
+#include "cli/cli_mirror.h"
 #include "cli/command_line.h"
 #include "cli/loudness_listing.h"
 #include "cli/media_listing.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -44,6 +47,60 @@ ConverterSettings UserSettings(QStringList& messages) {
     if (QFileInfo::exists(ConfigFilePath()))
         LoadSettings(settings, ConfigFilePath(), [&](const QString& text) { messages.append(text); });
     return settings;
+}
+
+// Starts the engine for a run that writes `outputFormat` (0 for none) and reads the formats `reads`
+// says it reads: a format whose start-up serves only its own files (the WMA instances and their
+// profiles) starts only when they are read or written, and reads what only outputs need only when it
+// writes. The terminal tells of a component's instances at once and of what outputs miss only when it
+// converts; a library that failed to start shows in the files it makes unreadable.
+template <typename Reads>
+EngineStartReport StartEngineFor(EngineResources& engine, int32_t outputFormat, Reads&& reads,
+                                 TerminalObserver& observer) {
+    EngineStartReport started = StartEngine(engine, [&](const AudioFormatEntry& format) {
+        const bool writes = format.code == outputFormat;
+        return format.startsUpOnlyWhenUsed && !writes && !reads(format.code)
+                   ? std::nullopt
+                   : std::optional<FormatStartRequest>(FormatStartRequest{writes});
+    });
+    for (const StartupMessage& message : started.messages) {
+        if (message.kind == StartupMessage::Kind::InstanceFailed ||
+            message.kind == StartupMessage::Kind::CannotGoOn) {
+            // Every printed line shows a line break as "\x0a"; a message of our own that spans lines
+            // is printed line by line.
+            for (const QString& textLine : message.text.split(u'\n'))
+                observer.printError(textLine);
+        }
+    }
+    return started;
+}
+
+// A mirror reads only the sources it must act on; a format whose start-up serves only its own files
+// starts when a file of it is among the sources at all.
+int RunMirrorProgram(const CommandLine& line, const std::shared_ptr<TerminalObserver>& observer) {
+    QSet<int32_t> present;
+    ScanChoices audioOnly;
+    audioOnly.extensionFilter = line.settings.ExtensionFilter;
+    for (const SourceFile& file : ScanSources(line.paths, audioOnly, line.settings.OutputFolder)) {
+        if (const AudioFormatEntry* format = FormatOfFileName(file.path))
+            present.insert(format->code);
+    }
+    EngineResources engine;
+    const int32_t outputFormat = line.settings.output.outputFormat;
+    const EngineStartReport started = StartEngineFor(
+        engine, outputFormat, [&present](int32_t code) { return present.contains(code); }, *observer);
+    if (const FormatStartReport* output = started.format(outputFormat)) {
+        if (!output->canGoOn)
+            return ExitFailed;
+    }
+    SampleBufferOwner buffers;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    const int exitCode = RunMirror(line, observer, buffers, g_interrupted);
+    return EndProgram(exitCode, [&](const QStringList& lines) {
+        for (const QString& text : lines)
+            observer->printError(text);
+    });
 }
 
 } // namespace
@@ -86,31 +143,16 @@ int main(int argc, char* argv[]) {
         return ExitCompleted;
     }
 
+    if (line.mirror)
+        return RunMirrorProgram(line, observer);
+
     const QList<FoundFile> files =
         CollectFiles(line.nativePaths, line.recursive, line.settings.ExtensionFilter);
     const int32_t outputFormat =
         line.mode == CommandLine::Mode::Convert ? line.settings.output.outputFormat : 0;
-    // The terminal pays only for what it uses: a format whose start-up serves only its own files (the
-    // WMA instances and their profiles) starts only when they are read or written, and reads what only
-    // outputs need only when it writes.
     EngineResources engine;
-    const EngineStartReport started = StartEngine(engine, [&](const AudioFormatEntry& format) {
-        const bool writes = format.code == outputFormat;
-        return format.startsUpOnlyWhenUsed && !writes && !AnyFileOfFormat(files, format.code)
-                   ? std::nullopt
-                   : std::optional<FormatStartRequest>(FormatStartRequest{writes});
-    });
-    // The terminal tells of a component's instances at once and of what outputs miss only when it
-    // converts; a library that failed to start shows in the files it makes unreadable.
-    for (const StartupMessage& message : started.messages) {
-        if (message.kind == StartupMessage::Kind::InstanceFailed ||
-            message.kind == StartupMessage::Kind::CannotGoOn) {
-            // Every printed line shows a line break as "\x0a"; a message of our own that spans lines
-            // is printed line by line.
-            for (const QString& textLine : message.text.split(u'\n'))
-                observer->printError(textLine);
-        }
-    }
+    const EngineStartReport started = StartEngineFor(
+        engine, outputFormat, [&files](int32_t code) { return AnyFileOfFormat(files, code); }, *observer);
 
     FileListModel rows;
     {
@@ -118,7 +160,7 @@ int main(int argc, char* argv[]) {
         ReadingContexts contexts;
         ReadFiles(
             files, contexts, JobsFor(line.settings.jobs),
-            [&](const QString& text) { observer->printError(text); }, rows);
+            [&](const QString& text) { observer->printError(text); }, rows, line.audioStream);
     }
 
     if (line.mode == CommandLine::Mode::Info) {
@@ -159,7 +201,7 @@ int main(int argc, char* argv[]) {
     // A stage left behind uses this function's objects and the libraries' statics: then the program
     // ends without destroying them. Either way the last lines name what the batch left incomplete.
     return EndProgram(outcome.exitCode, [&](const QStringList& lines) {
-        for (const QString& line : lines)
-            observer->printError(line);
+        for (const QString& text : lines)
+            observer->printError(text);
     });
 }

@@ -1,5 +1,6 @@
 #include "cli/media_listing.h"
 
+#include "engine/audio_format.h"
 #include "engine/visible_text.h"
 #include "filelist/cue_sheet.h"
 #include "filelist/file_entries.h"
@@ -52,9 +53,20 @@ bool AnyFileOfFormat(const QList<FoundFile>& files, int32_t code) {
 }
 
 void ReadFiles(const QList<FoundFile>& files, ReadingContexts& contexts, int threads,
-               const std::function<void(const QString&)>& message, FileListModel& list) {
+               const std::function<void(const QString&)>& message, FileListModel& list, int audioStream) {
     OrderedReader::Calls calls;
     calls.deliver = [&](ReadRow&& row) {
+        // Read again for the chosen stream, on the calling thread with its contexts: the reading
+        // threads read every file's default stream.
+        if (audioStream > 0 && row.entry.format == AudioFormat::Other && !row.entry.cueTrack &&
+            row.entry.unreadableReason != NameNotUtf8Reason()) {
+            ReadRow again;
+            again.entry.addedFrom = row.entry.addedFrom;
+            again.entry.audioStream = audioStream;
+            ReadFileIntoRow(again.entry, again, QFileInfo(row.cells[ColumnPath] + row.cells[ColumnName]),
+                            contexts);
+            row = std::move(again);
+        }
         // A terminal shows a library's messages one after another: each names its file. The list's
         // tooltip has no place there either: the reason goes with the other messages.
         const QString path = QDir::toNativeSeparators(row.cells[ColumnPath] + row.cells[ColumnName]);

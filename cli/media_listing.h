@@ -21,8 +21,10 @@ bool AnyFileOfFormat(const QList<FoundFile>& files, int32_t code);
 // file list would show in a box, and the reason of a file that no text can name ("path: reason"). The
 // files are read on up to `threads` threads (`contexts`, the caller's alone, serve the calling one);
 // the rows and messages still come in the files' order, as one thread gives them.
+// `audioStream`, when not 0, is the audio stream read of every file that the other audio's entry reads
+// (a video's second language), counted from 1.
 void ReadFiles(const QList<FoundFile>& files, ReadingContexts& contexts, int threads,
-               const std::function<void(const QString&)>& message, FileListModel& list);
+               const std::function<void(const QString&)>& message, FileListModel& list, int audioStream = 0);
 
 // The column titles, tab-separated.
 QString InfoHeaderLine();

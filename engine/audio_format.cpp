@@ -10,7 +10,7 @@ bool isKnown(int32_t code) {
 
 QString OutputExtension(int32_t code) {
     const AudioFormatEntry* format = FindAudioFormat(code);
-    return format ? QString::fromLatin1(format->extension) : QString();
+    return format && format->writes() ? QString::fromLatin1(format->extension) : QString();
 }
 
 } // namespace AudioFormat

@@ -84,4 +84,7 @@ struct CConversionTask {
     // The batch copies the source's bytes to the destination, under the source's extension, instead of
     // converting it.
     bool copySource = false;
+    // The audio stream of a source with several (a video's languages) to convert, counted from 1; 0
+    // for the file's default one.
+    int32_t sourceStream = 0;
 };

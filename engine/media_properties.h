@@ -7,6 +7,7 @@
 #include "engine/tags/tag_fields.h"
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,17 @@ struct MediaProperties {
     std::vector<MediaMessage> messages;
     // Why the file cannot be listed, in words; empty where the reader has nothing to add to "unreadable".
     QString unreadableReason;
+    // The Type cell, for a reader that names what the file holds ("APE", "MKV (AAC)"); empty: the
+    // extension, as for every other format.
+    QString typeText;
+    // A tag kind the TagKind bits do not name (Matroska's tags), for the Tag cell; empty for none.
+    QString otherTagKind;
+    // The file's audio streams, described for the stream menu, when it holds more than one.
+    QStringList audioStreams;
+    // Set by the caller before the reader runs: the audio stream to read, counted from 1; 0 for the
+    // file's default one. Only readers of files with several streams look at it, and set it to the
+    // stream they read.
+    int32_t chosenStream = 0;
 
     // Keeps the first reason given.
     void markUnreadable(const QString& reason = {}) {

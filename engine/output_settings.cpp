@@ -78,7 +78,7 @@ void DeriveTaskOutput(CConversionTask& task, const OutputSettings& settings, uin
     task.outputFormat = settings.outputFormat;
     // A code without a format leaves rate and channels at their previous values.
     const auto limit = static_cast<uint32_t>(std::max(settings.maxSampleRate, 0));
-    if (const AudioFormatEntry* format = FindAudioFormat(task.outputFormat)) {
+    if (const AudioFormatEntry* format = FindAudioFormat(task.outputFormat); format && format->writes()) {
         // Under a highest rate the format chooses as for a source at the rate the limit leaves it, so an
         // automatic choice lands in the source's family (88.2 kHz to 44.1 kHz, not 48 kHz) too.
         const uint32_t sourceRate = task.sourceSampleRate;

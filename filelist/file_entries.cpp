@@ -300,8 +300,10 @@ QStringList FilterExtensions(int extensionFilter) {
     // A folder's files arrive in the table's order.
     QStringList extensions;
     for (const AudioFormatEntry& format : AudioFormats()) {
-        if (extensionFilter & format.filterBit)
-            extensions.append(QString::fromLatin1(format.extension).toUpper());
+        if (extensionFilter & format.filterBit) {
+            for (const QString& extension : format.sourceExtensions())
+                extensions.append(extension.toUpper());
+        }
     }
     return extensions;
 }

@@ -171,6 +171,19 @@ void FileListModel::append(const MediaRow& read, QVariant icon) {
     m_totals.totalDuration += read.entry.duration;
 }
 
+void FileListModel::replaceRead(int row, const MediaRow& read) {
+    if (!validRow(row))
+        return;
+    FileListRow& cells = *m_rows[size_t(row)];
+    m_totals.totalSizeMB += read.entry.sizeMB - cells.entry.sizeMB;
+    m_totals.totalDuration += read.entry.duration - cells.entry.duration;
+    cells.entry = read.entry;
+    for (int column = ColumnType; column < kFileListColumnCount; ++column)
+        cells.cells[size_t(column)] = read.cells[size_t(column)];
+    cells.typeInRed = read.typeInRed;
+    emit dataChanged(index(row, 0), index(row, kFileListColumnCount - 1));
+}
+
 void FileListModel::subtractFromTotals(int row) {
     const MediaEntry& removed = m_rows[size_t(row)]->entry;
     --m_totals.fileCount;

@@ -73,6 +73,9 @@ public:
     int appendEmptyRow();
     // Appends a row that was read elsewhere and counts it in the totals.
     void append(const MediaRow& read, QVariant icon = {});
+    // The row's file read again (another of its audio streams): its entry and cells become `read`'s,
+    // its name, folder and icon stay, the totals follow.
+    void replaceRead(int row, const MediaRow& read);
     // Moves a row, clamping the destination to the list; its new index, or -1 for a missing row.
     int moveListRow(int from, int to);
     // Takes the rows out (any order, no repeats), leaving the totals as if each had been taken out in

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -56,6 +57,13 @@ struct MediaEntry {
     std::shared_ptr<const CueTrack> cueTrack;
     // The stream its reader found is a lossy one (see MediaProperties::lossy).
     bool lossy = false;
+    // The audio stream converted, for a file with several (a video's languages), counted from 1; 0
+    // for the file's default one. Chosen in the row's menu or by sonavert-cli's --stream; once read,
+    // a file of several streams names the one it was read with.
+    int32_t audioStream = 0;
+    // The file's audio streams as the row's menu offers them, when it has more than one; shared, never
+    // changed once read.
+    std::shared_ptr<const QStringList> audioStreams;
 
     // The file the row's audio is read from.
     QString sourcePath(const QString& folder, const QString& name) const {

@@ -84,6 +84,7 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path, 
     // A file without a format has no reader: its values stay 0 and it is unreadable.
     const AudioFormatEntry* format = FindAudioFormat(entry.format);
     MediaProperties read;
+    read.chosenStream = entry.audioStream;
     if (format)
         format->readProperties(read, path, contexts.forFormat(*format));
 
@@ -102,6 +103,13 @@ void ReadMediaInfo(MediaEntry& entry, MediaRowWriter& row, const QString& path, 
     if (read.unreadable)
         entry.unreadable = 1;
     entry.tagTypes |= read.tagTypes;
+    if (!read.typeText.isEmpty())
+        row.setCellText(ColumnType, read.typeText);
+    // A file of several streams converts the one read, the default one included.
+    entry.audioStreams =
+        read.audioStreams.isEmpty() ? nullptr : std::make_shared<const QStringList>(read.audioStreams);
+    if (entry.audioStreams)
+        entry.audioStream = read.chosenStream;
     const QString kinds = TagKindsText(read);
     if (!kinds.isEmpty())
         row.setCellText(ColumnTag, kinds);
@@ -134,8 +142,11 @@ void ReadBitrate(MediaEntry& entry, MediaRowWriter& row, const QString& path, in
     const TagLib::FileRef file(ToAnsi(path).constData(), true, TagLib::AudioProperties::Fast);
     const TagLib::AudioProperties* properties = file.isNull() ? nullptr : file.audioProperties();
     const int bitrate = properties ? properties->bitrate() : 0;
-    if (bitrate == 0)
+    if (bitrate == 0) {
+        if (entryFormat && entryFormat->listsReaderBitrate && entry.bitrate > 0)
+            row.setCellText(ColumnBitrate, BitrateText(entry.bitrate));
         return;
+    }
     entry.bitrate = entryFormat && entryFormat->bitrateInKibibits
                         ? static_cast<int32_t>(std::floor(bitrate * 1.024 + 0.5))
                         : bitrate;
@@ -167,6 +178,7 @@ QString TagKindsText(const MediaProperties& read) {
         kinds += QStringLiteral("Vorbis Comment");
     if (read.tagTypes & TagKind::Mp4)
         kinds += QStringLiteral("MP4");
+    kinds += read.otherTagKind;
     return kinds;
 }
 

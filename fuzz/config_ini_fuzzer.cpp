@@ -19,7 +19,7 @@ void RequireInRanges(const ConverterSettings& s) {
     const OutputSettings& o = s.output;
     const Range ranges[] = {
         {"OutputFormat", o.outputFormat, 1, 8},       {"SameAsSrc", s.sameAsSource, 0, 1},
-        {"Filter", s.ExtensionFilter, 0, 127},        {"WAV SubFormat", o.wavSubFormat, 0, 3},
+        {"Filter", s.ExtensionFilter, 0, 255},        {"WAV SubFormat", o.wavSubFormat, 0, 3},
         {"WAV Freq", o.wavRateIndex, 0, 9},           {"WAV Channel", o.wavChannels, 0, 2},
         {"LameBits", o.mp3BitrateIndex, 0, 16},       {"LameChannel", o.mp3ChannelMode, 0, 4},
         {"MP3 Freq", o.mp3RateIndex, 0, 9},           {"Profile", o.wmaProfileIndex, 12, 55},
@@ -31,8 +31,8 @@ void RequireInRanges(const ConverterSettings& s) {
     };
     for (const Range& range : ranges)
         Require(range.value >= range.lowest && range.value <= range.highest, range.name);
-    // Within the ranges, only codes and filter bits that name a format.
-    Require(FindAudioFormat(o.outputFormat) != nullptr, "OutputFormat names a format");
+    // Within the ranges, only codes that name an output format and filter bits that name a format.
+    Require(IsOutputFormat(o.outputFormat), "OutputFormat names an output format");
     int32_t formatBits = 0;
     for (const AudioFormatEntry& format : AudioFormats())
         formatBits |= format.filterBit;

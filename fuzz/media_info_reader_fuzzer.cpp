@@ -1,7 +1,8 @@
 // Fuzzes the media information reader: each input becomes a file with the extension the build gives
-// (FUZZ_EXTENSION: .wav, .mp3, .ogg, .wma or .flac, one target each) and is read into a row as the file
-// list reads a new file, so libsndfile, mpg123, vorbisfile, libFLAC, TagLib and the WMA component over
-// FFmpeg all meet untrusted bytes through our code.
+// (FUZZ_EXTENSION: .wav, .mp3, .ogg, .wma, .flac, .opus, .m4a, and .wv, .aiff, .mka, .dsf for the other
+// audio, one target each) and is read into a row as the file list reads a new file, so libsndfile,
+// mpg123, vorbisfile, libFLAC, TagLib, FFmpeg and the WMA component over FFmpeg all meet untrusted bytes
+// through our code.
 #include "engine/audio_format.h"
 #include "engine/formats/mp3/mpg123_library.h"
 #include "engine/formats/wma/wma_resources.h"

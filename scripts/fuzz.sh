@@ -8,7 +8,8 @@
 #                                           regression input (fuzz/regressions/TARGET/), then a fixed
 #                                           number of inputs mutated from a fixed random seed (FUZZ_RUNS,
 #                                           else 10000, or 1000 for the profile reader, which runs some
-#                                           twenty inputs a second), so the same sources always run the
+#                                           twenty inputs a second, and 2000 for WavPack's reader), so
+#                                           the same sources always run the
 #                                           same inputs
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +29,8 @@ if ((${#targets[@]} == 0)); then
     targets=(media_info_reader_wav_fuzzer media_info_reader_mp3_fuzzer media_info_reader_ogg_fuzzer
         media_info_reader_wma_fuzzer wma_reader_fuzzer wma_profiles_fuzzer config_ini_fuzzer
         component_registry_fuzzer media_info_reader_flac_fuzzer media_info_reader_opus_fuzzer
-        media_info_reader_m4a_fuzzer cue_sheet_fuzzer)
+        media_info_reader_m4a_fuzzer cue_sheet_fuzzer media_info_reader_wv_fuzzer media_info_reader_aiff_fuzzer
+        media_info_reader_mka_fuzzer media_info_reader_dsf_fuzzer)
 fi
 
 launcher=()
@@ -101,6 +103,28 @@ if [[ ! -d $seeds/opus ]]; then
         "$seeds/wav/pcm8.wav" "$seeds/opus/tagged.opus"
 fi
 
+# The other audio: WavPack with an APE tag, AIFF with ID3v2, Matroska audio with its tags, and a DSF
+# file of one block per channel (no tool writes DSD: its header is written here, its bits are a
+# silence pattern).
+if [[ ! -d $seeds/dsf ]]; then
+    mkdir -p "$seeds"/{wv,aiff,mka,dsf}
+    wavpack -q -w Title=Tone -w Artist=Sonavert "$seeds/wav/pcm16.wav" -o "$seeds/wv/tagged.wv"
+    ffmpeg -nostdin -loglevel error -y -i "$seeds/wav/pcm8.wav" -c:a wavpack "$seeds/wv/plain.wv"
+    ffmpeg -nostdin -loglevel error -y -i "$seeds/wav/pcm16.wav" -write_id3v2 1 -metadata title=Tone \
+        -metadata artist=Sonavert "$seeds/aiff/tagged.aiff"
+    ffmpeg -nostdin -loglevel error -y -i "$seeds/wav/pcm16.wav" -c:a flac -metadata title=Tone \
+        -metadata artist=Sonavert "$seeds/mka/flac.mka"
+    ffmpeg -nostdin -loglevel error -y -i "$seeds/wav/pcm8.wav" -c:a libopus -b:a 16k "$seeds/mka/opus.mka"
+    python3 -c '
+import struct, sys
+block = 4096
+data = bytes([0x69]) * (2 * block)
+fmt = b"fmt " + struct.pack("<QIIIIIIQII", 52, 1, 0, 2, 2, 2822400, 1, block * 8, block, 0)
+chunk = b"data" + struct.pack("<Q", 12 + len(data)) + data
+sys.stdout.buffer.write(b"DSD " + struct.pack("<QQQ", 28, 28 + len(fmt) + len(chunk), 0) + fmt + chunk)
+' >"$seeds/dsf/silence.dsf"
+fi
+
 if [[ ! -d $seeds/cue ]]; then
     mkdir -p "$seeds/cue"
     printf '%s\r\n' 'REM GENRE "Ambient"' 'REM DATE 2024' 'REM DISCNUMBER 1' 'PERFORMER "Sonavert"' \
@@ -134,6 +158,8 @@ for target in "${targets[@]}"; do
         mkdir -p "$corpus"
         runs=${FUZZ_RUNS:-10000}
         [[ -z ${FUZZ_RUNS:-} && $target == wma_profiles_fuzzer ]] && runs=1000
+        # FFmpeg's WavPack demuxer takes a mutated block's size at its word, some hundred inputs a second.
+        [[ -z ${FUZZ_RUNS:-} && $target == media_info_reader_wv_fuzzer ]] && runs=2000
         limits=(-runs="$runs" -seed=1)
         echo "== $target: seeds, regressions and $runs runs"
     else

@@ -86,8 +86,9 @@ const std::vector<NumberKey>& NumberKeys() {
         NumberKey outputFormat =
             IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OutputFormat"), true, formats.front().code,
                        formats.back().code, &OutputSettings::outputFormat);
-        // Codes are not contiguous while a reserved one has no format yet.
-        outputFormat.accepts = [](int32_t code) { return FindAudioFormat(code) != nullptr; };
+        // Codes are not contiguous while a reserved one has no format yet, and a format that only reads
+        // is no output.
+        outputFormat.accepts = [](int32_t code) { return IsOutputFormat(code); };
         // "Filter" holds the first four formats' bits, as it always has; "FilterOff" the formats added
         // since that the user turned off, so a file written before a format existed leaves it on.
         const NumberKey filter = {
@@ -141,6 +142,10 @@ const std::vector<NumberKey>& NumberKeys() {
                                   &ConverterSettings::loudness));
         list.push_back(IntegerKey(QLatin1String("OUTPUT"), QLatin1String("OnFailure"), false, 0, 1,
                                   &ConverterSettings::onFailure));
+        NumberKey mirrorRemoved = IntegerKey(QLatin1String("OUTPUT"), QLatin1String("MirrorRemoved"), false,
+                                             0, 1, &ConverterSettings::mirrorRemoved);
+        mirrorRemoved.writtenWhenSet = true;
+        list.push_back(mirrorRemoved);
         // The keys added for devices appear in the file only once chosen.
         const auto addLater = [&list](NumberKey key, std::function<bool(int32_t)> accepts = nullptr) {
             key.accepts = std::move(accepts);

@@ -66,6 +66,10 @@ struct ConverterSettings {
     // When a file fails ("OnFailure"): the batch stops there, or the other files still convert.
     enum OnFailure : int32_t { StopTheBatch = 0, GoOnWithTheNext = 1 };
     int32_t onFailure = StopTheBatch;
+    // What a mirror does with the output of a source that is gone ("MirrorRemoved"): moves it to the
+    // trash, or deletes it (a device without a trash).
+    enum MirrorRemoved : int32_t { MirrorToTrash = 0, MirrorDeletes = 1 };
+    int32_t mirrorRemoved = MirrorToTrash;
     // A source whose stream is lossy ("Lossy"): converted as any other, or copied as it is, byte for
     // byte under its own extension, so a device's lossy files are not encoded a second time.
     enum LossySources : int32_t { ConvertLossy = 0, CopyLossy = 1 };

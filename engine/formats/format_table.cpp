@@ -5,6 +5,7 @@
 #include "engine/formats/mp3/mp3_format.h"
 #include "engine/formats/ogg/ogg_format.h"
 #include "engine/formats/opus/opus_format.h"
+#include "engine/formats/other/other_format.h"
 #include "engine/formats/wav/wav_format.h"
 #include "engine/formats/wma/wma_format.h"
 
@@ -17,10 +18,11 @@
 namespace {
 
 // In code order: the file-type filter and a folder's files follow it.
-// AAC comes before ALAC, so that a ".m4a" source is AAC's whichever codec it holds.
-const std::array<const AudioFormatEntry*, 8> kFormats = {&kWavFormat, &kMp3Format,  &kWmaFormat,
+// AAC comes before ALAC, so that a ".m4a" source is AAC's whichever codec it holds; the other audio comes
+// last, so that it reads only what the formats before it do not claim.
+const std::array<const AudioFormatEntry*, 9> kFormats = {&kWavFormat, &kMp3Format,  &kWmaFormat,
                                                          &kOggFormat, &kFlacFormat, &kOpusFormat,
-                                                         &kAacFormat, &kAlacFormat};
+                                                         &kAacFormat, &kAlacFormat, &kOtherFormat};
 
 bool CodeTaken(const std::vector<AudioFormatEntry>& entries, int32_t code) {
     return std::any_of(entries.begin(), entries.end(),
@@ -70,11 +72,27 @@ const AudioFormatEntry* FindAudioFormat(int32_t code) {
     return nullptr;
 }
 
+QStringList AudioFormatEntry::sourceExtensions() const {
+    QStringList extensions{QString::fromLatin1(extension)};
+    if (moreExtensions)
+        extensions += QString::fromLatin1(moreExtensions).split(u' ', Qt::SkipEmptyParts);
+    return extensions;
+}
+
+bool IsOutputFormat(int32_t code) {
+    const AudioFormatEntry* format = FindAudioFormat(code);
+    return format && format->writes();
+}
+
 const AudioFormatEntry* FormatOfFileName(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = (dot < 0 ? name : name.mid(dot + 1)).toUpper();
+    const QString extension = dot < 0 ? name : name.mid(dot + 1);
     for (const AudioFormatEntry& format : AudioFormats()) {
-        if (extension == QString::fromLatin1(format.extension).toUpper())
+        if (extension.compare(QLatin1String(format.extension), Qt::CaseInsensitive) == 0)
+            return &format;
+    }
+    for (const AudioFormatEntry& format : AudioFormats()) {
+        if (format.moreExtensions && format.sourceExtensions().contains(extension, Qt::CaseInsensitive))
             return &format;
     }
     return nullptr;

@@ -15,6 +15,7 @@
 #include "engine/tags/cover_picture.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 namespace TagLib {
 class File;
 }
+struct SourceTags;
 
 // Stages and tag writers return 1 after a completed run and 0 after a reported failure.
 using DecoderFunction = int (*)(TaskRun& run);
@@ -37,6 +39,9 @@ using PropertiesReader = void (*)(MediaProperties& read, const QString& path, Fo
 using SummaryFunction = QString (*)(const OutputSettings& settings);
 // The front cover of a source that TagLib opened as the format's file kind; none when it holds none.
 using CoverReader = std::optional<CoverPicture> (*)(TagLib::File& file);
+// What a source holds beyond the list's texts, for a format some of whose files TagLib cannot open; true
+// when it read the file itself, false for a file to be read with TagLib as every format's are.
+using SourceTagsReader = bool (*)(const QString& path, SourceTags& read, bool withCover);
 // Adds an album's gain to the tags the format's tag writer wrote into the output at `path`, in the tag
 // kinds that writer chose; true when they were saved (or there were none to add it to).
 using AlbumGainWriter = bool (*)(const QByteArray& path, const LoudnessFigures& album);
@@ -100,18 +105,34 @@ struct AudioFormatEntry {
     // The start-up is needed only when one of the format's files is read or written: a front end that
     // knows its files beforehand (sonavert-cli) leaves it out otherwise.
     bool startsUpOnlyWhenUsed = false;
+    // A format that reads sources of several extensions: the others, lower case, separated by blanks
+    // ("wv aif aiff"); null for one extension. The entry's own extension comes first.
+    const char* moreExtensions = nullptr;
+    // What a source holds beyond the list's texts, where TagLib cannot open its file (or would take it
+    // for another kind: a Matroska file holding FLAC looks like FLAC to TagLib); null: TagLib reads all.
+    SourceTagsReader readSourceTags = nullptr;
+
+    // The Bitrate cell shows the reader's bit rate where TagLib tells none (a kind it does not read).
+    bool listsReaderBitrate = false;
+
+    // A format that only reads has no encoder; it is no output format.
+    bool writes() const { return encode != nullptr; }
+    // Every extension of the format's sources, lower case, its own first.
+    QStringList sourceExtensions() const;
 };
 
 // Every format: the table's in code order, then those registered.
 std::span<const AudioFormatEntry> AudioFormats();
+// Whether `code` names a format that writes outputs.
+bool IsOutputFormat(int32_t code);
 // Adds a format after the table's, for a program or a test that brings a format of its own in a
 // folder of its own. Only at start-up, on one thread, before anything reads the table (AudioFormats()
 // and the lookups below); later, or with a code that is taken, it ends the program.
 void RegisterAudioFormat(const AudioFormatEntry& entry);
 // Null for a code that no format has.
 const AudioFormatEntry* FindAudioFormat(int32_t code);
-// The format whose extension a file name ends in (the text after its last dot, or the whole name),
-// compared in upper case; null for none.
+// The format whose extension (or one of its further extensions) a file name ends in (the text after its
+// last dot, or the whole name), compared in upper case, the table's first in code order; null for none.
 const AudioFormatEntry* FormatOfFileName(const QString& name);
 
 // Null for a code that no stage serves.

@@ -39,6 +39,8 @@ inline void PassDecoded(TaskRun& run, SampleRingBuffer& output, const int32_t* s
         return;
     if (run.loudness)
         run.loudness->add(samples + slice.offset, slice.count);
+    if (run.hashSource)
+        run.sourcePcm.add(samples + slice.offset, slice.count);
     if (run.gain == 1.0) {
         output.Write(samples + slice.offset, slice.count);
         return;

@@ -45,6 +45,11 @@ struct TaskRun {
     // Set by the runner before the stages start when the volume is normalised: the factor the decoder
     // scales its samples by as it hands them on, after the meter (1 leaves them as they are).
     double gain = 1.0;
+    // Set by the runner before the stages start when the source's decoded audio is hashed (a mirror
+    // records it to tell a tag edit from new audio): fed by the decoder with the samples it hands on,
+    // before any gain; read by the runner once the job thread ended.
+    bool hashSource = false;
+    PcmHash sourcePcm;
     // Set by the batch runner before the stages start: 0 or 1 encodes the output as one stream; 2 or
     // more lets an encoder that can cut its stream into chunks (RunChunkedEncoder) encode that many at
     // once. The batch gives a task the jobs its other running tasks leave unused.

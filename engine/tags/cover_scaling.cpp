@@ -1,6 +1,6 @@
 #include "engine/tags/cover_scaling.h"
 
-#include "engine/formats/m4a/ffmpeg_library.h"
+#include "engine/formats/ffmpeg/ffmpeg_library.h"
 
 #include <QCryptographicHash>
 #include <algorithm>

@@ -65,7 +65,9 @@ void ReadTexts(SourceTags& read, const TagLib::PropertyMap& properties) {
 SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
     SourceTags read;
     const AudioFormatEntry* format = FindAudioFormat(task.sourceFormat);
-    if (task.sourcePath.isEmpty() || !format || !format->readCover)
+    if (task.sourcePath.isEmpty() || !format || (!format->readCover && !format->readSourceTags))
+        return read;
+    if (format->readSourceTags && format->readSourceTags(task.sourcePath, read, withCover))
         return read;
     // A header that could hang or crash the tag library is not handed over, as in the list.
     if (format->tagsReadable && !format->tagsReadable(task.sourcePath))
@@ -81,7 +83,7 @@ SourceTags ReadSourceTags(const CConversionTask& task, bool withCover) {
     if (!file || !file->isValid())
         return read;
     ReadTexts(read, file->properties());
-    if (withCover)
+    if (withCover && format->readCover)
         read.cover = format->readCover(*file);
     return read;
 }

@@ -56,14 +56,24 @@ void COption::buildControls() {
         filterRow->addWidget(box);
         return box;
     };
-    for (const FormatView& view : FormatViews()) {
-        const AudioFormatEntry* format = FindAudioFormat(view.code);
+    const auto addFilterBox = [&](const AudioFormatEntry* format) {
         // An output-only format shares its extension with the format that reads those files.
         if (format->filterBit == 0)
-            continue;
+            return;
         const QByteArray extension(format->extension);
-        m_filterBoxes.push_back(
-            {addBox(extension + "Box", QStringLiteral("*.") + QLatin1String(extension)), format->filterBit});
+        // A format of many extensions is named rather than listed; its tooltip lists them.
+        const QString text = format->moreExtensions ? QString::fromLatin1(format->menuText)
+                                                    : QStringLiteral("*.") + QLatin1String(extension);
+        QCheckBox* box = addBox(extension + "Box", text);
+        if (format->moreExtensions)
+            box->setToolTip(QStringLiteral("*.") + format->sourceExtensions().join(QStringLiteral(" *.")));
+        m_filterBoxes.push_back({box, format->filterBit});
+    };
+    for (const FormatView& view : FormatViews())
+        addFilterBox(FindAudioFormat(view.code));
+    for (const AudioFormatEntry& format : AudioFormats()) {
+        if (!FindFormatView(format.code))
+            addFilterBox(&format);
     }
     filterRow->addStretch();
 
@@ -232,6 +242,13 @@ void COption::buildControls() {
         QStringLiteral("When a file cannot be converted, end the batch there, or convert the other files "
                        "and list the failed ones at the end."));
     addRow(addLabel("onFailureLabel", QStringLiteral("If a File Fai&ls:")), m_onFailureList);
+    m_mirrorRemovedList = addList("mirrorRemovedList");
+    m_mirrorRemovedList->addItems({QStringLiteral("To the Trash"), QStringLiteral("Deleted")});
+    m_mirrorRemovedList->setToolTip(QStringLiteral(
+        "Mirror to Output Folder keeps the output folder in step with the folders in the list; "
+        "when a source is gone, its output goes to the trash, or is deleted (for a device "
+        "without a trash)."));
+    addRow(addLabel("mirrorRemovedLabel", QStringLiteral("Mirror's Removals:")), m_mirrorRemovedList);
     m_loudnessList = addList("loudnessList");
     m_loudnessList->addItems({QStringLiteral("Off"), QStringLiteral("Write ReplayGain Tags (Track)"),
                               QStringLiteral("Write ReplayGain Tags (Track and Album)"),
@@ -346,6 +363,7 @@ void COption::OnInitDialog() {
     m_verifyBox->setChecked(m_settings.verifyOutputs);
     m_chunkedBox->setChecked(m_settings.chunked);
     m_onFailureList->setCurrentIndex(m_settings.onFailure);
+    m_mirrorRemovedList->setCurrentIndex(m_settings.mirrorRemoved);
     m_loudnessList->setCurrentIndex(m_settings.loudness);
     m_deviceRules->load(m_settings);
     updateLayoutControls();
@@ -501,6 +519,7 @@ void COption::accept() {
     m_settings.verifyOutputs = m_verifyBox->isChecked();
     m_settings.chunked = m_chunkedBox->isChecked();
     TakeFrom(m_settings.onFailure, m_onFailureList);
+    TakeFrom(m_settings.mirrorRemoved, m_mirrorRemovedList);
     TakeFrom(m_settings.loudness, m_loudnessList);
     m_deviceRules->take(m_settings);
 

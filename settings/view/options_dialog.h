@@ -95,6 +95,7 @@ private:
     QCheckBox* m_verifyBox = nullptr;
     QCheckBox* m_chunkedBox = nullptr;
     QComboBox* m_onFailureList = nullptr;
+    QComboBox* m_mirrorRemovedList = nullptr;
     QComboBox* m_loudnessList = nullptr;
     NamePreviewer m_previewer;
     QComboBox* m_formatList = nullptr;

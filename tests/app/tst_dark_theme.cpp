@@ -36,6 +36,22 @@ private:
 
 constexpr double kReadable = 4.5;
 
+// A list as the file list shows its rows: an unreadable file's row marked and its Type in red, and a
+// readable one.
+struct FileRows {
+    ReportModel model;
+    CReportCtrl list;
+
+    FileRows() {
+        ShowReportModel(list, model, {{QStringLiteral("Name")}, {QStringLiteral("Type")}});
+        list.setMarkerRole(ReportModel::MarkedRole);
+        list.setWarningRole(ReportModel::MarkedRole, Qt::red);
+        model.setMarker([](const ReportRow& row) { return row.texts[1] == QLatin1String("Unknown"); });
+        model.insertRow(0, 0, {QStringLiteral("broken.wav"), QStringLiteral("Unknown")});
+        model.insertRow(1, 0, {QStringLiteral("a.wav"), QStringLiteral("WAV")});
+    }
+};
+
 } // namespace
 
 class TestDarkTheme : public QObject {
@@ -46,14 +62,8 @@ private slots:
         PaletteScope light(QApplication::style()->standardPalette());
         QVERIFY(!theme::IsDarkPalette(QApplication::palette()));
 
-        ReportModel model;
-        CReportCtrl list;
-        ShowReportModel(list, model, {{QStringLiteral("Name")}, {QStringLiteral("Type")}});
-        list.setMarkerRole(ReportModel::MarkedRole);
-        list.setWarningRole(ReportModel::MarkedRole, Qt::red);
-        model.setMarker([](const ReportRow& row) { return row.texts[1] == QLatin1String("Unknown"); });
-        model.insertRow(0, 0, {QStringLiteral("broken.wav"), QStringLiteral("Unknown")});
-        model.insertRow(1, 0, {QStringLiteral("a.wav"), QStringLiteral("WAV")});
+        FileRows rows;
+        CReportCtrl& list = rows.list;
         QCOMPARE(list.rowBackground(0, 1), QColor(0xFF, 0xE1, 0xF1));
         QCOMPARE(list.cellTextColor(0, 1), QColor(Qt::red));
         QCOMPARE(list.rowBackground(1, 1), QColor(0xF3, 0xF5, 0xFC));
@@ -75,15 +85,9 @@ private slots:
         PaletteScope dark(DarkPalette());
         QVERIFY(theme::IsDarkPalette(QApplication::palette()));
 
-        ReportModel model;
-        CReportCtrl list;
-        ShowReportModel(list, model, {{QStringLiteral("Name")}, {QStringLiteral("Type")}});
-        list.setMarkerRole(ReportModel::MarkedRole);
-        list.setWarningRole(ReportModel::MarkedRole, Qt::red);
-        model.setMarker([](const ReportRow& row) { return row.texts[1] == QLatin1String("Unknown"); });
-        model.insertRow(0, 0, {QStringLiteral("broken.wav"), QStringLiteral("Unknown")});
-        model.insertRow(1, 0, {QStringLiteral("a.wav"), QStringLiteral("WAV")});
-        model.insertRow(2, 0, {QStringLiteral("b.wav"), QStringLiteral("WAV")});
+        FileRows rows;
+        CReportCtrl& list = rows.list;
+        rows.model.insertRow(2, 0, {QStringLiteral("b.wav"), QStringLiteral("WAV")});
         SetCellTextColor(list, 2, 0, QColor(0x00, 0x00, 0x80)); // a model's own dark colour
         list.setSortOrder({{1, 1}});
         for (int row = 0; row < 3; ++row)

@@ -116,6 +116,8 @@ private slots:
             {QStringLiteral("F9"), ID_SHOW_TREE},
             {QStringLiteral("Ctrl+A"), ID_SELECT_ALL},
             {QStringLiteral("Ctrl+O"), ID_OPTIONS},
+            {QStringLiteral("Ctrl+M"), ID_MIRROR},
+            {QStringLiteral("Ctrl+Shift+M"), ID_MIRROR_PREVIEW},
             {QStringLiteral("Del"), ID_REMOVE_SELECTED},
             {QStringLiteral("Shift+Del"), ID_DELETE_FILES},
             {QStringLiteral("Ctrl+Up"), ID_MOVE_UP},

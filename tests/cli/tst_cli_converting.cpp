@@ -193,7 +193,7 @@ private slots:
     // A run that finds every output up to date has nothing to say of speeds or album gains.
     void runOfSkipsOnly() {
         const QString library = path(QStringLiteral("skip-only"));
-        for (const QString name : {QStringLiteral("one"), QStringLiteral("two")}) {
+        for (const QString& name : {QStringLiteral("one"), QStringLiteral("two")}) {
             const QString wav = library + u'/' + name + QStringLiteral(".wav");
             makeWav(wav, 8000, 1, 1.0);
             QVERIFY(Tool(QStringLiteral("oggenc"),

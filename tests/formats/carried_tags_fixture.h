@@ -229,12 +229,14 @@ protected:
         QTest::addColumn<int>("source");
         QTest::addColumn<int>("output");
         for (const AudioFormatEntry& source : AudioFormats()) {
-            // ALAC sources are read under AAC's entry, as every .m4a file is.
-            if (source.code == AudioFormat::Wav || source.code == AudioFormat::Alac)
+            // ALAC sources are read under AAC's entry, as every .m4a file is; the formats that only read
+            // have sources of their own, made by other tools (tests/formats/other/).
+            if (source.code == AudioFormat::Wav || source.code == AudioFormat::Alac || !source.writes())
                 continue;
             for (const AudioFormatEntry& output : AudioFormats())
-                QTest::addRow("%s -> %s", source.extension, output.extension)
-                    << int(source.code) << int(output.code);
+                if (output.writes())
+                    QTest::addRow("%s -> %s", source.extension, output.extension)
+                        << int(source.code) << int(output.code);
         }
     }
 
@@ -260,7 +262,7 @@ protected:
         QVERIFY(m_png.startsWith("\x89PNG"));
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sources")));
         for (const AudioFormatEntry& format : AudioFormats()) {
-            if (format.code == AudioFormat::Wav || format.code == AudioFormat::Alac)
+            if (format.code == AudioFormat::Wav || format.code == AudioFormat::Alac || !format.writes())
                 continue;
             // A back cover first, then the front cover, which is the one to carry.
             const QString source = path(QStringLiteral("sources/tagged.") + QLatin1String(format.extension));

@@ -68,8 +68,9 @@ private slots:
         QVERIFY(menu->actions().contains(item));
         QVERIFY(item->isChecked());
 
-        QVERIFY(FileDialogFilters().contains(QStringLiteral(" *.s32 *.cue);;")));
-        QVERIFY(FileDialogFilters().contains(QStringLiteral(";;S32 File ( *.s32);;Cue Sheet ( *.cue)")));
+        // After the table's output formats, before the formats that only read.
+        QVERIFY(FileDialogFilters().contains(QStringLiteral(" *.opus *.s32 *.ape ")));
+        QVERIFY(FileDialogFilters().contains(QStringLiteral(";;S32 File ( *.s32);;Other Audio ( *.ape ")));
 
         // Chosen in the Options dialog, it is the output format OK stores.
         ConverterSettings settings;

@@ -83,7 +83,7 @@ private slots:
     void numbersNameTheOutput_data() {
         QTest::addColumn<int>("source");
         for (const AudioFormatEntry& source : AudioFormats()) {
-            if (source.code != AudioFormat::Wav && source.code != AudioFormat::Alac)
+            if (source.code != AudioFormat::Wav && source.code != AudioFormat::Alac && source.writes())
                 QTest::newRow(source.extension) << int(source.code);
         }
     }

@@ -68,10 +68,13 @@ class TestFormatTable : public QObject {
                                           : MakeTask(source, destination, settings);
     }
 
+    // The output formats; the formats that only read are tested with their own sources.
     static void addFormatRows() {
         QTest::addColumn<int>("code");
-        for (const AudioFormatEntry& format : AudioFormats())
-            QTest::newRow(format.menuText) << int(format.code);
+        for (const AudioFormatEntry& format : AudioFormats()) {
+            if (format.writes())
+                QTest::newRow(format.menuText) << int(format.code);
+        }
     }
 
 private slots:

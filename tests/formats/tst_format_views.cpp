@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 
 class TestFormatViews : public QObject {
     Q_OBJECT
@@ -23,8 +24,15 @@ class TestFormatViews : public QObject {
 private slots:
     void everyFormat_data() {
         QTest::addColumn<int>("code");
-        for (const AudioFormatEntry& format : AudioFormats())
-            QTest::newRow(format.menuText) << int(format.code);
+        for (const AudioFormatEntry& format : AudioFormats()) {
+            if (format.writes())
+                QTest::newRow(format.menuText) << int(format.code);
+        }
+    }
+
+    static qsizetype OutputFormatCount() {
+        return std::count_if(AudioFormats().begin(), AudioFormats().end(),
+                             [](const AudioFormatEntry& format) { return format.writes(); });
     }
     void everyFormat() {
         QFETCH(int, code);
@@ -42,7 +50,7 @@ private slots:
         std::unique_ptr<QMenu> menu(CreateFormatMenu(commands, code, &window));
         QVERIFY(menu->actions().contains(item));
         QVERIFY(item->isChecked());
-        QCOMPARE(menu->actions().size(), qsizetype(AudioFormats().size()));
+        QCOMPARE(menu->actions().size(), OutputFormatCount());
 
         // The toolbar's image is one of the program's icons.
         const QString icon = FormatIconPath(*view);
@@ -66,20 +74,29 @@ private slots:
             QCOMPARE(settings.output.*key.field, before.output.*key.field);
     }
 
-    // The view side lists exactly the formats of the table, each once.
+    // The view side lists exactly the output formats of the table, each once; a format that only
+    // reads has no view (no menu command, no page).
     void viewsMatchTheTable() {
-        QCOMPARE(FormatViews().size(), AudioFormats().size());
+        QCOMPARE(qsizetype(FormatViews().size()), OutputFormatCount());
         for (const FormatView& view : FormatViews())
-            QVERIFY(FindAudioFormat(view.code));
+            QVERIFY(IsOutputFormat(view.code));
+        for (const AudioFormatEntry& format : AudioFormats())
+            QCOMPARE(FindFormatView(format.code) != nullptr, format.writes());
     }
 
     // The Add File(s) dialog offers every format that claims files, in the format menu's order, with
-    // the first four formats' filters as they have always read.
+    // the first four formats' filters as they have always read, then the other audio's extensions.
     void fileDialogFilters() {
-        QCOMPARE(FileDialogFilters(),
-                 QStringLiteral("Audio Files (*.mp3 *.ogg *.wav *.wma *.m4a *.flac *.opus *.cue);;Mp3 File ( "
-                                "*.mp3);;Ogg File ( *.ogg);;Wav File ( *.wav);;Wma File (*.wma);;M4a File ( "
-                                "*.m4a);;Flac File ( *.flac);;Opus File ( *.opus);;Cue Sheet ( *.cue)"));
+        const QString others =
+            QStringLiteral("*.ape *.wv *.aif *.aiff *.aifc *.dsf *.dff *.tak *.mpc *.tta *.ac3 "
+                           "*.dts *.mka *.webm *.mp4 *.m4v *.mkv *.mov *.avi *.caf *.au *.w64 *.rf64");
+        QCOMPARE(
+            FileDialogFilters(),
+            QStringLiteral(
+                "Audio Files (*.mp3 *.ogg *.wav *.wma *.m4a *.flac *.opus %1 *.cue);;Mp3 File ( "
+                "*.mp3);;Ogg File ( *.ogg);;Wav File ( *.wav);;Wma File (*.wma);;M4a File ( "
+                "*.m4a);;Flac File ( *.flac);;Opus File ( *.opus);;Other Audio ( %1);;Cue Sheet ( *.cue)")
+                .arg(others));
     }
 };
 

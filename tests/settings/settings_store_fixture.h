@@ -22,7 +22,7 @@ inline int32_t Number(const ConverterSettings& s, const QString& section, const 
     if (name == QLatin1String("OUTPUT/Filter"))
         return s.ExtensionFilter & 15;
     if (name == QLatin1String("OUTPUT/FilterOff"))
-        return 112 & ~s.ExtensionFilter;
+        return 240 & ~s.ExtensionFilter;
     if (name == QLatin1String("OUTPUT/Jobs"))
         return s.jobs;
     if (name == QLatin1String("OUTPUT/Layout"))

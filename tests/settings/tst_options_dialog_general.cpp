@@ -43,6 +43,25 @@ private slots:
         QCOMPARE(settings.ExtensionFilter, filter);
     }
 
+    // Every type read through FFmpeg has one box, "Other audio", on by default, with its bit of
+    // FilterOff; its tooltip lists the extensions.
+    void oneFilterBoxForTheOtherAudio() {
+        ConverterSettings settings = DefaultSettings();
+        {
+            Dialog d(settings);
+            const QList<QCheckBox*> boxes = d.dialog.findChildren<QCheckBox*>(QStringLiteral("apeBox"));
+            QCOMPARE(boxes.size(), qsizetype(1));
+            QCOMPARE(boxes.front()->text(), QStringLiteral("Other audio"));
+            QVERIFY(boxes.front()->toolTip().startsWith(QLatin1String("*.ape *.wv *.aif ")));
+            QVERIFY(boxes.front()->toolTip().contains(QLatin1String(" *.mkv ")));
+            QVERIFY(boxes.front()->isChecked());
+            boxes.front()->setChecked(false);
+            d.clickOk();
+        }
+        QCOMPARE(settings.ExtensionFilter & 128, 0);
+        QCOMPARE(settings.ExtensionFilter & 127, DefaultSettings().ExtensionFilter & 127);
+    }
+
     // AAC and ALAC both write ".m4a": one box stands for the extension, with the M4A bit.
     void oneFilterBoxForM4a() {
         ConverterSettings settings = DefaultSettings();

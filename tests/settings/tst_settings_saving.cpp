@@ -78,7 +78,7 @@ private slots:
                                              "DesDir=/srv/out/\n"
                                              "LastDir=/srv/in\n"
                                              "Jobs=3\n"
-                                             "FilterOff=80\n"
+                                             "FilterOff=208\n"
                                              "Layout=2\n"
                                              "PortableNames=1\n"
                                              "Existing=1\n"

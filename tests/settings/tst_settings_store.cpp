@@ -25,7 +25,7 @@ private slots:
         QCOMPARE(settings.output.wavSubFormat, 1);
         QCOMPARE(settings.output.wmaProfileIndex, 47);
         QCOMPARE(settings.output.oggQuality, 3);
-        QCOMPARE(settings.ExtensionFilter, 127); // every format
+        QCOMPARE(settings.ExtensionFilter, 255); // every format
         QCOMPARE(settings.sameAsSource, 0);
         QCOMPARE(settings.OutputFolder, musicFolder());
         QCOMPARE(settings.LastFolder, QString());
@@ -80,7 +80,7 @@ private slots:
                                    settings.output.oggRateIndex,    settings.output.oggQuality};
         QCOMPARE(QList<int32_t>(std::begin(numbers), std::end(numbers)),
                  (QList<int32_t>{3, 1, 9, 2, 0, 4, 1, 16, 3, 9, 12, 2, 8, -1}));
-        QCOMPARE(settings.ExtensionFilter, 9 | 16 | 32 | 64);
+        QCOMPARE(settings.ExtensionFilter, 9 | 16 | 32 | 64 | 128);
         QCOMPARE(settings.OutputFolder, QStringLiteral("/srv/out/"));
         QCOMPARE(settings.LastFolder, QStringLiteral("/srv/in/"));
 
@@ -117,10 +117,14 @@ private slots:
     void addedFormatsFilter_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("filter");
-        QTest::newRow("written before them") << QByteArray("[OUTPUT]\nFilter=6\n") << (6 | 16 | 32 | 64);
-        QTest::newRow("no filter at all") << QByteArray() << 127;
-        QTest::newRow("FLAC turned off") << QByteArray("[OUTPUT]\nFilter=6\nFilterOff=16\n") << (6 | 32 | 64);
-        QTest::newRow("all off") << QByteArray("[OUTPUT]\nFilter=0\nFilterOff=112\n") << 0;
+        QTest::newRow("written before them")
+            << QByteArray("[OUTPUT]\nFilter=6\n") << (6 | 16 | 32 | 64 | 128);
+        QTest::newRow("no filter at all") << QByteArray() << 255;
+        QTest::newRow("FLAC turned off")
+            << QByteArray("[OUTPUT]\nFilter=6\nFilterOff=16\n") << (6 | 32 | 64 | 128);
+        QTest::newRow("written before the other audio")
+            << QByteArray("[OUTPUT]\nFilter=0\nFilterOff=112\n") << 128;
+        QTest::newRow("all off") << QByteArray("[OUTPUT]\nFilter=0\nFilterOff=240\n") << 0;
     }
 
     void addedFormatsFilter() {
@@ -162,7 +166,8 @@ private slots:
         row("filter 16", "OUTPUT", "Filter", "16", 15);
         row("filter negative", "OUTPUT", "Filter", "-1", 15);
         row("added formats off", "OUTPUT", "FilterOff", "48", 48);
-        row("added formats off, unknown bit", "OUTPUT", "FilterOff", "128", 0);
+        row("added formats off, the other audio", "OUTPUT", "FilterOff", "128", 128);
+        row("added formats off, unknown bit", "OUTPUT", "FilterOff", "256", 0);
         row("added formats off, a first four's bit", "OUTPUT", "FilterOff", "1", 0);
         row("FLAC compression", "FLAC", "Compression", "8", 8);
         row("FLAC compression 9", "FLAC", "Compression", "9", 5);

@@ -1,7 +1,7 @@
 #include "engine/formats/m4a/m4a_input.h"
 
 #include "engine/ansi_path.h"
-#include "engine/formats/m4a/ffmpeg_library.h"
+#include "engine/formats/ffmpeg/ffmpeg_library.h"
 
 M4aInput::~M4aInput() {
     if (m_format)

@@ -1,6 +1,6 @@
 // The M4A properties reader: the first audio stream through FFmpeg, and the item list through TagLib.
 #include "engine/ansi_path.h"
-#include "engine/formats/m4a/ffmpeg_library.h"
+#include "engine/formats/ffmpeg/ffmpeg_library.h"
 #include "engine/formats/m4a/m4a_format.h"
 #include "engine/formats/m4a/m4a_input.h"
 #include "engine/formats/m4a/mp4_items.h"

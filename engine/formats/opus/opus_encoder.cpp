@@ -1,9 +1,11 @@
 #include "engine/formats/opus/opus_channel_order.h"
+#include "engine/formats/opus/opus_chunks.h"
 #include "engine/formats/opus/opus_codec.h"
 #include "engine/pipeline/output_file.h"
 #include "engine/pipeline/stage_loops.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <memory>
 #include <opus/opusenc.h>
 #include <unistd.h>
@@ -104,6 +106,16 @@ bool EncodeStream(TaskRun& run, OggOpusEnc& encoder, const PageSink& sink) {
 
 int EncodeOpus(TaskRun& run) {
     CConversionTask& task = run.task;
+    if (run.chunkThreads > 1) {
+        // The same bit rate as below; a rate of too many phases for the chunks' resampler keeps to one
+        // stream.
+        const OutputSettings& settings = run.control->settings;
+        const auto bitrate = static_cast<int32_t>(settings.opusBitrate * 1000 * task.outputChannels / 2);
+        if (const auto plan =
+                MakeOpusChunkPlan(task.outputChannels, uint32_t(std::max(task.outputSampleRate, 0)), bitrate,
+                                  settings.opusVbr != 0))
+            return EncodeOpusInChunks(run, *plan);
+    }
     PageSink sink;
     EncoderPointer encoder = CreateEncoder(run, sink);
     if (!encoder) {

@@ -71,12 +71,19 @@ const FormatView* FindFormatView(int32_t code) {
 QString FileDialogFilters() {
     QStringList patterns;
     QStringList filters;
-    for (const FormatView& view : FormatViews()) {
-        const AudioFormatEntry* format = FindAudioFormat(view.code);
+    const auto add = [&](const AudioFormatEntry* format) {
         if (!format || !format->dialogFilter)
-            continue;
-        patterns << QStringLiteral("*.") + QLatin1String(format->extension);
+            return;
+        for (const QString& extension : format->sourceExtensions())
+            patterns << QStringLiteral("*.") + extension;
         filters << QString::fromLatin1(format->dialogFilter);
+    };
+    for (const FormatView& view : FormatViews())
+        add(FindAudioFormat(view.code));
+    // The formats that only read have no view; their files follow the others'.
+    for (const AudioFormatEntry& format : AudioFormats()) {
+        if (!FindFormatView(format.code))
+            add(&format);
     }
     patterns << QStringLiteral("*.cue");
     filters << QStringLiteral("Cue Sheet ( *.cue)");

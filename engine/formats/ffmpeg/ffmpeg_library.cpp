@@ -1,4 +1,4 @@
-#include "engine/formats/m4a/ffmpeg_library.h"
+#include "engine/formats/ffmpeg/ffmpeg_library.h"
 
 #include <dlfcn.h>
 #include <mutex>
@@ -20,7 +20,8 @@ Loaded Load() {
     void* const libraries[] = {
         dlopen(SharedName("avutil", LIBAVUTIL_VERSION_MAJOR).constData(), RTLD_NOW),
         dlopen(SharedName("avcodec", LIBAVCODEC_VERSION_MAJOR).constData(), RTLD_NOW),
-        dlopen(SharedName("avformat", LIBAVFORMAT_VERSION_MAJOR).constData(), RTLD_NOW)};
+        dlopen(SharedName("avformat", LIBAVFORMAT_VERSION_MAJOR).constData(), RTLD_NOW),
+        dlopen(SharedName("swresample", LIBSWRESAMPLE_VERSION_MAJOR).constData(), RTLD_NOW)};
     for (void* library : libraries) {
         if (!library) {
             loaded.error = QString::fromLocal8Bit(dlerror());
