@@ -1,6 +1,7 @@
 #include "filelist/cue_rows.h"
 
 #include "filelist/cue_sheet.h"
+#include "filelist/embedded_cue_sheet.h"
 #include "filelist/file_entries.h"
 
 #include <QDir>
@@ -75,8 +76,24 @@ void FillTrackTags(MediaRow& row, const CueSheet& sheet, const CueSheetTrack& tr
     row.setCellText(ColumnComment, entry.comment);
 }
 
-// Why the track cannot be converted; empty when it can. `end` is where the track ends in the image.
-QString TrackProblem(const CueSheetTrack& track, const Image& image, int64_t start, int64_t end) {
+// Where an index lies in the image, in sample frames: as the sheet gives it in samples, else from its
+// CD frames; -1 when the sheet gives none.
+int64_t Index00Frame(const CueSheetTrack& track, uint32_t sampleRate) {
+    if (track.index00Sample >= 0)
+        return track.index00Sample;
+    return track.index00 < 0 ? -1 : SampleFrameOf(track.index00, sampleRate);
+}
+
+int64_t Index01Frame(const CueSheetTrack& track, uint32_t sampleRate) {
+    if (track.index01Sample >= 0)
+        return track.index01Sample;
+    return track.index01 < 0 ? -1 : SampleFrameOf(track.index01, sampleRate);
+}
+
+// Why the track cannot be converted; empty when it can. `pregap` and `begin` are its INDEX 00 and 01,
+// `end` is where the track ends in the image.
+QString TrackProblem(const CueSheetTrack& track, const Image& image, int64_t pregap, int64_t begin,
+                     int64_t start, int64_t end) {
     if (track.file.isEmpty())
         return QStringLiteral("Cue Error: The track names no file");
     if (image.path.isEmpty())
@@ -87,39 +104,30 @@ QString TrackProblem(const CueSheetTrack& track, const Image& image, int64_t sta
         return QStringLiteral("Cue Error: The file %1 cannot be read")
             .arg(QDir::toNativeSeparators(image.path));
     }
-    if (track.index01 < 0)
+    if (begin < 0)
         return QStringLiteral("Cue Error: The track has no INDEX 01");
     if (start >= image.frames)
         return QStringLiteral("Cue Error: The track starts past the end of %1")
             .arg(QDir::toNativeSeparators(image.path));
-    if ((track.index00 >= 0 && track.index00 > track.index01) || end <= start)
+    if ((pregap >= 0 && pregap > begin) || end <= start)
         return QStringLiteral("Cue Error: The indexes of the track are out of order");
     return {};
 }
 
-} // namespace
+// Reads the image at `image.path` as the list reads a file.
+void ReadImage(Image& image, const QFileInfo& file, ReadingContexts& contexts) {
+    image.path = file.absoluteFilePath();
+    ReadFileIntoRow(image.read.entry, image.read, file, contexts);
+    const MediaEntry& read = image.read.entry;
+    if (read.channels > 0)
+        image.frames = read.totalSamples / read.channels;
+}
 
-void ReadCueSheetRows(const QFileInfo& cue, ReadingContexts& contexts,
-                      const std::function<MediaRow&()>& newRow, const CueSheet* parsed) {
-    const CueSheet sheet = parsed ? *parsed : ReadCueSheet(cue.absoluteFilePath());
-    if (!sheet.error.isEmpty()) {
-        ListUnusableSheet(cue, newRow(), sheet.error);
-        return;
-    }
-    const QString folder = cue.absolutePath() + u'/';
-    QHash<QString, std::shared_ptr<Image>> images;
-    for (const QString& file : CueSheetFiles(sheet)) {
-        auto image = std::make_shared<Image>();
-        image->path = ResolveCueFile(folder, file);
-        if (!image->path.isEmpty()) {
-            ReadFileIntoRow(image->read.entry, image->read, QFileInfo(image->path), contexts);
-            const MediaEntry& read = image->read.entry;
-            if (read.channels > 0)
-                image->frames = read.totalSamples / read.channels;
-        }
-        images.insert(file, std::move(image));
-    }
+using ImageMap = QHash<QString, std::shared_ptr<Image>>;
 
+// The rows of the sheet's tracks, each FILE entry's image in `images`.
+void ListTracks(const CueSheet& sheet, const QFileInfo& cue, const ImageMap& images,
+                const std::function<MediaRow&()>& newRow) {
     const QString trackTotal = QString::number(sheet.tracks.size());
     for (size_t index = 0; index < sheet.tracks.size(); ++index) {
         const CueSheetTrack& track = sheet.tracks[index];
@@ -131,15 +139,17 @@ void ReadCueSheetRows(const QFileInfo& cue, ReadingContexts& contexts,
         // in that file (a sheet of one file per track, gaps kept with the next track), so it keeps its
         // own pregap rather than lose those samples.
         const bool firstOfFile = index == 0 || sheet.tracks[index - 1].file != track.file;
-        const long startIndex = firstOfFile && track.index00 >= 0 ? track.index00 : track.index01;
-        const int64_t start = SampleFrameOf(startIndex, rate);
+        const int64_t pregap = Index00Frame(track, rate);
+        const int64_t begin = Index01Frame(track, rate);
+        const int64_t start = firstOfFile && pregap >= 0 ? pregap : begin;
         int64_t end = image.frames;
-        if (index + 1 < sheet.tracks.size() && sheet.tracks[index + 1].file == track.file)
-            end = sheet.tracks[index + 1].index01 < 0 ? start
-                                                      : SampleFrameOf(sheet.tracks[index + 1].index01, rate);
+        if (index + 1 < sheet.tracks.size() && sheet.tracks[index + 1].file == track.file) {
+            const int64_t next = Index01Frame(sheet.tracks[index + 1], rate);
+            end = next < 0 ? start : next;
+        }
         // A next track past the end is that track's fault, not this one's.
         end = std::min(end, image.frames);
-        const QString problem = TrackProblem(track, image, start, end);
+        const QString problem = TrackProblem(track, image, pregap, begin, start, end);
 
         MediaRow& row = newRow();
         MediaEntry& entry = row.entry;
@@ -200,19 +210,142 @@ void ReadCueSheetRows(const QFileInfo& cue, ReadingContexts& contexts,
     }
 }
 
-void ReadFoundFileRows(const FoundFile& file, ReadingContexts& contexts,
-                       const std::function<MediaRow&()>& newRow) {
-    if (file.utf8 && IsCueSheetName(file.file.fileName())) {
-        ReadCueSheetRows(
-            file.file, contexts,
-            [&]() -> MediaRow& {
-                MediaRow& row = newRow();
-                row.entry.addedFrom = file.addedFrom;
-                return row;
-            },
-            file.cueSheet.get());
+// A reason without its "Cue Error: " and with a small first letter, to go inside another sentence.
+QString Uncapitalised(const QString& reason) {
+    QString text = reason.startsWith(QLatin1String("Cue Error: ")) ? reason.mid(11) : reason;
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+// Hands a row read aside to the caller's row, as if it had been read there.
+void HandOver(const ImageRow& from, MediaRow& to) {
+    to.entry = from.entry;
+    for (int column = 0; column < kFileListColumnCount; ++column)
+        to.setCellText(FileListColumn(column), from.cells[size_t(column)]);
+    if (from.typeInRed)
+        to.markUnreadable();
+    for (qsizetype message = 0; message < from.messages.size(); ++message)
+        to.showMessage(from.messages[message], from.icons[message]);
+}
+
+// A .cue beside the file that names it, parsed: the sheet a user keeps beside an image is the one the
+// folder's load lists the image by, so it stands before the sheet inside the image. Null for none.
+std::shared_ptr<CueSheet> SheetBeside(const QFileInfo& file, QFileInfo& sheetFile) {
+    const QString folder = file.absolutePath() + u'/';
+    const QString own = SameFileKey(file.absoluteFilePath());
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        if (!IsCueSheetName(name))
+            continue;
+        auto sheet = std::make_shared<CueSheet>(ReadCueSheet(folder + name));
+        // Only this file's tracks: the sheet may describe an album of several files.
+        std::erase_if(sheet->tracks, [&](const CueSheetTrack& track) {
+            const QString image = ResolveCueFile(folder, track.file);
+            return image.isEmpty() || SameFileKey(image) != own;
+        });
+        if (!sheet->tracks.empty()) {
+            sheetFile = QFileInfo(folder + name);
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+// Lists a file that holds a cue sheet as the sheet's tracks; false, with the reason in `problem`,
+// when the sheet cannot be used, and nothing is listed.
+bool ListEmbeddedTracks(const FoundFile& file, const std::shared_ptr<Image>& image,
+                        const EmbeddedCueSheet& embedded, const std::function<MediaRow&()>& newRow,
+                        QString& problem) {
+    problem = Uncapitalised(embedded.sheet.error);
+    if (!problem.isEmpty())
+        return false;
+    ImageMap images;
+    images.insert(file.file.fileName(), image);
+    std::vector<ImageRow> tracks;
+    ListTracks(embedded.sheet, file.file, images, [&]() -> ImageRow& {
+        ImageRow& row = tracks.emplace_back();
+        row.entry.addedFrom = file.addedFrom;
+        return row;
+    });
+    // A sheet written for another rip of the album has tracks past this file's end: the whole file is
+    // more use than tracks of which some cannot be converted.
+    for (const ImageRow& track : tracks) {
+        if (track.entry.unreadable) {
+            problem = QStringLiteral("track %1: %2")
+                          .arg(track.cells[ColumnName], Uncapitalised(track.entry.unreadableReason));
+            return false;
+        }
+    }
+    for (const ImageRow& track : tracks)
+        HandOver(track, newRow());
+    return true;
+}
+
+} // namespace
+
+void ReadCueSheetRows(const QFileInfo& cue, ReadingContexts& contexts,
+                      const std::function<MediaRow&()>& newRow, const CueSheet* parsed) {
+    const CueSheet sheet = parsed ? *parsed : ReadCueSheet(cue.absoluteFilePath());
+    if (!sheet.error.isEmpty()) {
+        ListUnusableSheet(cue, newRow(), sheet.error);
         return;
     }
-    MediaRow& row = newRow();
-    ReadFileIntoRow(row.entry, row, file, contexts);
+    const QString folder = cue.absolutePath() + u'/';
+    ImageMap images;
+    for (const QString& file : CueSheetFiles(sheet)) {
+        auto image = std::make_shared<Image>();
+        const QString path = ResolveCueFile(folder, file);
+        if (!path.isEmpty())
+            ReadImage(*image, QFileInfo(path), contexts);
+        images.insert(file, std::move(image));
+    }
+    ListTracks(sheet, cue, images, newRow);
+}
+
+void ReadFoundFileRows(const FoundFile& file, ReadingContexts& contexts,
+                       const std::function<MediaRow&()>& newRow) {
+    const auto addedFromWalk = [&]() -> MediaRow& {
+        MediaRow& row = newRow();
+        row.entry.addedFrom = file.addedFrom;
+        return row;
+    };
+    if (file.utf8 && IsCueSheetName(file.file.fileName())) {
+        ReadCueSheetRows(file.file, contexts, addedFromWalk, file.cueSheet.get());
+        return;
+    }
+    if (!file.utf8) {
+        MediaRow& row = newRow();
+        ReadFileIntoRow(row.entry, row, file, contexts);
+        return;
+    }
+    auto image = std::make_shared<Image>();
+    ReadImage(*image, file.file, contexts);
+    image->read.entry.addedFrom = file.addedFrom;
+    if (!image->read.entry.unreadable) {
+        const EmbeddedCueSheet embedded = FindEmbeddedCueSheet(image->path, image->read.entry.format);
+        // A sheet of one track (some rippers give every file of a track-by-track rip one) is the file
+        // itself: it keeps its own name and tags.
+        const bool oneTrack = embedded.sheet.error.isEmpty() && embedded.sheet.tracks.size() == 1;
+        if (!embedded.source.isEmpty() && !oneTrack) {
+            // A folder walk has left out every file that a sheet beside it names: only a file named on
+            // its own (added, dropped, given to sonavert-cli) is looked up.
+            QFileInfo besideFile;
+            const std::shared_ptr<CueSheet> beside =
+                file.addedFrom.isEmpty() ? SheetBeside(file.file, besideFile) : nullptr;
+            if (beside) {
+                ReadCueSheetRows(besideFile, contexts, addedFromWalk, beside.get());
+                return;
+            }
+            QString problem;
+            if (ListEmbeddedTracks(file, image, embedded, newRow, problem))
+                return;
+            // The file is still one track: it is listed whole, and says why.
+            image->read.entry.listingNote =
+                QStringLiteral("Cue Error: The file's %1 cannot be used (%2), so the file is listed whole")
+                    .arg(embedded.source, problem);
+            image->read.showMessage(image->read.entry.listingNote, MediaRowWriter::MessageIcon::None);
+        }
+    }
+    HandOver(image->read, newRow());
 }

@@ -1,5 +1,5 @@
-// The rows of a cue sheet in the list: one per track, with the sheet's tags, the track's length and
-// its image's stream properties, read the way the list reads any file.
+// The rows of a cue sheet in the list, beside its image or inside it: one per track, with the sheet's
+// tags, the track's length and its image's stream properties, read the way the list reads any file.
 #pragma once
 
 #include "filelist/file_entries.h"
@@ -18,6 +18,10 @@
 void ReadCueSheetRows(const QFileInfo& cue, ReadingContexts& contexts,
                       const std::function<MediaRow&()>& newRow, const CueSheet* parsed = nullptr);
 
-// What the list reads of a found file: a cue sheet's tracks, or the one row of any other file.
+// What the list reads of a found file: a cue sheet's tracks, or the one row of any other file. A file
+// that carries a cue sheet (FindEmbeddedCueSheet) gives that sheet's tracks instead, cut and tagged as
+// a .cue's; a .cue beside a file named on its own that names it stands before the sheet inside. A
+// sheet inside that cannot be used, or that has a track the file cannot give, leaves the file one row
+// with the reason in a message and in `listingNote`.
 void ReadFoundFileRows(const FoundFile& file, ReadingContexts& contexts,
                        const std::function<MediaRow&()>& newRow);

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 struct CueSheetTrack {
@@ -13,6 +14,10 @@ struct CueSheetTrack {
     QString file;      // the FILE entry it belongs to, as the sheet writes it
     long index00 = -1; // CD frames; -1 when the sheet gives none
     long index01 = -1;
+    // The same indexes in sample frames, where the sheet gives them so (a FLAC file's CUESHEET block):
+    // exact, and taken before the CD frames; -1 otherwise.
+    int64_t index00Sample = -1;
+    int64_t index01Sample = -1;
     QString title;
     QString performer;
     QString songwriter;

@@ -78,8 +78,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(columnAlignment(column) | Qt::AlignVCenter);
     case Qt::ToolTipRole:
-        // Why the file could not be read, over the whole row, when the reader could tell.
-        return cells.entry.unreadableReason.isEmpty() ? QVariant() : QVariant(cells.entry.unreadableReason);
+        // Why the file could not be read, over the whole row, when the reader could tell; else what
+        // the reader noted of it.
+        if (!cells.entry.unreadableReason.isEmpty())
+            return cells.entry.unreadableReason;
+        return cells.entry.listingNote.isEmpty() ? QVariant() : QVariant(cells.entry.listingNote);
     case UnreadableRole:
         return cells.entry.unreadable;
     case TextInRedRole:

@@ -50,6 +50,9 @@ struct MediaEntry {
     // line), with a trailing '/'; empty for a file added on its own. Outputs that keep the folder tree
     // are placed by the file's folder below it.
     QString addedFrom;
+    // What the list says of a readable file beyond its cells (a cue sheet inside it that could not be
+    // used), shown over its row as unreadableReason is; empty for most.
+    QString listingNote;
     // Set for a track of a cue sheet; shared, never changed once read.
     std::shared_ptr<const CueTrack> cueTrack;
     // The stream its reader found is a lossy one (see MediaProperties::lossy).

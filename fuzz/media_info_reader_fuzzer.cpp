@@ -6,10 +6,13 @@
 #include "engine/audio_format.h"
 #include "engine/formats/mp3/mpg123_library.h"
 #include "engine/formats/wma/wma_resources.h"
+#include "filelist/cue_rows.h"
 #include "filelist/file_entries.h"
 #include "fuzz/fuzz_support.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <vector>
 
 namespace {
 
@@ -39,13 +42,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Libraries& libraries = TheLibraries();
     const QString path = WriteFuzzInput(data, size, QStringLiteral("input" FUZZ_EXTENSION));
-    MediaRow row;
-    ReadFileIntoRow(row.entry, row, QFileInfo(path), libraries.contexts);
+    // As a found file: one that carries a cue sheet (a FLAC's CUESHEET block or comment) is read into
+    // its tracks.
+    std::vector<MediaRow> rows;
+    ReadFoundFileRows(FoundFile::fromNative(QFile::encodeName(path)), libraries.contexts,
+                      [&rows]() -> MediaRow& { return rows.emplace_back(); });
 
     // The reading instance is shared with the WMA decoder, which must find it closed.
     int16_t open = wmafile::kTrue;
     Require(libraries.wmaReader->IsOpen(&open) == wmafile::kOk && open == wmafile::kFalse,
             "the WMA reading instance was left open");
-    Require(row.entry.unreadable == (row.typeInRed ? 1 : 0), "the Type cell disagrees with the entry");
+    Require(!rows.empty(), "a file gave no row");
+    for (const MediaRow& row : rows) {
+        Require(row.entry.unreadable == (row.typeInRed ? 1 : 0), "the Type cell disagrees with the entry");
+        // A sheet inside the file gives tracks that convert, or the file whole.
+        if (const CueTrack* track = row.entry.cueTrack.get())
+            Require(!row.entry.unreadable && track->startFrame >= 0 && track->frameCount > 0 &&
+                        row.entry.totalSamples == track->frameCount * int64_t(row.entry.channels),
+                    "a track of a sheet inside the file that cannot convert");
+    }
     return 0;
 }

@@ -77,6 +77,19 @@ if [[ ! -d $seeds/flac ]]; then
     flac -s -0 -T TITLE=Tone -T ARTIST=Sonavert -T "ALBUM ARTIST=Various" -o "$seeds/flac/tagged.flac" \
         "$seeds/wav/pcm8.wav"
 fi
+# FLAC files that carry their cue sheet: a CUESHEET block (sample numbers, as the flac tool reads them
+# for a file that is no CD) and a CUESHEET comment (CD frames) with a ripper's title tag.
+if [[ ! -f $seeds/flac/cuesheet-block.flac ]]; then
+    printf '%s\n' 'FILE "x.wav" WAVE' '  TRACK 01 AUDIO' '    INDEX 01 0' '  TRACK 02 AUDIO' '    INDEX 00 100' \
+        '    INDEX 01 150' '  TRACK 03 AUDIO' '    INDEX 01 300' >"$seeds/samples.cue"
+    flac -s -0 --cuesheet="$seeds/samples.cue" -o "$seeds/flac/cuesheet-block.flac" "$seeds/wav/pcm16.wav"
+    printf '%s\n' 'TITLE "Album"' 'FILE "x.wav" WAVE' '  TRACK 01 AUDIO' '    TITLE "One"' '    INDEX 01 00:00:00' \
+        '  TRACK 02 AUDIO' '    INDEX 01 00:00:02' >"$seeds/frames.cue"
+    flac -s -0 -o "$seeds/flac/cuesheet-comment.flac" "$seeds/wav/pcm16.wav"
+    metaflac --set-tag-from-file="CUESHEET=$seeds/frames.cue" --set-tag=CUE_TRACK02_TITLE=Two \
+        "$seeds/flac/cuesheet-comment.flac"
+    rm "$seeds/samples.cue" "$seeds/frames.cue"
+fi
 if [[ ! -d $seeds/m4a ]]; then
     mkdir -p "$seeds/m4a"
     ffmpeg -nostdin -loglevel error -y -i "$seeds/wav/pcm16.wav" -c:a aac -b:a 16k "$seeds/m4a/aac.m4a"

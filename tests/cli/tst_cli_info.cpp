@@ -1,5 +1,5 @@
 // sonavert-cli's help, version and usage errors, and its --info lines: the cells, cue sheets' tracks,
-// loudness, and the same lines on every thread count.
+// cue sheets inside files, loudness, and the same lines on every thread count.
 #include "tests/cli/cli_fixture.h"
 
 #include <QTest>
@@ -318,6 +318,51 @@ private slots:
         QCOMPARE(wmaLines.size(), 3);
         QCOMPARE(wmaLines[1].section(u'\t', 2, 2), QStringLiteral("WMA"));
         QCOMPARE(wmaLines[2].section(u'\t', 15, 16), QStringLiteral("44100 Hz\t2 (Stereo)"));
+    }
+
+    // A FLAC that carries its sheet is listed and converted as its tracks, named on its own or found in
+    // its folder; one whose sheet cannot be used is one line, and the error output says why.
+    void cueSheetInsideTheFile() {
+        const QString folder = path(QStringLiteral("cue inside"));
+        makeWav(folder + QStringLiteral("/album.wav"), 44100, 2, 3.0);
+        QFile sheet(folder + QStringLiteral("/sheet.txt"));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("TITLE \"Inside\"\nFILE \"CDImage.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n"
+                    "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n");
+        sheet.close();
+        const QString image = folder + QStringLiteral("/album.flac");
+        QVERIFY(Tool(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-o"), image,
+                                              folder + QStringLiteral("/album.wav")}));
+        QVERIFY(Tool(QStringLiteral("metaflac"),
+                     {QStringLiteral("--set-tag-from-file=CUESHEET=") + sheet.fileName(),
+                      QStringLiteral("--set-tag=CUE_TRACK02_TITLE=Twö"), image}));
+        QVERIFY(QFile::remove(folder + QStringLiteral("/album.wav")));
+        QVERIFY(QFile::remove(sheet.fileName()));
+        for (const QString& named : {folder, image}) {
+            const CliRun info = run({QStringLiteral("--info"), named});
+            QVERIFY2(info.exitCode == 0, qPrintable(info.err));
+            const QStringList lines = Lines(info.out);
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines[1].section(u'\t', 0, 0), QStringLiteral("01 - One"));
+            QCOMPARE(lines[2].section(u'\t', 0, 0), QStringLiteral("02 - Twö"));
+            QCOMPARE(lines[2].section(u'\t', 6, 6), QStringLiteral("Inside"));
+        }
+        const QString out = path(QStringLiteral("cue inside out"));
+        const CliRun converted = run({QStringLiteral("--format"), QStringLiteral("flac"),
+                                      QStringLiteral("--out"), out, QStringLiteral("--verify"), image});
+        QVERIFY2(converted.exitCode == 0, qPrintable(converted.err));
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("01 - One.flac"), QStringLiteral("02 - Twö.flac")}));
+        QCOMPARE(Probe(out + QStringLiteral("/02 - Twö.flac")), QStringLiteral("flac,44100,2"));
+
+        QVERIFY(Tool(QStringLiteral("metaflac"), {QStringLiteral("--remove-tag=CUESHEET"),
+                                                  QStringLiteral("--set-tag=CUESHEET=no sheet"), image}));
+        const CliRun broken = run({QStringLiteral("--info"), image});
+        QCOMPARE(broken.exitCode, 0);
+        QCOMPARE(Lines(broken.out).size(), 2);
+        QVERIFY2(
+            broken.err.contains(image + QStringLiteral(": Cue Error: The file's CUESHEET Vorbis comment")),
+            qPrintable(broken.err));
     }
 
     // --info --loudness decodes each file and adds its figures, as ffmpeg's meter gives them; a file that

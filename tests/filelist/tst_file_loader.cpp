@@ -342,6 +342,48 @@ private slots:
         QCOMPARE(unreadable, 5);
     }
 
+    // A FLAC whose CUESHEET tag is no sheet is one row, readable, with the reason in the load's box and
+    // over the row; the FLAC beside it with a good sheet is its tracks.
+    void unusableSheetInsideAFileIsShown() {
+        const QString folder = path(QStringLiteral("sheets inside"));
+        WriteWavFile(folder + QStringLiteral("/tone.wav"));
+        WriteBytes(
+            folder + QStringLiteral("/good.txt"),
+            "FILE \"x.wav\" WAVE\nTRACK 01 AUDIO\n INDEX 01 00:00:00\nTRACK 02 AUDIO\n INDEX 01 00:00:03\n");
+        for (const QString& name : {QStringLiteral("bad"), QStringLiteral("good")}) {
+            const QString flac = folder + u'/' + name + QStringLiteral(".flac");
+            QVERIFY(RunTool(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-o"), flac,
+                                                     folder + QStringLiteral("/tone.wav")}));
+            const QString tag =
+                name == QLatin1String("bad")
+                    ? QStringLiteral("--set-tag=CUESHEET=nothing of a sheet")
+                    : QStringLiteral("--set-tag-from-file=CUESHEET=") + folder + QStringLiteral("/good.txt");
+            QVERIFY(RunTool(QStringLiteral("metaflac"), {tag, flac}));
+        }
+        QVERIFY(QFile::remove(folder + QStringLiteral("/tone.wav")));
+        Window window(m_mpg123);
+        BoxCloser boxes;
+        QSignalSpy idle(&window.loader, &FileLoader::idle);
+        window.loader.start({LoadRequest::Kind::Folder, {folder}, false, FilterExtensions(-1)},
+                            {true, true, false});
+        QVERIFY(idle.wait(10000));
+        QStringList names = Names(window.list);
+        const int bad = int(names.indexOf(QStringLiteral("bad.flac")));
+        const int track = int(names.indexOf(QStringLiteral("01")));
+        names.sort();
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("bad.flac")}));
+        const QString reason =
+            QStringLiteral("Cue Error: The file's CUESHEET Vorbis comment cannot be used (the cue "
+                           "sheet cannot be parsed), so the file is listed whole");
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(reason), qPrintable(boxes.texts[0]));
+        QVERIFY(!window.list.entry(bad)->unreadable);
+        const QAbstractItemModel* model = window.list.model();
+        QCOMPARE(model->data(model->index(bad, ColumnName), Qt::ToolTipRole).toString(), reason);
+        QVERIFY(model->data(model->index(track, ColumnName), Qt::ToolTipRole).isNull());
+    }
+
     // The same folder loaded again in the same run, nothing in it changed, does not bring its box back; a
     // file that changed brings back its own message, and only its own.
     void theBoxOfAnUnchangedFolderComesOnce() {
