@@ -190,9 +190,14 @@ bool BuildChain(sox_effects_chain_t* chain, TaskRun& run, sox_signalinfo_t& sour
                                            : CreateLibraryEffect("channels", task.outputChannels),
                    &running, &source))
         return false;
-    if (task.outputSampleRate != static_cast<int32_t>(task.sourceSampleRate) &&
-        !AddEffect(chain, CreateLibraryEffect("rate", task.outputSampleRate), &running, &source))
-        return false;
+    if (task.outputSampleRate != static_cast<int32_t>(task.sourceSampleRate)) {
+        // libsox ends the program on a rate of 0 (an assertion on the factor): a source whose reader
+        // found no rate, such as an empty stream, fails here as a task instead.
+        if (task.sourceSampleRate == 0 || task.outputSampleRate <= 0)
+            return false;
+        if (!AddEffect(chain, CreateLibraryEffect("rate", task.outputSampleRate), &running, &source))
+            return false;
+    }
     return AddEffect(chain, CreateOwnEffect(kOutputHandler, run), &running, &source);
 }
 

@@ -177,6 +177,24 @@ private slots:
         QVERIFY(std::abs(analysis::ToneFrequency(out.samples, 2, 0, 44100) - 440) < 1.0);
     }
 
+    // A task whose source rate is unknown (0) fails with the stage's error instead of ending the
+    // program inside libsox, whose rate effect asserts on a zero factor.
+    void unknownSourceRateFailsTheTask() {
+        const QString source = path(QStringLiteral("norate.wav"));
+        QVERIFY(WriteToneWav(source, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4800));
+        OutputSettings settings;
+        settings.outputFormat = AudioFormat::Wav;
+        settings.wavRateIndex = 8;
+        CConversionTask task = MakeWavTask(source, path(QStringLiteral("norate.out.wav")), settings);
+        task.sourceSampleRate = 0;
+        task.needsResampling = 1;
+        const TaskResult result = RunTask(task, settings);
+        QVERIFY(!result.running);
+        QVERIFY2(result.observer->errors().contains(
+                     QStringLiteral("An error occurred while processing audio data")),
+                 qPrintable(result.observer->errors().join(u'\n')));
+    }
+
     void cancelEndsTheChain() {
         const QString source = path(QStringLiteral("cancel48.wav"));
         QVERIFY(WriteToneWav(source, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000 * 30));
