@@ -2,6 +2,7 @@
 
 #include "controls/folder_tree/file_tree_ctrl.h"
 #include "controls/folder_tree/folder_operations.h"
+#include "controls/keyboard/mnemonics.h"
 #include "controls/text/message_box.h"
 #include "filelist/audio_stream_choice.h"
 #include "filelist/file_entries.h"
@@ -92,13 +93,15 @@ QMenu* ListCommands::createAudioStreamMenu(QWidget* parent) {
     const QStringList choices = row >= 0 ? AudioStreamChoices(m_list.listModel(), row) : QStringList();
     if (choices.isEmpty())
         return nullptr;
-    auto* menu = new QMenu(QStringLiteral("Audio Trac&k"), parent);
+    auto* menu = new MnemonicMenu(QStringLiteral("Audio Trac&k"), parent);
     menu->setObjectName(QStringLiteral("audioStreamMenu"));
     const int chosen = ChosenAudioStream(m_list.listModel(), row);
     // Held by its index in the model: a load may end and sort the list while the menu is open.
     const QPersistentModelIndex held = m_list.model()->index(row, 0);
     for (int stream = 1; stream <= choices.size(); ++stream) {
+        // A stream's title is the file's own text: an "&" in it is shown, not taken for an access key.
         QAction* action = menu->addAction(choices[stream - 1]);
+        SetMarkedText(*action, QString(choices[stream - 1]).replace(u'&', QStringLiteral("&&")));
         action->setCheckable(true);
         action->setChecked(stream == chosen);
         connect(action, &QAction::triggered, this, [this, held, stream] {
